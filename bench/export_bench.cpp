@@ -9,10 +9,8 @@
 #include "datamgmt/SheetExport.h"
 #include "db/ADOConnection.h"
 #include "db/ADOQuery.h"
-#include "db/ConnectionString.h"
 #include "db/Errors.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <chrono>
@@ -44,11 +42,16 @@ int main(int argc, char** argv) {
     try {
         const QString store = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
         QTemporaryDir scratch;
-        const QString out = argc > 2 ? QString::fromLocal8Bit(argv[2]) : scratch.filePath("sales.xls");
-        QDir::setCurrent(QFileInfo(store).absolutePath());
+        const QString out = argc > 2 ? QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath()
+                                     : scratch.filePath("sales.xls");
+        if (!QFileInfo(store).isFile()) {
+            std::fprintf(stderr, "export_bench: no store at %s\n", qPrintable(store));
+            return 1;
+        }
 
+        // The file named, whatever it is called: not the data.mdb beside it.
         TADOConnection connection;
-        connection.setConnectionString(connstr::runtimeForm(QDir::currentPath()));
+        connection.setConnectionString(QStringLiteral("Data Source=") + store);
         TADOQuery query(&connection);
         query.SQL.Add(QStringLiteral("select * from xsmx"));
         auto t = Clock::now();

@@ -57,6 +57,11 @@ QDate readTwoDigitYear(const QLocale& locale, const QString& text, const QString
 
 QString shortDateFormat(const QLocale& locale)
 {
+    // The C locale of a fresh system names no country; its short date spells
+    // the month in English ("11 Dec 2026"), which neither suits the Chinese
+    // windows nor fits their date fields. Such a user gets plain numbers.
+    if (locale.language() == QLocale::C)
+        return QStringLiteral("yyyy-MM-dd");
     return locale.dateFormat(QLocale::ShortFormat);
 }
 

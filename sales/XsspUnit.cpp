@@ -2,6 +2,7 @@
 #include "sales/XsspUnit.h"
 
 #include "platform/Fonts.h"
+#include "platform/HeaderStrip.h"
 #include "platform/Platform.h"
 #include "platform/StatusBar.h"
 #include "platform/Wiring.h"
@@ -12,8 +13,6 @@
 #include <QDateEdit>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,19 +73,6 @@ QLineEdit* figure(QWidget* parent, int x, int y, int width)
     return e;
 }
 
-// The "@" stands in the three blanks between the header's two words, which
-// needs blanks half a character wide, as 宋体 has them. Without 宋体, a face
-// with such blanks stands in for the header.
-QFont headerFont()
-{
-    QFont font = platform::songti(19, true);
-    if (QFontMetricsF(font).horizontalAdvance(u' ') < 9 &&
-        QFontDatabase::hasFamily(QStringLiteral("Noto Sans Mono CJK SC"))) {
-        font.setFamily(QStringLiteral("Noto Sans Mono CJK SC"));
-    }
-    return font;
-}
-
 QPushButton* button(QWidget* parent, const QString& text)
 {
     auto* b = new QPushButton(text, parent);
@@ -116,16 +102,11 @@ TXsspForm::~TXsspForm() = default;
 
 void TXsspForm::buildHeader()
 {
-    Panel1 = new QFrame(this);
-    Panel1->setGeometry(0, 0, kWidth, kHeaderHeight);
-    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    Panel1->setLineWidth(2);
-    Label1 = new QLabel(Panel1);
-    Label1->setFont(headerFont());
-    Label1->setGeometry(16, 15, kWidth - 24, 22);
-    Label2 = new QLabel(QStringLiteral("@"), Panel1);
-    Label2->setFont(headerFont());
-    Label2->setGeometry(104, 12, 16, 22);
+    // The same strip as the other entry windows; each opening sets its title.
+    const platform::HeaderStrip header = platform::headerStrip(this, kWidth, QString());
+    Panel1 = header.panel;
+    Label1 = header.title;
+    Label2 = header.at;
 }
 
 void TXsspForm::buildBody()

@@ -58,7 +58,7 @@ TEST(Regional, TwoDigitYearsFallInTheHundredYearsFrom1930)
         {"en_US", "7/4/99", QDate(1999, 7, 4)},     {"en_US", "1/1/2030", QDate(2030, 1, 1)},
         {"en_US", "2/30/00", QDate()},              {"de_DE", "11.12.26", QDate(2026, 12, 11)},
         {"de_DE", "01.01.1929", QDate(1929, 1, 1)}, {"ko_KR", "26. 12. 11.", QDate(2026, 12, 11)},
-        {"zh_CN", "2026/12/11", QDate(2026, 12, 11)}, {"C", "11 Dec 2026", QDate(2026, 12, 11)},
+        {"zh_CN", "2026/12/11", QDate(2026, 12, 11)}, {"C", "2026-12-11", QDate(2026, 12, 11)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(regional::parseShortDate(QString::fromLatin1(c.text), QLocale(QString::fromLatin1(c.locale))), c.day)
@@ -66,6 +66,8 @@ TEST(Regional, TwoDigitYearsFallInTheHundredYearsFrom1930)
     // Outside the window the full year is written, so it cannot come back a century off.
     EXPECT_EQ(regional::formatShortDate(QDate(2030, 1, 1), QLocale("en_US")), "1/1/2030");
     EXPECT_EQ(regional::formatShortDate(QDate(2029, 12, 31), QLocale("en_US")), "12/31/29");
+    // The C locale of a fresh system writes plain numbers, which fit the date fields.
+    EXPECT_EQ(regional::formatShortDate(QDate(2026, 12, 11), QLocale::c()), "2026-12-11");
 }
 
 // --- a day whose local midnight does not exist -------------------------------

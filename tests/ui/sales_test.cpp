@@ -10,6 +10,7 @@
 #include "db/Sqlite.h"
 #include "platform/DBGridEh.h"
 #include "platform/StatusBar.h"
+#include "purchasing/XzspUnit.h"
 #include "sales/XsmxUnit.h"
 #include "sales/XsspUnit.h"
 
@@ -194,6 +195,12 @@ TEST_F(Sales, SaleWindowIsLaidOutWithItsDiscountListAndHiddenPanel)
     EXPECT_EQ(f.SpeedButton1->geometry(), f.SpeedButton2->geometry());
     EXPECT_EQ(f.SpeedButton1->geometry(), QRect(130, 332, 63, 25));
     EXPECT_EQ(f.Label2->text(), "@");
+    // The header is drawn as in the other entry windows: the same faces, and
+    // "@" in the same place over the blanks.
+    EXPECT_EQ(f.Label1->font(), XzspForm->Label1->font());
+    EXPECT_EQ(f.Label2->font(), XzspForm->Label2->font());
+    EXPECT_EQ(f.Label1->pos(), XzspForm->Label1->pos());
+    EXPECT_EQ(f.Label2->geometry(), XzspForm->Label2->geometry());
     // The keyboard walks the fields in the order of the rows.
     QWidget* order[] = {f.DateTimePicker1, f.Edit1, f.ComboBox1, f.Edit2, f.Edit3,
                         f.Edit4, f.Edit5, f.Edit6, f.Edit7, f.Edit8};
