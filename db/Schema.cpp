@@ -47,7 +47,7 @@ QString createStatements() {
         for (const Column& c : t.columns) defs << columnDefinition(c);
         sql += "CREATE TABLE " + QString::fromUtf8(t.name) + " (\n  " + defs.join(",\n  ") + "\n);\n";
     }
-    sql += "CREATE INDEX xsmx_date ON xsmx(\"销售日期\");\n";
+    sql += "CREATE INDEX xsmx_date_amount ON xsmx(\"销售日期\", \"销售金额\");\n";
     sql += "CREATE INDEX xsmx_code ON xsmx(\"商品编号\");\n";
     sql += "CREATE INDEX jxc_code ON jxc(\"商品编号\");\n";
     sql += "INSERT INTO kcbj DEFAULT VALUES;\n";

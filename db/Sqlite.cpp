@@ -1,4 +1,5 @@
 #include "db/Sqlite.h"
+#include "db/VectorState.h"
 
 #include "db/Errors.h"
 #include "db/LockWait.h"
@@ -27,6 +28,7 @@ Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 bool Statement::step() {
     const lockwait::WaitEnd waited;
+    vectorstate::clear();
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
@@ -74,22 +76,30 @@ static void datePartFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // ---- StoreHandle -----------------------------------------------------------
 
-// Stores made before the sales lines had an index on their date get it once:
-// the date searches and the charts select by date. A file that cannot take
-// it (read-only, locked) simply goes without.
+// The sales lines are found by their date (the date searches) and summed by
+// it (the charts): an index on the date that carries the amount serves both
+// without reading the lines themselves. Stores made before it get it once,
+// in place of the plain date index they had; a file that cannot take it
+// (read-only, locked) simply goes on with what it has.
 static void addDateIndex(sqlite3* db) {
     sqlite3_stmt* st = nullptr;
     bool missing = false;
     if (sqlite3_prepare_v2(db,
                            "SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND name='xsmx') = 1 AND "
-                           "NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type='index' AND tbl_name='xsmx' AND "
-                           "sql LIKE '%(\"销售日期\")%')",
+                           "NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type='index' AND name='xsmx_date_amount')",
                            -1, &st, nullptr) == SQLITE_OK &&
         sqlite3_step(st) == SQLITE_ROW)
         missing = sqlite3_column_int(st, 0) != 0;
     sqlite3_finalize(st);
-    if (missing)
-        sqlite3_exec(db, "CREATE INDEX IF NOT EXISTS xsmx_date ON xsmx(\"销售日期\")", nullptr, nullptr, nullptr);
+    if (!missing)
+        return;
+    if (sqlite3_exec(db,
+                     "BEGIN IMMEDIATE;"
+                     "CREATE INDEX xsmx_date_amount ON xsmx(\"销售日期\", \"销售金额\");"
+                     "DROP INDEX IF EXISTS xsmx_date;"
+                     "COMMIT",
+                     nullptr, nullptr, nullptr) != SQLITE_OK && !sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 namespace {

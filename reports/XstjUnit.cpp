@@ -23,16 +23,20 @@ constexpr int kWidth = 1004, kHeight = 596;
 constexpr int kStatusHeight = 22, kUpperHeight = 286;
 
 // The year and the month are bound, never pasted into the statement; the
-// store reads them as numbers and refuses a text that is none.
+// store reads them as numbers and refuses a text that is none. The lines are
+// first summed per stored 销售日期 within the date range, which the index on
+// the date and amount serves in its own order without reading a line; the
+// year, month and day are then taken of those few sums only.
 const char* kDailySql =
-    "select day([销售日期]) as 销售日期,sum(销售金额) as 销售金额 from xsmx "
-    "where [销售日期]>=:from and [销售日期]<:to "
-    "and year([销售日期])=:year and month([销售日期])=:month "
-    "group by xsmx.[销售日期] order by xsmx.[销售日期]";
+    "select day(d) as 销售日期,s as 销售金额 from "
+    "(select [销售日期] as d,sum(销售金额) as s from xsmx "
+    "where [销售日期]>=:from and [销售日期]<:to group by [销售日期]) "
+    "where year(d)=:year and month(d)=:month order by d";
 const char* kMonthlySql =
-    "select month([销售日期]) as 销售日期,sum(销售金额) as 销售金额 from xsmx "
-    "where [销售日期]>=:from and [销售日期]<:to "
-    "and year([销售日期])=:year group by month([销售日期])";
+    "select month(d) as 销售日期,sum(s) as 销售金额 from "
+    "(select [销售日期] as d,sum(销售金额) as s from xsmx "
+    "where [销售日期]>=:from and [销售日期]<:to group by [销售日期]) "
+    "where year(d)=:year group by month(d)";
 
 DBChart* chart(QWidget* parent, const QString& title, const QColor& colour, double max, double step,
                const QString& unit)

@@ -1,6 +1,7 @@
 #include "bench/jxc-bench/Floors.h"
 
 #include "bench/jxc-bench/Measure.h"
+#include "db/VectorState.h"
 
 #include <QFile>
 #include <sqlite3.h>
@@ -15,7 +16,9 @@ class ReadOnlyStore {
 public:
     explicit ReadOnlyStore(const QString& path)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        // Without the per-call mutex, as the program opens its store.
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open " + path.toStdString());
     }
     ~ReadOnlyStore() { sqlite3_close_v2(db_); }
@@ -67,7 +70,8 @@ double floorReadMs(const QString& store, const QStringList& statements)
         for (const QString& sql : statements) {
             sqlite3_stmt* st = db.prepare(sql);
             const int columns = sqlite3_column_count(st);
-            while (sqlite3_step(st) == SQLITE_ROW)
+            // In the same clean vector state as the program steps in.
+            while ((vectorstate::clear(), sqlite3_step(st)) == SQLITE_ROW)
                 check += readRow(st, columns);
             sqlite3_finalize(st);
         }
@@ -89,7 +93,7 @@ double floorExportMs(const QString& store, const QString& xlsxPath)
         for (int c = 0; c < columns; ++c)
             worksheet_write_string(sheet, 0, lxw_col_t(c), sqlite3_column_name(st, c), nullptr);
         lxw_row_t row = 1;
-        while (sqlite3_step(st) == SQLITE_ROW) {
+        while ((vectorstate::clear(), sqlite3_step(st)) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
                 if (text)

@@ -36,7 +36,8 @@ Timing measure(const Operation& op, const QString& size, int runs)
 
 }  // namespace
 
-SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString& runDir, int runs)
+SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString& runDir, int runs,
+                   const QStringList& only)
 {
     QDir::setCurrent(runDir);
     const QString store = QDir(runDir).filePath(QStringLiteral("data.mdb"));
@@ -72,6 +73,8 @@ SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString&
     result.timings.push_back({QStringLiteral("start-up"), size.name, median(times), median(floors)});
 
     for (const Operation& op : operations(store, user)) {
+        if (!only.isEmpty() && !only.contains(op.name))
+            continue;
         result.timings.push_back(measure(op, size.name, runs));
         if (op.name == QStringLiteral("correction"))
             result.memory.afterCorrectionKb = peakRssKb();

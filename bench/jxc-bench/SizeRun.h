@@ -13,6 +13,9 @@ struct SizeResult {
 };
 
 // `runDir` holds the program's data.mdb and becomes the current directory.
-SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString& runDir, int runs);
+// Only the operations named in `only` are timed after start-up, all when it
+// is empty.
+SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString& runDir, int runs,
+                   const QStringList& only);
 
 }  // namespace bench

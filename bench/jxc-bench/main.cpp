@@ -1,7 +1,7 @@
 // jxc-bench: how long the program's commands take at three store sizes, each
 // beside its floor, and how much memory it holds.
 //
-//   jxc-bench [--sizes S,M,L] [--runs N] [--dir DIR] [--tsv]
+//   jxc-bench [--sizes S,M,L] [--runs N] [--dir DIR] [--only OPS] [--tsv]
 //
 // Every size runs in a process of its own (this program again, with
 // --one SIZE), so that its peak resident size is its own.
@@ -23,9 +23,11 @@ struct Options {
     QString dir = QDir::temp().filePath(QStringLiteral("jxc-bench"));
     bool tsv = false;
     QString one;  // the size this process measures
+    QString only;  // operations to time besides start-up, e.g. "statistics,summary"; empty: all
 };
 
-const char kUsage[] = "usage: jxc-bench [--sizes S,M,L] [--runs N (at least 5)] [--dir DIR] [--tsv]\n";
+const char kUsage[] =
+    "usage: jxc-bench [--sizes S,M,L] [--runs N (at least 5)] [--dir DIR] [--only OP,OP...] [--tsv]\n";
 
 bool parse(int argc, char** argv, Options& o)
 {
@@ -40,6 +42,8 @@ bool parse(int argc, char** argv, Options& o)
             o.runs = std::max(5, std::atoi(argv[++i]));
         else if (a == "--dir" && hasValue)
             o.dir = QDir(QString::fromLocal8Bit(argv[++i])).absolutePath();
+        else if (a == "--only" && hasValue)
+            o.only = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--one" && hasValue)
             o.one = QString::fromLocal8Bit(argv[++i]);
         else
@@ -67,7 +71,7 @@ int measureOne(int& argc, char** argv, const Options& o)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", QDir(runDir).absolutePath().toUtf8());
-    const bench::SizeResult r = bench::runSize(argc, argv, size, runDir, o.runs);
+    const bench::SizeResult r = bench::runSize(argc, argv, size, runDir, o.runs, o.only.split(',', Qt::SkipEmptyParts));
     print(bench::tsvLines(r.timings, {r.memory}));
     return 0;
 }
@@ -82,7 +86,7 @@ int measureAll(const Options& o, const QString& self)
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(self, {QStringLiteral("--one"), size, QStringLiteral("--runs"), QString::number(o.runs),
-                           QStringLiteral("--dir"), o.dir});
+                           QStringLiteral("--dir"), o.dir, QStringLiteral("--only"), o.only});
         if (!child.waitForFinished(-1) || child.exitCode() != 0 ||
             !bench::parseTsv(QString::fromUtf8(child.readAllStandardOutput()), timings, memory)) {
             std::fprintf(stderr, "jxc-bench: the run at size %s failed\n", qPrintable(size));

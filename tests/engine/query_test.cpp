@@ -435,14 +435,21 @@ TEST(ConnectionTest, BadFilesFailWithTheFileNamedAndNothingCreated) {
 
 namespace {
 
-TEST(StoreOpen, AStoreWithoutTheSalesDateIndexGetsItWhenOpened) {
-    TestStore store;
-    store.exec(QStringLiteral("DROP INDEX xsmx_date"));
-    {
-        Window w(QStringLiteral("select * from xsmx"));
-        w.q.Open();
+TEST(StoreOpen, AStoreWithTheOlderDateIndexOrNoneGetsTheDateAndAmountIndexWhenOpened) {
+    for (const bool older : {true, false}) {
+        TestStore store;
+        store.exec(QStringLiteral("DROP INDEX xsmx_date_amount"));
+        if (older)
+            store.exec(QStringLiteral("CREATE INDEX xsmx_date ON xsmx(\"销售日期\")"));
+        {
+            Window w(QStringLiteral("select * from xsmx"));
+            w.q.Open();
+        }
+        EXPECT_EQ(store.scalar("SELECT group_concat(name) FROM sqlite_master WHERE type='index' AND tbl_name='xsmx' "
+                               "AND name LIKE 'xsmx_date%'"),
+                  "xsmx_date_amount")
+            << older;
     }
-    EXPECT_EQ(store.scalar("SELECT count(*) FROM sqlite_master WHERE type='index' AND name='xsmx_date'"), "1");
 }
 
 }  // namespace
