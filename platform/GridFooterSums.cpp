@@ -15,7 +15,11 @@ long double scaled(double value, bool ok)
 {
     if (!ok || !std::isfinite(value))
         return 0;
-    return std::nearbyint(static_cast<long double>(value) * 10000.0L);  // to nearest, ties to even
+    // To nearest, ties to even, as the program never changes the rounding
+    // mode. rint, not nearbyint: nearbyint saves and restores the whole
+    // floating point environment on every call, which at a million lines cost
+    // several hundred milliseconds per footer refresh.
+    return std::rint(static_cast<long double>(value) * 10000.0L);
 }
 
 bool hasField(const DataSetView& dataSet, int field)
