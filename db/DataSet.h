@@ -34,6 +34,7 @@ public:
 
     virtual bool cellIsNull(int row, int col) const = 0;
     virtual QString cellText(int row, int col) const = 0;   // the field's ordinary text form
+    // ok is false for an empty cell and for a text that is no number.
     virtual double cellNumber(int row, int col, bool* ok = nullptr) const = 0;
     // A date-time cell as its calendar day and time of day, without a time
     // zone; false when the cell holds none.

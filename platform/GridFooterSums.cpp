@@ -31,8 +31,9 @@ bool hasField(const DataSetView& dataSet, int field)
 
 long double rowTenThousandths(const DataSetView& dataSet, int row, int field)
 {
-    if (!hasField(dataSet, field) || row < 0 || row >= dataSet.recordCount() || dataSet.cellIsNull(row, field))
+    if (!hasField(dataSet, field) || row < 0 || row >= dataSet.recordCount())
         return 0;
+    // An empty cell reads as no number: one read of the cell, not two.
     bool ok = false;
     const double value = dataSet.cellNumber(row, field, &ok);
     return scaled(value, ok);

@@ -405,7 +405,8 @@ TEST_F(Grid, DeletingKeepsTheScrollPosition)
 TEST_F(Grid, AMillionRowsAreReadOnlyWhereTheyShow)
 {
     data.openGenerated(1'000'000);
-    EXPECT_EQ(data.numberReads, 1'000'000);  // the one footer sum over 数量; 利润 is empty
+    // One read of each row's cell in each summed column (数量, and 利润, which is empty).
+    EXPECT_EQ(data.numberReads, 2'000'000);
     EXPECT_EQ(grid.footerText(qtyCol), "4500000");
     const long numbers = data.numberReads;
     data.textReads = 0;
