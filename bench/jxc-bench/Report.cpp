@@ -13,6 +13,9 @@ QString ratioText(const Timing& t)
     return t.floorMs <= 0 ? QStringLiteral("-") : QString::number(t.medianMs / t.floorMs, 'f', 2);
 }
 
+// A peak not measured in this run (--only left the correction out).
+QString kbText(long kb) { return kb > 0 ? QString::number(kb) : QStringLiteral("-"); }
+
 const Timing* find(const std::vector<Timing>& timings, const QString& op, const QString& size)
 {
     for (const Timing& t : timings)
@@ -43,7 +46,7 @@ QString tsvLines(const std::vector<Timing>& timings, const std::vector<Memory>& 
         out += QStringList{t.operation, t.size, ms(t.medianMs), floorText(t), ratioText(t)}.join('\t') + '\n';
     for (const Memory& m : memory) {
         for (long kb : {m.afterStartupKb, m.afterCorrectionKb})
-            out += QStringList{QStringLiteral("peak_rss_kb"), m.size, QString::number(kb), QString::number(m.storeKb)}
+            out += QStringList{QStringLiteral("peak_rss_kb"), m.size, kbText(kb), QString::number(m.storeKb)}
                        .join('\t') +
                    '\n';
     }
@@ -93,7 +96,7 @@ QString table(const std::vector<Timing>& timings, const std::vector<Memory>& mem
         out += QStringLiteral("%1 %2 %3 %4 %5\n")
                    .arg(m.size, -4)
                    .arg(m.afterStartupKb, 27)
-                   .arg(m.afterCorrectionKb, 17)
+                   .arg(kbText(m.afterCorrectionKb), 17)
                    .arg(m.storeKb, 12)
                    .arg(QString::number(double(std::max(m.afterStartupKb, m.afterCorrectionKb)) /
                                             double(std::max(1L, m.storeKb)),
