@@ -12,13 +12,26 @@ namespace {
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-// strtold follows the process locale's decimal point; the texts here always
-// use ".", so conversions go through a private "C" locale.
+// strtold and printf follow the process locale's decimal point (a comma in
+// de_DE, ru_RU and many more); the texts here always use ".", so conversions
+// go through a private "C" locale.
 locale_t cLocale()
 {
     static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
     return loc;
 }
+
+// Makes the calling thread use the "C" locale while it lives.
+class CLocaleScope {
+public:
+    CLocaleScope() : previous_(uselocale(cLocale())) {}
+    ~CLocaleScope() { uselocale(previous_); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    locale_t previous_;
+};
 
 // A finite non-zero value as decimal digits: value = 0.digits x 10^exponent,
 // digits without leading zeros.
@@ -48,6 +61,7 @@ Decimal fromScientific(const std::string& text)
 std::string printScientific(long double value, int precision)
 {
     std::string buf(std::size_t(precision) + 32, '\0');
+    const CLocaleScope inC;
     const int n = std::snprintf(buf.data(), buf.size(), "%.*Le", precision, value);
     buf.resize(std::size_t(n));
     return buf;
