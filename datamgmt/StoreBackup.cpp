@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 namespace {
 
@@ -21,14 +22,17 @@ bool copyStoreTo(const QString& target)
     return platform::copyFile(store, target, true);
 }
 
-bool replaceStoreWith(const QString& chosen, TADOConnection& connection)
+// Why the store could not be replaced by `chosen`, or empty when it was.
+QString replaceStoreWith(const QString& chosen, TADOConnection& connection)
 {
-    if (!checkStore(chosen).ok) return false;
+    if (const StoreCheckResult check = checkStore(chosen); !check.ok) return check.message;
     connection.Close();
     const QString store = workingStorePath();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString kept = platform::unusedFileName(store + u'.' + stamp + QStringLiteral(".bak"));
-    return platform::replaceFileKeepingOld(chosen, store, kept);
+    if (!platform::replaceFileKeepingOld(chosen, store, kept))
+        return "无法用“" + chosen + "”替换数据库文件“" + store + "”";
+    return {};
 }
 
 // A failure of any kind is the command's own failure message.
@@ -46,7 +50,11 @@ bool succeeded(Step step)
 
 QString workingStorePath()
 {
-    return connstr::dataSourcePath(connstr::shortForm(), platform::currentDirectory());
+    const QString path = connstr::dataSourcePath(connstr::shortForm(), platform::currentDirectory());
+    // data.mdb may be a link to the books kept elsewhere: the copies are of,
+    // and the restore replaces, the file it points to, never the link.
+    const QString target = QFileInfo(path).canonicalFilePath();
+    return target.isEmpty() ? path : target;
 }
 
 void backUpStore(QWidget* owner, platform::FileDialog& dialog)
@@ -64,8 +72,15 @@ void restoreStore(QWidget* owner, platform::FileDialog& dialog, TADOConnection& 
 {
     const auto name = dialog.execute(owner);
     if (!name || name->isEmpty()) return;
-    if (!succeeded([&] { return replaceStoreWith(*name, connection); })) {
-        platform::notice(owner, QStringLiteral("数据恢复失败，请重试！"));
+    QString why;
+    const bool replaced = succeeded([&] {
+        why = replaceStoreWith(*name, connection);
+        return why.isEmpty();
+    });
+    if (!replaced) {
+        // The second line says why, since trying the same file again cannot help.
+        const QString text = QStringLiteral("数据恢复失败，请重试！");
+        platform::notice(owner, why.isEmpty() ? text : text + u'\n' + why);
         return;
     }
     platform::notice(owner, QStringLiteral("数据恢复成功！"));

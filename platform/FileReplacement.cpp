@@ -1,11 +1,14 @@
 #include "platform/FileReplacement.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +26,37 @@ void syncFolder(const QString& folder)
     }
 }
 
+// The temporary name's pattern; the X's become six letters or digits.
+const QString kTemporarySuffix = QStringLiteral(".XXXXXX.tmp");
+
+// True when `path` is still the file `fd` has open.
+bool sameFile(int fd, const QString& path)
+{
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 }  // namespace
+
+void removeAbandonedTemporaries(const QString& folder, const QString& suffix)
+{
+    const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral(".+") + QRegularExpression::escape(suffix) +
+                                            QStringLiteral("\\.[A-Za-z0-9]{6}\\.tmp")));
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (!pattern.match(name).hasMatch()) continue;
+        const QString path = dir.filePath(name);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        // A replacement that is still writing holds the lock; one whose
+        // program died left it free.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path))
+            ::unlink(QFile::encodeName(path).constData());
+        ::close(fd);
+    }
+}
 
 QString fileErrorText(int error)
 {
@@ -48,7 +81,7 @@ QString fileErrorText(int error)
 
 FileReplacement::FileReplacement(const QString& target)
     : target_(QFileInfo(target).absoluteFilePath()),
-      temporary_(target_ + QStringLiteral(".XXXXXX.tmp"))
+      temporary_(target_ + kTemporarySuffix)
 {
 }
 
@@ -63,6 +96,10 @@ bool FileReplacement::open()
     if (QFileInfo(target_).isDir()) return failed(EISDIR);
     errno = 0;
     if (temporary_.open()) {
+        // Held until the file is renamed into place or removed, and dropped
+        // by the system when the program dies: what tells a live temporary
+        // file from an abandoned one.
+        ::flock(temporary_.handle(), LOCK_EX | LOCK_NB);
         // A temporary file is private; the finished one gets what any new file of the user gets.
         const mode_t mask = ::umask(0);
         ::umask(mask);

@@ -36,6 +36,11 @@ private:
     QString error_;
 };
 
+// Removes what replacements of files named "*<suffix>" left in `folder` when
+// their program was killed mid-write: temporary files of this naming pattern
+// that no running replacement holds (a live one keeps a lock on its file).
+void removeAbandonedTemporaries(const QString& folder, const QString& suffix);
+
 // A short reason for a failed file operation, from the system's error number.
 QString fileErrorText(int error);
 

@@ -128,6 +128,12 @@ void startCalculator();
 void startTextEditor();
 void openAddress(const QString& url);
 
+// The name a desktop's dock and task bar know the program's windows by: the
+// X11 window class and the Wayland app id, and the launchers' StartupWMClass.
+inline constexpr char kWindowClass[] = "jxc";
+// Gives the running program that name; call once the application exists.
+void nameTheProgram();
+
 // The desktop launcher "Tavrin进销存管理软件(Pelmo版).desktop" in the user's
 // desktop folder, rewritten at every start. Returns the path written; empty,
 // and nothing written, when that folder is missing or cannot be written.

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -77,12 +78,21 @@ QString entryText()
     const QString icon = iconFile();
     if (!icon.isEmpty())
         text += QStringLiteral("Icon=") + escapeValue(icon) + u'\n';
+    text += QStringLiteral("StartupWMClass=") + QLatin1String(kWindowClass) + u'\n';
     text += QStringLiteral("Terminal=false\n"
                            "Categories=Office;Finance;\n");
     return text;
 }
 
 }  // namespace
+
+void nameTheProgram()
+{
+    // Qt takes the X11 class from the application name and the Wayland app id
+    // from the desktop file name.
+    QCoreApplication::setApplicationName(QLatin1String(kWindowClass));
+    QGuiApplication::setDesktopFileName(QLatin1String(kWindowClass));
+}
 
 // The folder the user's desktop shows, as its user-dirs settings name it.
 QString desktopFolder()

@@ -71,6 +71,11 @@ QString spreadsheetDateFormat(const QString& dateFormat)
 
 SpreadsheetWriter::SpreadsheetWriter(const QString& fileName) : file_(fileName)
 {
+    // An export killed mid-write left its workbook under a temporary name;
+    // such files can be tens of megabytes, so the next export cleans up.
+    const QFileInfo target(file_.target());
+    if (!target.suffix().isEmpty())
+        removeAbandonedTemporaries(target.absolutePath(), u'.' + target.suffix());
     if (!file_.open())
         throw EInOutError(file_.errorString());
     temporaryName_ = QFile::encodeName(file_.temporaryName());

@@ -127,7 +127,11 @@ TEST_F(Backup, ARestoreWhoseCopyFailsLeavesTheStoreInPlace)
         FileSizeLimit full(4096);
         restore(outFile("备份.bak"));
     }
-    EXPECT_EQ(texts(), QStringList({"数据备份成功！", "数据恢复失败，请重试！"}));
+    ASSERT_EQ(texts().size(), 2);
+    const QStringList lines = texts()[1].split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << texts()[1].toStdString();
+    EXPECT_EQ(lines[0], "数据恢复失败，请重试！");
+    EXPECT_TRUE(lines[1].contains(store->path())) << lines[1].toStdString();
     EXPECT_EQ(user.programEnds, 0);
     EXPECT_EQ(bytes(store->path()), before);
     EXPECT_EQ(entries(store->folder()), files);
@@ -138,6 +142,7 @@ TEST_F(Backup, ARestoreWhoseCopyFailsLeavesTheStoreInPlace)
 struct NotAStoreCase {
     const char* name;
     std::function<void(const QString& path)> make;
+    const char* why;  // what the second line of the refusal says
 };
 
 class RestoreRefuses : public Backup, public ::testing::WithParamInterface<NotAStoreCase> {};
@@ -149,7 +154,13 @@ TEST_P(RestoreRefuses, AFileThatIsNoStoreOfThisProgram)
     const QByteArray before = bytes(store->path());
     const QStringList files = entries(store->folder());
     restore(chosen);
-    EXPECT_EQ(texts(), QStringList({"数据恢复失败，请重试！"}));
+    ASSERT_EQ(texts().size(), 1);
+    // Trying again cannot help, so the refusal says why on a second line.
+    const QStringList lines = texts()[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << texts()[0].toStdString();
+    EXPECT_EQ(lines[0], "数据恢复失败，请重试！");
+    EXPECT_TRUE(lines[1].contains(chosen)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QString::fromUtf8(GetParam().why))) << lines[1].toStdString();
     EXPECT_EQ(user.messages[0].caption, "提示");
     EXPECT_EQ(user.programEnds, 0);
     EXPECT_EQ(bytes(store->path()), before);
@@ -161,18 +172,30 @@ TEST_P(RestoreRefuses, AFileThatIsNoStoreOfThisProgram)
 INSTANTIATE_TEST_SUITE_P(
     BadFiles, RestoreRefuses,
     ::testing::Values(
-        NotAStoreCase{"TextFile", [](const QString& p) { write(p, "商品编号,商品名称\n001,矿泉水\n"); }},
-        NotAStoreCase{"EmptyFile", [](const QString& p) { write(p, ""); }},
+        NotAStoreCase{"TextFile", [](const QString& p) { write(p, "商品编号,商品名称\n001,矿泉水\n"); },
+                      "不是本程序的数据库：它不是 SQLite 数据库文件"},
+        NotAStoreCase{"EmptyFile", [](const QString& p) { write(p, ""); }, "不是本程序的数据库：文件是空的"},
+        NotAStoreCase{"Folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); },
+                      "不是本程序的数据库：它不是一个文件"},
+        NotAStoreCase{"MissingFile", [](const QString&) {}, "找不到数据库文件"},
         NotAStoreCase{"StoreMissingATable",
                       [](const QString& p) {
                           TestStore::createAt(p);
                           execOn(p, "drop table xsmx");
-                      }},
+                      },
+                      "缺少表 xsmx"},
+        NotAStoreCase{"StoreMissingAColumn",
+                      [](const QString& p) {
+                          TestStore::createAt(p);
+                          execOn(p, "alter table jxc drop column 备注");
+                      },
+                      "表 jxc 缺少列“备注”"},
         NotAStoreCase{"StoreOfAnotherProgram",
                       [](const QString& p) {
                           TestStore::createAt(p);
                           execOn(p, "pragma application_id=1");
-                      }},
+                      },
+                      "不是本程序的数据库：应用标识为 0x1"},
         NotAStoreCase{"DamagedStore",
                       [](const QString& p) {
                           TestStore::createAt(p);
@@ -180,8 +203,47 @@ INSTANTIATE_TEST_SUITE_P(
                           ASSERT_GT(contents.size(), 4096);
                           for (qsizetype i = 4096; i < contents.size(); ++i) contents[i] = char(0xA5);
                           write(p, contents);
-                      }}),
+                      },
+                      "已损坏"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// data.mdb may be a link to the books kept on another disk. Both commands
+// act on the file it points to, and the link stays a link.
+class LinkedStore : public Backup {
+protected:
+    void fillStore() override
+    {
+        Backup::fillStore();
+        real = books.filePath("账本.mdb");
+        ASSERT_TRUE(QFile::rename(store->path(), real));
+        ASSERT_TRUE(QFile::link(real, store->path()));
+    }
+    QTemporaryDir books;
+    QString real;
+};
+
+TEST_F(LinkedStore, BackupCopiesAndRestoreReplacesTheFileTheLinkPointsTo)
+{
+    backUp("备份");
+    EXPECT_EQ(bytes(outFile("备份.bak")), bytes(real));
+    EXPECT_TRUE(checkStore(outFile("备份.bak")).ok);
+    store->exec("delete from jxc");
+    const QByteArray replaced = bytes(real);
+
+    restore(outFile("备份.bak"));
+    EXPECT_EQ(texts(), QStringList({"数据备份成功！", "数据恢复成功！"}));
+    EXPECT_EQ(QFileInfo(store->path()).symLinkTarget(), real) << "the link must stay a link";
+    EXPECT_EQ(bytes(real), bytes(outFile("备份.bak")));
+    EXPECT_EQ(store->scalar("select count(*) from jxc"), "3");
+    EXPECT_EQ(entries(store->folder()), QStringList({"data.mdb"}));
+
+    // The replaced books are kept beside the real file, as a file of their own.
+    const QStringList kept = entries(books.path()).filter(QRegularExpression("\\.\\d{8}-\\d{6}\\.bak$"));
+    ASSERT_EQ(kept.size(), 1) << entries(books.path()).join(' ').toStdString();
+    const QFileInfo keptInfo(books.filePath(kept[0]));
+    EXPECT_FALSE(keptInfo.isSymLink());
+    EXPECT_EQ(bytes(keptInfo.filePath()), replaced);
+}
 
 // Places a backup cannot go: the failure message, no file under the chosen
 // name, the store unchanged.
