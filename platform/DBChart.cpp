@@ -28,6 +28,36 @@ private:
     QString unit_;
 };
 
+// A mark centred over its bar, moved sideways just enough to lie wholly in
+// the plot: over the first and last days it would otherwise run under the
+// left axis or past the chart's edge.
+class MarkText : public QCPItemText {
+public:
+    using QCPItemText::QCPItemText;
+
+protected:
+    void draw(QCPPainter* painter) override
+    {
+        keepInside();
+        QCPItemText::draw(painter);
+    }
+
+private:
+    void keepInside()
+    {
+        const QCPItemAnchor* anchor = position->parentAnchor();
+        if (!anchor) return;
+        const QRect plot = mParentPlot->axisRect()->rect();
+        const QRect box = QFontMetrics(mainFont()).boundingRect(0, 0, 0, 0, Qt::TextDontClip | textAlignment(), text());
+        const double half = (box.width() + padding().left() + padding().right()) / 2.0 + 1;
+        const double centre = anchor->pixelPosition().x();
+        double shift = 0;
+        if (centre - half < plot.left()) shift = plot.left() - (centre - half);
+        else if (centre + half > plot.right()) shift = plot.right() - (centre + half);
+        position->setCoords(shift, 0);
+    }
+};
+
 }  // namespace
 
 DBChart::DBChart(QWidget* parent) : QCustomPlot(parent)
@@ -162,7 +192,7 @@ void DBChart::addMark(const Bar& bar)
     line->end->setParentAnchor(line->start);
     line->end->setCoords(0, -kMarkLine);
 
-    auto* mark = new QCPItemText(this);
+    auto* mark = new MarkText(this);
     mark->setClipToAxisRect(false);
     mark->position->setType(QCPItemPosition::ptAbsolute);
     mark->position->setParentAnchor(line->end);

@@ -318,4 +318,35 @@ TEST(DBChart, LoadsUnderTheHourglassInXOrderAndMovesNoRow)
     EXPECT_TRUE(chart.bars().empty());
 }
 
+// Over the first and last days a mark would run under the left axis or past
+// the chart's edge; it moves sideways into the plot instead.
+TEST(DBChart, EveryMarkLiesWhollyInsideThePlot)
+{
+    FakeDataSet data;
+    data.names = {"销售日期", "销售金额"};
+    data.kinds = {FieldKind::Number, FieldKind::Number};
+    DBChart chart;
+    chart.resize(801, 265);
+    chart.setBottomAxis(0, 32, 2, "日");
+    chart.setDataSet(&data, "销售日期", "销售金额");
+    data.open({{1.0, 4402.432}, {2.0, 12345678.912}, {16.0, 1.0}, {31.0, 98765.4321}});
+    chart.replot();
+
+    const QRect plot = chart.axisRect()->rect();
+    int marks = 0;
+    for (int i = 0; i < chart.itemCount(); ++i) {
+        const auto* mark = qobject_cast<QCPItemText*>(chart.item(i));
+        if (!mark) continue;
+        ++marks;
+        const QPointF topLeft = mark->topLeft->pixelPosition(), bottomRight = mark->bottomRight->pixelPosition();
+        SCOPED_TRACE(mark->text().toStdString());
+        EXPECT_GE(topLeft.x(), plot.left());
+        EXPECT_LE(bottomRight.x(), plot.right());
+        EXPECT_GE(topLeft.y(), plot.top());
+        EXPECT_LE(bottomRight.y(), plot.bottom());
+    }
+    EXPECT_EQ(marks, 4);
+    EXPECT_EQ(chart.markTexts(), QStringList({"4,402.432", "12,345,678.912", "1", "98,765.432"}));
+}
+
 }  // namespace
