@@ -1,5 +1,6 @@
 #include "app/MainUnit.h"
 
+#include "datamgmt/AutoBackupJob.h"
 #include "db/ConnectionString.h"
 #include "db/Reconnect.h"
 #include "platform/DBGridEh.h"
@@ -120,6 +121,8 @@ void TMainForm::FormShow()
     const QDate today = now().date();
     DateTimePicker1->setDate(today);
     DateTimePicker2->setDate(today);
+    // Told once the window is up, not while it is still being shown.
+    QTimer::singleShot(0, this, [this] { platform::guarded(this, [this] { autobackup::reportFailure(this); }); });
 }
 
 void TMainForm::Timer1Timer()

@@ -1,5 +1,6 @@
 #include "app/MainUnit.h"
 #include "app/Startup.h"
+#include "datamgmt/AutoBackupJob.h"
 #include "platform/Platform.h"
 #include "platform/Translations.h"
 
@@ -11,7 +12,9 @@ int main(int argc, char** argv)
     platform::nameTheProgram();
     platform::installToolkitTranslations(app);
     StartProgram();
+    autobackup::atStart();
     const int code = app.exec();
     DestroyWindows();
+    autobackup::atEnd();
     return code;
 }

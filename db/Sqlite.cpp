@@ -7,6 +7,7 @@
 #include "db/NumberComparison.h"
 
 #include <QFileInfo>
+#include <atomic>
 #include <map>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -111,6 +112,12 @@ std::map<PoolKey, std::weak_ptr<StoreHandle>>& pool() {
     static std::map<PoolKey, std::weak_ptr<StoreHandle>> p;
     return p;
 }
+std::atomic<quint64> committedWriteCount{0};
+// SQLite calls this only for transactions that wrote.
+int countCommit(void*) {
+    ++committedWriteCount;
+    return 0;
+}
 std::function<void()>& writeHook() {
     static std::function<void()> h;
     return h;
@@ -154,6 +161,7 @@ std::shared_ptr<StoreHandle> StoreHandle::open(const QString& path) {
     // A committed row survives a power cut; a file copied between writes is whole.
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_commit_hook(db, countCommit, nullptr);
     addDateIndex(db);
     const int fnFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "year", 1, fnFlags, reinterpret_cast<void*>(intptr_t(0)), datePartFunction, nullptr, nullptr);
@@ -191,6 +199,8 @@ void StoreHandle::exec(const char* sql) {
     const lockwait::WaitEnd waited;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
 }
+
+quint64 StoreHandle::committedWrites() { return committedWriteCount; }
 
 bool& StoreHandle::readOnlyForTest() {
     static bool readOnly = false;

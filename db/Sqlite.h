@@ -53,6 +53,10 @@ public:
     bool inTransaction() const { return depth_ > 0; }
     void addUndo(std::function<void()> undo);
 
+    // Transactions that wrote to any store and committed, in this process so
+    // far: what tells a run that changed the books from one that only looked.
+    static quint64 committedWrites();
+
     // Test seam: handles opened while it is true are opened read-only, as
     // SQLite opens a file the user may not write to (root may write to any).
     static bool& readOnlyForTest();

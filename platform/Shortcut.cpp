@@ -1,5 +1,6 @@
-// The desktop launcher. It starts the program in its own folder, where the
-// program looks for its database, and is written anew at every start.
+// The desktop launcher, written anew at every start. From a build it starts
+// the program in its own folder, where the program looks for its database;
+// installed, it starts the launcher jxc, which finds the shop's data folder.
 #include "platform/Platform.h"
 
 #include "db/Errors.h"
@@ -53,7 +54,7 @@ QString execArgument(const QString& argument)
     return escapeValue(quoted).replace(u'%', QStringLiteral("%%"));
 }
 
-// The launcher's icon lives next to the program; an empty result when it
+// From a build, the launcher's icon lives next to the program; an empty result when it
 // cannot be put there.
 QString iconFile()
 {
@@ -67,17 +68,34 @@ QString iconFile()
     return path;
 }
 
+// The launcher of the installation this program belongs to: <prefix>/bin/jxc
+// for the program in <prefix>/lib/jxc. Empty when it runs from a build.
+QString installedLauncher()
+{
+    if (!programFolder().endsWith(QStringLiteral("/lib/jxc/"))) return QString();
+    const QFileInfo launcher(programFolder() + QStringLiteral("../../bin/jxc"));
+    return launcher.isExecutable() ? launcher.canonicalFilePath() : QString();
+}
+
 QString entryText()
 {
     QString text = QStringLiteral("[Desktop Entry]\n"
                                   "Version=1.0\n"
                                   "Type=Application\n");
     text += QStringLiteral("Name=") + escapeValue(launcherName) + u'\n';
-    text += QStringLiteral("Exec=") + execArgument(programFile()) + u'\n';
-    text += QStringLiteral("Path=") + escapeValue(programFolder()) + u'\n';
-    const QString icon = iconFile();
-    if (!icon.isEmpty())
-        text += QStringLiteral("Icon=") + escapeValue(icon) + u'\n';
+    if (const QString launcher = installedLauncher(); !launcher.isEmpty()) {
+        // Installed: the launcher finds the shop's data folder itself, and the
+        // icon is the one the installation put in the icon theme.
+        const bool onPath = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("jxc"))).canonicalFilePath() == launcher;
+        text += QStringLiteral("Exec=") + (onPath ? QStringLiteral("jxc") : execArgument(launcher)) + u'\n';
+        text += QStringLiteral("Icon=jxc\n");
+    } else {
+        text += QStringLiteral("Exec=") + execArgument(programFile()) + u'\n';
+        text += QStringLiteral("Path=") + escapeValue(programFolder()) + u'\n';
+        const QString icon = iconFile();
+        if (!icon.isEmpty())
+            text += QStringLiteral("Icon=") + escapeValue(icon) + u'\n';
+    }
     text += QStringLiteral("StartupWMClass=") + QLatin1String(kWindowClass) + u'\n';
     text += QStringLiteral("Terminal=false\n"
                            "Categories=Office;Finance;\n");

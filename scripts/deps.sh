@@ -3,7 +3,8 @@
 # only those that are missing, and the locales the tests run under.
 set -euo pipefail
 packages=(cmake g++ make pkg-config qt6-base-dev qt6-wayland libsqlite3-dev sqlite3 libqcustomplot-dev libxlsxwriter-dev
-          googletest libgtest-dev qt6-translations-l10n fonts-noto-cjk xvfb xauth python3-openpyxl tzdata locales)
+          googletest libgtest-dev qt6-translations-l10n fonts-noto-cjk xvfb xauth python3-openpyxl tzdata locales
+          dpkg-dev lintian desktop-file-utils)
 # The tests run under these; a locale the C library lacks silently falls back
 # to "C", and a comma-decimal region would go untested.
 locales=(zh_CN.UTF-8 en_US.UTF-8 de_DE.UTF-8 ru_RU.UTF-8)

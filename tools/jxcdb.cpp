@@ -1,13 +1,19 @@
 // jxcdb: makes and checks store files.
+#include "db/AutoBackup.h"
 #include "db/Errors.h"
 #include "db/StoreCheck.h"
 #include "db/StoreFile.h"
 #include "tools/SampleData.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +27,10 @@ const char kUsage[] =
     "      进货日期从那之前一年起，都不早于 2014-01-01。\n"
     "  jxcdb check FILE\n"
     "      检查 FILE 是否是本程序的数据库。\n"
+    "  jxcdb backup FILE\n"
+    "      把 FILE 的一致副本写到它旁边的 backups 文件夹，名为 data-年月日-时分秒.mdb，\n"
+    "      检查无误后才放入，只保留最新的 30 个；失败的原因写在 FILE 旁边的\n"
+    "      backup-failure.txt 里，程序下次显示主窗口时告诉用户。不改动 FILE。\n"
     "  jxcdb --help\n"
     "      显示本说明。\n"
     "init 和 sample 不会覆盖已有的文件。\n"
@@ -77,6 +87,14 @@ QString parseSample(const QStringList& args, SampleOptions& o) {
     return {};
 }
 
+// A backup runs beside the program, often while it starts: it takes the
+// processor and the disk only when nothing else wants them.
+void yieldToThePrograms() {
+    setpriority(PRIO_PROCESS, 0, 19);
+    constexpr int kWhoProcess = 1, kClassIdle = 3, kClassShift = 13;
+    syscall(SYS_ioprio_set, kWhoProcess, 0, kClassIdle << kClassShift);
+}
+
 int run(const QStringList& args) {
     if (args.isEmpty()) return usageError(QStringLiteral("缺少命令"));
     const QString command = args[0];
@@ -84,7 +102,7 @@ int run(const QStringList& args) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (command != "init" && command != "sample" && command != "check")
+    if (command != "init" && command != "sample" && command != "check" && command != "backup")
         return usageError("未知的命令“" + command + "”");
     if (args.size() < 2) return usageError("命令 " + command + " 缺少文件名");
     const QString file = args[1];
@@ -93,6 +111,15 @@ int run(const QStringList& args) {
         if (args.size() > 2) return usageError(QStringLiteral("check 只接受一个文件名"));
         const StoreCheckResult r = checkStore(file);
         out(r.ok ? stdout : stderr, r.message);
+        return r.ok ? 0 : 1;
+    }
+    if (command == "backup") {
+        if (args.size() > 2) return usageError(QStringLiteral("backup 只接受一个文件名"));
+        yieldToThePrograms();
+        // A full disk or a size limit is a failure to report, not a reason to die silently.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const autobackup::Result r = autobackup::backUp(file, QDateTime::currentDateTime());
+        out(r.ok ? stdout : stderr, r.ok ? "已备份到“" + r.path + "”。" : "自动备份失败：" + r.failure);
         return r.ok ? 0 : 1;
     }
     if (command == "init") {

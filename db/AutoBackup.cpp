@@ -1,0 +1,216 @@
+#include "db/AutoBackup.h"
+
+#include "db/StoreCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace autobackup {
+
+namespace {
+
+const QRegularExpression& namePattern()
+{
+    static const QRegularExpression p(QStringLiteral("^data-(\\d{8}-\\d{6})(?:-(\\d+))?\\.mdb$"));
+    return p;
+}
+
+QString systemError(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT: return QStringLiteral("磁盘空间不足");
+    case EACCES:
+    case EPERM:
+    case EROFS: return QStringLiteral("没有写入权限");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// Closes a descriptor on every way out.
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+struct Db {
+    sqlite3* db = nullptr;
+    ~Db() { sqlite3_close_v2(db); }
+    QString error() const { return QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"); }
+};
+
+bool syncPath(const QString& path, int flags)
+{
+    Fd f{::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC)};
+    return f.fd >= 0 && ::fsync(f.fd) == 0;
+}
+
+// Copies the store into `target` (an empty file) in one read of the
+// store, so the copy is one moment of it even while the program writes.
+QString copyStore(const QString& store, const QString& target)
+{
+    Db source, copy;
+    if (sqlite3_open_v2(QFile::encodeName(store).constData(), &source.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return "无法打开数据库“" + store + "”：" + source.error();
+    sqlite3_busy_timeout(source.db, 10000);
+    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &copy.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return "无法写入备份文件：" + copy.error();
+    sqlite3_exec(copy.db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_backup* backup = sqlite3_backup_init(copy.db, "main", source.db, "main");
+    if (!backup) return "无法开始备份：" + copy.error();
+    int rc = SQLITE_OK;
+    // A writer that holds the store longer than the busy wait gets a few more chances.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        rc = sqlite3_backup_step(backup, -1);
+        if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+    }
+    sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE) return {};
+    if (rc == SQLITE_FULL) return QStringLiteral("无法写入备份文件：磁盘空间不足");
+    if (const int error = sqlite3_system_errno(copy.db); (rc & 0xff) == SQLITE_IOERR && error != 0)
+        return "无法写入备份文件：" + systemError(error);
+    return "备份时出错：" + QString::fromUtf8(sqlite3_errstr(rc));
+}
+
+// The name for a backup taken at `when`, unused in `folder`.
+QString freeName(const QString& folder, const QDateTime& when)
+{
+    const QString base = backupName(when);
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(QDir(folder).filePath(name)); ++n)
+        name = base.chopped(4) + u'-' + QString::number(n) + QStringLiteral(".mdb");
+    return name;
+}
+
+void writeFailureNote(const QString& storePath, const QString& why)
+{
+    QSaveFile note(failureNoteFor(storePath));
+    if (note.open(QIODevice::WriteOnly)) {
+        note.write(why.toUtf8());
+        note.commit();
+    }
+}
+
+Result failed(const QString& storePath, const QString& why)
+{
+    writeFailureNote(storePath, why);
+    return {false, {}, why};
+}
+
+// Temporary files of a job that was killed; only one job runs at a time, so
+// while this one holds the lock every temporary file is such a leftover.
+void removeLeftovers(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.tmp"), QStringLiteral("*.tmp-journal")}, QDir::Files))
+        QFile::remove(dir.filePath(name));
+}
+
+}  // namespace
+
+QString folderFor(const QString& storePath)
+{
+    return QFileInfo(storePath).absoluteDir().filePath(QStringLiteral("backups"));
+}
+
+QString failureNoteFor(const QString& storePath)
+{
+    return QFileInfo(storePath).absoluteDir().filePath(QStringLiteral("backup-failure.txt"));
+}
+
+QStringList backupsIn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    names.removeIf([](const QString& n) { return !namePattern().match(n).hasMatch(); });
+    // "-2" follows the plain name of the same second.
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const auto ma = namePattern().match(a), mb = namePattern().match(b);
+        if (ma.captured(1) != mb.captured(1)) return ma.captured(1) < mb.captured(1);
+        return ma.captured(2).toInt() < mb.captured(2).toInt();
+    });
+    return names;
+}
+
+QString backupName(const QDateTime& when)
+{
+    return QStringLiteral("data-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".mdb");
+}
+
+QDateTime newestBackup(const QString& storePath)
+{
+    const QStringList names = backupsIn(folderFor(storePath));
+    if (names.isEmpty()) return {};
+    return QDateTime::fromString(namePattern().match(names.last()).captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+bool dueAtStart(const QString& storePath, const QDateTime& now)
+{
+    const QDateTime newest = newestBackup(storePath);
+    return !newest.isValid() || newest.secsTo(now) > kDueAfterSeconds;
+}
+
+void prune(const QString& folder, int keep)
+{
+    const QStringList names = backupsIn(folder);
+    for (qsizetype i = 0; i + keep < names.size(); ++i) QFile::remove(QDir(folder).filePath(names[i]));
+}
+
+Result backUp(const QString& storePath, const QDateTime& now)
+{
+    if (!QFileInfo(storePath).isFile()) return failed(storePath, "找不到数据库文件“" + storePath + "”");
+    const QString folder = folderFor(storePath);
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        return failed(storePath, "无法创建备份文件夹“" + folder + "”");
+
+    Fd lock{::open(QFile::encodeName(QDir(folder).filePath(QStringLiteral(".lock"))).constData(),
+                   O_RDWR | O_CREAT | O_CLOEXEC, 0600)};
+    if (lock.fd < 0) return failed(storePath, "无法写入备份文件夹“" + folder + "”：" + systemError(errno));
+    // One job at a time; a later one waits, so that it copies the later store.
+    while (::flock(lock.fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    removeLeftovers(folder);
+
+    QTemporaryFile temporary(QDir(folder).filePath(backupName(now) + QStringLiteral(".XXXXXX.tmp")));
+    if (!temporary.open())
+        return failed(storePath, "无法写入备份文件夹“" + folder + "”：" + temporary.errorString());
+    if (const QString why = copyStore(storePath, temporary.fileName()); !why.isEmpty()) return failed(storePath, why);
+    if (::fsync(temporary.handle()) != 0) return failed(storePath, "无法写入备份文件：" + systemError(errno));
+    if (const StoreCheckResult check = checkStore(temporary.fileName()); !check.ok)
+        return failed(storePath, "备份副本未通过检查：" + check.message);
+
+    const QString path = QDir(folder).filePath(freeName(folder, now));
+    if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return failed(storePath, "无法写入备份文件“" + path + "”：" + systemError(errno));
+    temporary.setAutoRemove(false);
+    syncPath(folder, O_RDONLY | O_DIRECTORY);
+    prune(folder);
+    QFile::remove(failureNoteFor(storePath));
+    return {true, path, {}};
+}
+
+QString takeFailureNote(const QString& storePath)
+{
+    QFile note(failureNoteFor(storePath));
+    if (!note.open(QIODevice::ReadOnly)) return {};
+    const QString why = QString::fromUtf8(note.readAll()).trimmed();
+    note.close();
+    note.remove();
+    return why;
+}
+
+}  // namespace autobackup
