@@ -6,6 +6,7 @@
 #include <QFile>
 #include <sqlite3.h>
 #include <stdexcept>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 namespace bench {
@@ -105,6 +106,26 @@ double floorExportMs(const QString& store, const QString& xlsxPath)
         workbook_close(book);
     });
     QFile::remove(xlsxPath);
+    return ms;
+}
+
+}  // namespace bench
+
+namespace bench {
+
+double floorCopyMs(const QString& store, const QString& copyPath)
+{
+    QFile::remove(copyPath);
+    const double ms = timeMs([&] {
+        QFile source(store), target(copyPath);
+        if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+            throw std::runtime_error("cannot copy " + store.toStdString());
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        for (qint64 n; (n = source.read(buffer.data(), buffer.size())) > 0;) target.write(buffer.constData(), n);
+        target.flush();
+        ::fsync(target.handle());
+    });
+    QFile::remove(copyPath);
     return ms;
 }
 

@@ -14,4 +14,8 @@ double floorReadMs(const QString& store, const QStringList& statements);
 // spreadsheet file at `xlsxPath`.
 double floorExportMs(const QString& store, const QString& xlsxPath);
 
+// A plain copy of the store file to `copyPath`, synced: what any backup of
+// the whole file must at least do.
+double floorCopyMs(const QString& store, const QString& copyPath);
+
 }  // namespace bench

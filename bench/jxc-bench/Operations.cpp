@@ -3,12 +3,18 @@
 #include "app/MainUnit.h"
 #include "bench/jxc-bench/Floors.h"
 #include "bench/jxc-bench/Program.h"
+#include "datamgmt/AutoBackupJob.h"
+#include "db/AutoBackup.h"
 #include "platform/DBGridEh.h"
 #include "platform/ScriptedInteraction.h"
 #include "sales/XsmxUnit.h"
 #include "sales/XsspUnit.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -122,6 +128,39 @@ Operation paint()
             {}};
 }
 
+QString storeTool()
+{
+    const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../jxcdb");
+    return QFile::exists(tool) ? tool : QStringLiteral("jxcdb");
+}
+
+// What the program's start pays for its automatic backups when one is due,
+// as the end of a run that wrote pays the same: looking at the backups
+// folder, and starting the job, here a stand-in that does nothing, so that
+// no copy runs beside the other measurements.
+Operation autoBackupStart(const QString& store, platform::ScriptedInteraction& user)
+{
+    return {QStringLiteral("auto backup"),
+            [&user, store] {
+                QDir(autobackup::folderFor(store)).removeRecursively();
+                user.started.clear();
+            },
+            [&user] {
+                autobackup::atStart(QDateTime::currentDateTime());
+                for (const auto& call : user.started) QProcess::startDetached(QStringLiteral("/bin/true"), call.args);
+            },
+            {}};
+}
+
+// The job itself, which runs beside the program: a copy of the whole store,
+// synced and checked. Its floor is a plain copy of the file.
+Operation backupJob(const QString& store)
+{
+    return {QStringLiteral("backup job"), [] {},
+            [store] { QProcess::execute(storeTool(), {QStringLiteral("backup"), store}); },
+            [store] { return floorCopyMs(store, store + QStringLiteral("-floor-copy")); }};
+}
+
 }  // namespace
 
 std::vector<Operation> operations(const QString& store, platform::ScriptedInteraction& user)
@@ -131,6 +170,8 @@ std::vector<Operation> operations(const QString& store, platform::ScriptedIntera
     if (exportAllSalesLines(user, {}))
         ops.push_back(exportLines(store, user));
     ops.push_back(paint());
+    ops.push_back(autoBackupStart(store, user));
+    ops.push_back(backupJob(store));
     return ops;
 }
 
