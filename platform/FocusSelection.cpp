@@ -2,7 +2,6 @@
 
 #include "platform/Form.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -37,18 +36,16 @@ void selectForTyping(QWidget* field, Qt::FocusReason reason)
     } else if (auto* combo = qobject_cast<QComboBox*>(field)) {
         if (QLineEdit* edit = combo->lineEdit()) edit->selectAll();
     } else if (auto* date = qobject_cast<QDateTimeEdit*>(field)) {
-        // A date is typed part by part; the picker itself selects the first
-        // part (the last one on Backtab), except when its window comes back
-        // after it had the focus once.
+        // A date is typed part by part: the picker selects its first part
+        // itself (the last one on Backtab), but not when its window comes
+        // back after it had the focus once.
         if (reason == Qt::ActiveWindowFocusReason) date->setSelectedSection(date->sectionAt(0));
-    } else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) {
-        spin->selectAll();
     }
 }
 
-// The field sees its focus-in event first and may set its own cursor there,
-// so the selection is made once the focus change is complete; the event
-// tells only the reason.
+// The field handles its focus-in event after this filter and may set its
+// cursor there, so the selection waits for the focus change to be complete,
+// which the application announces after the event; the event gives the reason.
 class FocusSelection : public QObject {
 public:
     explicit FocusSelection(QObject* parent) : QObject(parent)
@@ -62,13 +59,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() != QEvent::FocusIn) return false;
         // The window handle and the style hear of the focus too; only the
         // widget's own event counts.
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && event->type() == QEvent::FocusIn) {
-            reason_ = static_cast<QFocusEvent*>(event)->reason();
-            gaining_ = qobject_cast<TForm*>(widget->window()) && selectsText(reason_) ? widget : nullptr;
-        }
+        if (!widget) return false;
+        reason_ = static_cast<QFocusEvent*>(event)->reason();
+        gaining_ = qobject_cast<TForm*>(widget->window()) && selectsText(reason_) ? widget : nullptr;
         return false;
     }
 

@@ -6,7 +6,6 @@
 #include "tests/ui/Keys.h"
 
 #include "platform/DBChart.h"
-#include "platform/DatePicker.h"
 #include "purchasing/XzspUnit.h"
 #include "reports/XstjUnit.h"
 #include "sales/XsmxUnit.h"
@@ -15,6 +14,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -167,13 +167,13 @@ TEST_F(Keyboard, AWindowThatComesBackSelectsTheFieldThatHadTheFocus)
 TEST_F(Keyboard, ADatePickerTakesTheFocusWithItsFirstPartSelectedAsOftenAsItsWindowOpens)
 {
     QDateEdit* date = XsspForm->DateTimePicker1;
-    const QString first = date->sectionText(date->sectionAt(0));
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE(opening);
         QWidget* took = nullptr;
-        QString selected, back;
+        QString first, selected, back;
         inWindow([] { MainForm->SpeedButton9->click(); }, [&] {
             took = focused();
+            first = date->sectionText(date->sectionAt(0));
             selected = selectionOf(date);
             // Out to the price and back: Backtab selects the last part.
             strokeHere(Qt::Key_Tab);
@@ -427,6 +427,7 @@ TEST_F(Keyboard, EnterInAFieldPressesNoButtonAndItsReleaseStillCounts)
     // Main window: Enter in a search field does not search.
     MainForm->Edit1->setFocus(Qt::MouseFocusReason);
     MainForm->Edit1->setText("P2");
+    ASSERT_EQ(focused(), MainForm->Edit1);
     strokeHere(Qt::Key_Return);
     EXPECT_EQ(MainForm->ADOQuery1.RecordCount(), 2);
     EXPECT_EQ(user.messages.size(), 1u);
