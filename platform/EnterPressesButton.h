@@ -1,7 +1,7 @@
 #pragma once
-// Enter, on the main keyboard or the keypad, presses the push button of a
-// program window that has the focus, as Space does. Elsewhere Enter is left
-// to the control that has the focus.
+// Enter, on the main keyboard or the keypad, presses the focused push button
+// of a program window, as Space does. In any other control Enter does what
+// that control does with it.
 namespace platform {
 
 // Installs the behaviour once for the whole application.
