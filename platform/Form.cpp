@@ -1,5 +1,7 @@
 #include "platform/Form.h"
 
+#include "platform/EnterPressesButton.h"
+#include "platform/FocusSelection.h"
 #include "platform/Fonts.h"
 #include "platform/Platform.h"
 
@@ -17,6 +19,9 @@ TForm::TForm(Border border) : border_(border)
     else flags = (flags & ~Qt::Window) | Qt::Dialog;
     setWindowFlags(flags);
     setFont(platform::songti(13));
+    // The keyboard works in every window as on the desktop.
+    platform::selectFieldTextOnFocus();
+    platform::pressFocusedButtonOnEnter();
 }
 
 void TForm::setClientSize(int width, int height)

@@ -1,6 +1,8 @@
 #pragma once
 // A top-level window of the program: fixed client size, created hidden, with
-// show and close handlers that run under the error guard.
+// show and close handlers that run under the error guard. Its fields select
+// their text when the keyboard gives them the focus, and Enter presses its
+// focused push button.
 #include <QWidget>
 
 class TForm : public QWidget {
