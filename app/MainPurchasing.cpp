@@ -20,7 +20,7 @@ void openForNewProduct()
     f.SpeedButton1->show();
     f.SpeedButton3->hide();
     f.ResetFields();
-    f.DateTimePicker1->setDate(QDate::currentDate());
+    f.DateTimePicker1->setDate(f.today());
     platform::showModal(&f);
 }
 
@@ -49,7 +49,7 @@ void TMainForm::N2Click()
     f.Edit5->setText(text("单位"));
     // A product stored without a date shows today's rather than an invented one.
     const QDate bought = ADOQuery1.FieldByName(QStringLiteral("进货日期")).AsDate();
-    f.DateTimePicker1->setDate(bought.isValid() ? bought : QDate::currentDate());
+    f.DateTimePicker1->setDate(bought.isValid() ? bought : f.today());
     // The figures are shown to two decimals; an empty or non-number one stops here.
     f.Edit6->setText(text("进货单价"));
     f.Edit6->setText(Normalize2(f.Edit6->text()));

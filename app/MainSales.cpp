@@ -28,7 +28,7 @@ void sellCurrentProduct(TMainForm* main)
     sale->Label20->setText(text("商品规格"));
     sale->Label21->setText(text("商品型号"));
     sale->Label22->setText(text("单位"));
-    sale->DateTimePicker1->setDate(QDate::currentDate());
+    sale->DateTimePicker1->setDate(sale->today());
     sale->Edit1->setText(QStringLiteral("0"));
     sale->Edit2->setText(QStringLiteral("1"));
     sale->Edit3->setText(Normalize2(text("库存数量")));

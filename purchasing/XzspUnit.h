@@ -3,6 +3,9 @@
 // It owns no connection; it writes through the main window's product query.
 #include "platform/Form.h"
 
+#include <QDate>
+#include <functional>
+
 class QDateEdit;
 class QFrame;
 class QLabel;
@@ -26,6 +29,9 @@ public:
     QDateEdit* DateTimePicker1;
     QLineEdit *Edit6, *Edit7, *Edit8, *Edit9, *Edit10, *Edit11;
     TStatusBar* StatusBar1;
+
+    // Today's local date, which a new product starts on; tests pin it.
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
 
     // Handlers, named after their controls.
     void SpeedButton1Click();

@@ -13,9 +13,9 @@ void TXsmxForm::FormShow()
 {
     // The grid keeps the rows of the last search; only the inputs start afresh.
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) e->clear();
-    const QDate today = QDate::currentDate();
-    DateTimePicker1->setDate(today);
-    DateTimePicker2->setDate(today);
+    const QDate day = today();
+    DateTimePicker1->setDate(day);
+    DateTimePicker2->setDate(day);
 }
 
 void TXsmxForm::CheckBox1Click()

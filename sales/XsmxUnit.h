@@ -6,6 +6,9 @@
 #include "platform/Form.h"
 #include "platform/Platform.h"
 
+#include <QDate>
+#include <functional>
+
 class DBGridEh;
 class QAction;
 class QCheckBox;
@@ -46,6 +49,9 @@ public:
     QMenu *PopupMenu1, *PopupMenu2;
     QAction *N1, *N2;           // PopupMenu1
     QAction *N3, *N4, *N5, *N6;  // PopupMenu2 (N5 the separator)
+
+    // Today's local date, which both date fields show at every showing; tests pin it.
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
 
     // Where the tool button 销售明细 drops its menu, in screen coordinates.
     QPoint menuPoint() const;

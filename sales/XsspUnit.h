@@ -5,6 +5,9 @@
 // a correction through the two queries of the sales detail window.
 #include "platform/Form.h"
 
+#include <QDate>
+#include <functional>
+
 class QComboBox;
 class QDateEdit;
 class QFrame;
@@ -40,6 +43,9 @@ public:
     QLineEdit* Edit11;  // 销售数量 without the corrected line
     QLineEdit* Edit12;  // 销售金额 without the corrected line
     TStatusBar* StatusBar1;
+
+    // Today's local date, which a sale starts on; tests pin it.
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
 
     // The two modes: caption, header and the one visible button.
     void setSaleMode();

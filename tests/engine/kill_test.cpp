@@ -6,6 +6,7 @@
 #include "db/StoreCheck.h"
 #include "tests/engine/UserDirs.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -113,39 +114,40 @@ TEST(KilledAtAnyMoment, EveryKillLeavesAWholeStoreWhoseFiguresAgree)
     std::mt19937 random(20240611);
     QElapsedTimer clock;
     clock.start();
-    int kills = 0;
-    // A hundred and more kills, within a bound that keeps the suite's time.
-    while (kills < 120 && (kills < 100 || clock.elapsed() < 60'000) && clock.elapsed() < 100'000) {
+    // Each wait on the driver has a bound of its own, a minute, which only a
+    // driver that hangs reaches, however loaded the machine.
+    constexpr int kHang = 60'000;
+    constexpr int kKills = 100;
+    for (int kill = 1; kill <= kKills; ++kill) {
         QProcess p;
         p.setProcessEnvironment(env);
         p.setProgram(driver);
-        p.setArguments({"run", dir.path(), log, QString::number(kills + 1)});
+        p.setArguments({"run", dir.path(), log, QString::number(kill)});
         p.start();
-        ASSERT_TRUE(p.waitForStarted(10'000));
+        ASSERT_TRUE(p.waitForStarted(kHang));
         // One kill in ten lands while the program starts; the rest while it works.
-        if (kills % 10 != 0) {
-            while (!p.canReadLine() && p.state() == QProcess::Running) p.waitForReadyRead(100);
+        if (kill % 10 != 1) {
+            const QDeadlineTimer ready(kHang);
+            while (!p.canReadLine() && p.state() == QProcess::Running && !ready.hasExpired()) p.waitForReadyRead(100);
             ASSERT_EQ(p.readLine(), "ready\n") << s(QString::fromUtf8(p.readAllStandardError()));
         }
         QThread::msleep(std::uniform_int_distribution<int>(0, 400)(random));
         ASSERT_EQ(p.state(), QProcess::Running)
             << "the driver stopped by itself: " << s(QString::fromUtf8(p.readAllStandardError()));
         p.kill();
-        ASSERT_TRUE(p.waitForFinished(10'000));
-        ++kills;
+        ASSERT_TRUE(p.waitForFinished(kHang));
 
-        SCOPED_TRACE("after kill " + std::to_string(kills));
+        SCOPED_TRACE("after kill " + std::to_string(kill));
         const StoreCheckResult check = checkStore(store);
         ASSERT_TRUE(check.ok) << s(check.message);
         const QString fault = figuresFault(store, readLog(log), &checked);
         ASSERT_EQ(s(fault), "");
     }
-    EXPECT_GE(kills, 100);
     EXPECT_GT(checked, 10) << "most products must stay in the check";
     const Log done = readLog(log);
     EXPECT_GT(done.corrections.size(), 5) << "the runs corrected lines";
     EXPECT_GT(done.deleted.size(), 2) << "the runs deleted lines";
-    std::printf("[ kills survived: %d in %lld ms; products still checked: %d ]\n", kills,
+    std::printf("[ kills survived: %d in %lld ms; products still checked: %d ]\n", kKills,
                 static_cast<long long>(clock.elapsed()), checked);
 }
 

@@ -1,7 +1,6 @@
 // jxcdb, run as the user runs it: init, sample and check on files in a
 // temporary folder. The build hands the tool's path over in JXCDB.
 #include "db/Schema.h"
-#include "purchasing/NumberText.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -11,6 +10,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
@@ -126,10 +127,17 @@ QString rebuilt(const schema::Table& t, const char* drop, const char* asText) {
     return "DROP TABLE " + name + "; CREATE TABLE " + name + " (" + defs.join(", ") + ");";
 }
 
-// The number conversions the windows use: what a stored figure reads as, and
-// what a computed one is stored as.
-long double shown(double stored) { return StrToFloat(FloatToStr(stored)); }
-long double keep(long double computed) { return StrToFloat(FloatToStr(computed)); }
+// A figure through the windows' number text and back: 15 significant
+// digits, read again in extended precision. Done here by the C library, not
+// by the program's own conversions.
+long double fifteenDigits(long double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.14Le", v);
+    return std::strtold(text, nullptr);
+}
+// What a stored figure reads as, and what a computed one is stored as.
+long double shown(double stored) { return fifteenDigits(stored); }
+long double keep(long double computed) { return fifteenDigits(computed); }
 // A double with every digit, so that a difference in the last bit shows.
 std::string exact(double v) { return s(QString::number(v, 'g', 17)); }
 std::string exact(const QVariant& v) { return exact(v.toDouble()); }
@@ -389,8 +397,53 @@ TEST_F(StoreToolTest, SampleFiguresAgree) {
     EXPECT_GT(db.scalar("SELECT count(*) FROM xsmx WHERE 销售日期 >= '2021-06-01 00:00:00'").toInt(), 0);
 }
 
+// A small sample worked by hand: a line's profit is its amount less its
+// quantity at the product's price, a product's totals are its lines' sums,
+// its stock what was bought less what was sold, at its price; all in
+// decimals. The store holds the double nearest each, to the last bit.
+TEST_F(StoreToolTest, SmallSampleFiguresAreTheDecimalResultsToTheLastBit) {
+    made(sample(file("s.db"), {"--products", "3", "--lines", "8", "--seed", "5", "--until", "2021-06-30"}));
+    Db db(file("s.db"));
+    // P0001 costs 6.1, P0002 131.56, P0003 32.32.
+    const struct {
+        const char* code;
+        double quantity, amount, profit;
+    } lines[] = {
+        {"P0001", 2, 16.4836, 4.2836},    {"P0001", 18, 151.38, 41.58},    {"P0002", 9, 1347.309, 163.269},
+        {"P0003", 20, 754, 107.6},        {"P0001", 1, 8.2418, 2.1418},    {"P0002", 2, 299.402, 36.282},
+        {"P0002", 1, 157.58, 26.02},      {"P0001", 13, 97.63, 18.33},
+    };
+    const auto stored = db.rows("SELECT 商品编号, 销售数量, 销售金额, 销售利润 FROM xsmx ORDER BY rowid");
+    ASSERT_EQ(stored.size(), std::size(lines));
+    for (size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i + 1));
+        EXPECT_EQ(stored[i][0].toString(), lines[i].code);
+        EXPECT_EQ(exact(stored[i][1]), exact(lines[i].quantity));
+        EXPECT_EQ(exact(stored[i][2]), exact(lines[i].amount));
+        EXPECT_EQ(exact(stored[i][3]), exact(lines[i].profit));
+    }
+    const struct {
+        const char* code;
+        double price, bought, sold, amount, profit, stock, stockValue;
+    } products[] = {
+        {"P0001", 6.1, 40, 34, 273.7354, 66.3354, 6, 36.6},
+        {"P0002", 131.56, 187, 12, 1804.291, 225.571, 175, 23023},
+        {"P0003", 32.32, 161, 20, 754, 107.6, 141, 4557.12},
+    };
+    const auto totals =
+        db.rows("SELECT 商品编号, 进货单价, 进货数量, 销售数量, 销售金额, 销售利润, 库存数量, 库存金额 FROM jxc ORDER BY rowid");
+    ASSERT_EQ(totals.size(), std::size(products));
+    for (size_t i = 0; i < totals.size(); ++i) {
+        const auto& p = products[i];
+        SCOPED_TRACE(p.code);
+        EXPECT_EQ(totals[i][0].toString(), p.code);
+        const double expected[] = {p.price, p.bought, p.sold, p.amount, p.profit, p.stock, p.stockValue};
+        for (size_t c = 0; c < std::size(expected); ++c) EXPECT_EQ(exact(totals[i][int(c) + 1]), exact(expected[c])) << c;
+    }
+}
+
 // The totals are not merely close: replaying the lines in store order with
-// the windows' own number conversions gives every figure to the last bit.
+// the windows' number text gives every figure to the last bit.
 TEST_F(StoreToolTest, SampleTotalsAreWhatReplayingTheSalesGives) {
     made(sample(file("s.db")));
     Db db(file("s.db"));

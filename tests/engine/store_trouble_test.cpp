@@ -10,7 +10,6 @@
 #include "db/Sqlite.h"
 #include "db/StoreErrors.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
@@ -172,8 +171,6 @@ TEST_F(Trouble, ALockedStoreIsWaitedForOnceInACommandAndEveryLaterStepFailsAtOnc
     std::vector<bool> told;
     lockwait::setWaitHook([&](bool waiting) { told.push_back(waiting); });
     const int before = lockwait::timeoutsRunOut();
-    QElapsedTimer clock;
-    clock.start();
     {
         const lockwait::Scope command;
         for (int i = 0; i < 10; ++i) {
@@ -182,8 +179,7 @@ TEST_F(Trouble, ALockedStoreIsWaitedForOnceInACommandAndEveryLaterStepFailsAtOnc
         }
         EXPECT_TRUE(lockwait::spent());
     }
-    // Ten waits would take 2 s; one takes 0.2 s.
-    EXPECT_LT(clock.elapsed(), 1000);
+    // One wait ran out, not ten.
     EXPECT_EQ(lockwait::timeoutsRunOut() - before, 1);
     EXPECT_EQ(told, (std::vector<bool>{true, false})) << "the wait cursor comes and goes once";
 

@@ -27,22 +27,6 @@ void keyRelease(QWidget* w)
 
 const QString kLong(10000, u'1');
 
-// Every input, and what the number reading rule makes of it (empty: it fails).
-const struct {
-    const char* name;
-    QString text;
-    const char* reads;  // nullptr: not a number; "" : an empty field
-} kNumbers[] = {
-    {"pasted letters", QStringLiteral("abc"), nullptr},
-    {"full-width digits", QStringLiteral("１２"), nullptr},
-    {"too large", QStringLiteral("1E5000"), nullptr},
-    {"10,000 digits", kLong, nullptr},
-    {"minus five", QStringLiteral("-5"), "-5.0"},
-    {"blanks around", QStringLiteral(" 5 "), "5.0"},
-    {"empty", QString(), ""},
-    {"lone point", QStringLiteral("."), "0.0"},
-};
-
 enum class Field { ProductPrice, ProductQuantity, SalePrice, SaleQuantity, Discount };
 const struct {
     Field field;
@@ -56,9 +40,43 @@ const struct {
     {Field::Discount, "销售管理 折扣 (ComboBox1), 销售", nullptr},
 };
 
-QString conversion(const QString& text) { return "'" + text + "' is not a valid floating point value."; }
-QString columnRefuses(const QString& text, const char* column)
+// The error boxes an input can bring: the live computation's (or the line
+// profit's) conversion error, and the column's refusal of the text.
+enum class Box { NotANumber, NotANumberForTheColumn };
+
+// What one input does in one field: the boxes, in order, and what is
+// stored: the column's text afterwards, "" for a row added where the field
+// has no column, nullptr for no row added.
+struct Outcome {
+    std::vector<Box> boxes;
+    const char* stored;
+};
+
+constexpr Box kConv = Box::NotANumber;
+constexpr Box kColumn = Box::NotANumberForTheColumn;
+const Outcome kRefused = {{kConv, kColumn}, nullptr};
+
+// Every input, and its outcome in each field, in the order of kFields.
+const struct {
+    const char* name;
+    QString text;
+    Outcome in[5];
+} kNumbers[] = {
+    {"pasted letters", QStringLiteral("abc"), {kRefused, kRefused, kRefused, kRefused, {{kConv}, ""}}},
+    {"full-width digits", QStringLiteral("１２"), {kRefused, kRefused, kRefused, kRefused, {{kConv}, ""}}},
+    {"too large", QStringLiteral("1E5000"), {kRefused, kRefused, kRefused, kRefused, {{kConv}, ""}}},
+    {"10,000 digits", kLong, {kRefused, kRefused, kRefused, kRefused, {{kConv}, ""}}},
+    {"minus five", QStringLiteral("-5"), {{{}, "-5.0"}, {{}, "-5.0"}, {{}, "-5.0"}, {{}, "-5.0"}, {{}, ""}}},
+    {"blanks around", QStringLiteral(" 5 "), {{{}, "5.0"}, {{}, "5.0"}, {{}, "5.0"}, {{}, "5.0"}, {{}, ""}}},
+    // A price or quantity left empty skips the live computation; an empty
+    // quantity fails the line's profit; a discount cannot be empty.
+    {"empty", QString(), {{{}, "<null>"}, {{}, "<null>"}, {{}, "<null>"}, {{kConv}, nullptr}, {{kConv}, ""}}},
+    {"lone point", QStringLiteral("."), {{{}, "0.0"}, {{}, "0.0"}, {{}, "0.0"}, {{}, "0.0"}, {{}, ""}}},
+};
+
+QString boxText(Box box, const QString& text, const char* column)
 {
+    if (box == Box::NotANumber) return "'" + text + "' is not a valid floating point value.";
     // Ends in a quote, which sorts before the full stop: the box adds none.
     return "'" + text + "' is not a valid floating point value for field '" + QString::fromUtf8(column) + "'";
 }
@@ -81,8 +99,10 @@ protected:
 TEST_F(NumberFields, EveryNumberFieldRefusesWhatIsNoNumberAndStoresWhatReadsAsOne)
 {
     int tried = 0;
-    for (const auto& f : kFields)
+    for (size_t field = 0; field < std::size(kFields); ++field)
         for (const auto& in : kNumbers) {
+            const auto& f = kFields[field];
+            const Outcome& outcome = in.in[field];
             SCOPED_TRACE(std::string(f.where) + " <- " + in.name);
             ++tried;
             user.messages.clear();
@@ -90,9 +110,11 @@ TEST_F(NumberFields, EveryNumberFieldRefusesWhatIsNoNumberAndStoresWhatReadsAsOn
             const QString before = store->scalar("SELECT count(*) FROM " + table);
             const bool product = table == "jxc";
             QWidget* window = product ? static_cast<QWidget*>(XzspForm) : XsspForm;
+            int opened = 0;
             bool stayedOpen = false;
             user.onModal = [&](QWidget* w) {
                 if (w != window) return;
+                ++opened;
                 switch (f.field) {
                 case Field::ProductPrice: XzspForm->Edit6->setText(in.text), keyRelease(XzspForm->Edit6); break;
                 case Field::ProductQuantity: XzspForm->Edit7->setText(in.text), keyRelease(XzspForm->Edit7); break;
@@ -107,18 +129,14 @@ TEST_F(NumberFields, EveryNumberFieldRefusesWhatIsNoNumberAndStoresWhatReadsAsOn
             MainForm->ADOQuery1.First();
             if (product) MainForm->SpeedButton8->click();
             else MainForm->SpeedButton9->click();
+            user.onModal = nullptr;
+            ASSERT_EQ(opened, 1);
 
             std::vector<QString> boxes;
             for (const auto& b : user.messages)
                 if (b.icon == platform::Icon::Stop) boxes.push_back(b.text);
-            const bool number = in.reads != nullptr;
-            const bool empty = number && !*in.reads;
-            // The live computation: a price or quantity left empty skips it; a discount cannot be empty.
             std::vector<QString> expected;
-            if (!number || (empty && f.field == Field::Discount)) expected.push_back(conversion(in.text));
-            const bool stored = f.field == Field::Discount || (number && !(empty && f.field == Field::SaleQuantity));
-            if (!number && f.column) expected.push_back(columnRefuses(in.text, f.column));
-            if (empty && f.field == Field::SaleQuantity) expected.push_back(conversion(in.text));  // the line's profit
+            for (Box box : outcome.boxes) expected.push_back(boxText(box, in.text, f.column));
             EXPECT_EQ(boxes.size(), expected.size()) << (boxes.empty() ? "" : s(boxes[0]).substr(0, 200));
             for (size_t i = 0; i < std::min(boxes.size(), expected.size()); ++i) {
                 EXPECT_EQ(boxes[i].size(), expected[i].size());
@@ -126,13 +144,14 @@ TEST_F(NumberFields, EveryNumberFieldRefusesWhatIsNoNumberAndStoresWhatReadsAsOn
                 EXPECT_EQ(boxes[i], expected[i]);
             }
 
+            const bool stored = outcome.stored != nullptr;
             const int added = store->scalar("SELECT count(*) FROM " + table).toInt() - before.toInt();
             EXPECT_EQ(added, stored ? 1 : 0);
             EXPECT_EQ(stayedOpen, !stored || product) << "a refused write leaves the window open";
             if (stored && f.column) {
                 const QString value = store->scalar("SELECT " + QString::fromUtf8(f.column) + " FROM " + table +
                                                     " ORDER BY rowid DESC LIMIT 1");
-                EXPECT_EQ(s(value), empty ? "<null>" : in.reads);
+                EXPECT_EQ(s(value), outcome.stored);
             }
         }
     std::printf("[ number inputs tried: %d ]\n", tried);

@@ -5,7 +5,6 @@
 #include "tests/ui/SheetReader.h"
 
 #include "datamgmt/SheetExport.h"
-#include "db/Regional.h"
 #include "db/Schema.h"
 #include "platform/Spreadsheet.h"
 #include "sales/XsmxUnit.h"
@@ -22,6 +21,29 @@ QStringList columnNames(std::span<const schema::Column> columns)
     QStringList out;
     for (const schema::Column& c : columns) out << QString::fromUtf8(c.name);
     return out;
+}
+
+// The spreadsheet's number format for a day, in each locale the tests run
+// under: the locale's short date, spelled as the spreadsheet spells it.
+QString sheetDayFormat()
+{
+    const struct {
+        const char* locale;
+        const char* format;
+    } formats[] = {
+        {"zh_CN", "yyyy/m/d"}, {"en_US", "m/d/yy"}, {"de_DE", "dd.mm.yy"}, {"ru_RU", "dd.mm.yyyy"},
+        {"C", "yyyy-mm-dd"},  // the program's own choice where the locale names no country
+    };
+    // Dates follow LC_ALL, else LC_TIME, else LANG.
+    QString locale = qEnvironmentVariable("LC_ALL");
+    if (locale.isEmpty()) locale = qEnvironmentVariable("LC_TIME");
+    if (locale.isEmpty()) locale = qEnvironmentVariable("LANG");
+    locale = locale.section(u'.', 0, 0);
+    if (locale.isEmpty() || locale == "POSIX") locale = "C";
+    for (const auto& f : formats)
+        if (locale == f.locale) return f.format;
+    ADD_FAILURE() << "no date format written down for the locale " << locale.toStdString();
+    return {};
 }
 
 class Export : public DataFixture {
@@ -61,7 +83,7 @@ TEST_F(Export, ProductQueryGoesOutWholeInStoreOrderWithEveryKindKept)
     EXPECT_EQ(first[6].number, 12.5);
     EXPECT_EQ(first[11].type, "");  // null
     EXPECT_EQ(first[16].type, "");
-    const QString day = platform::spreadsheetDateFormat(regional::shortDateFormat());
+    const QString day = sheetDayFormat();
     EXPECT_EQ(first[5].type, "d");
     EXPECT_EQ(first[5].format, day);  // midnight: the date alone
     const SheetCell& withTime = sheet.rows[2][5];

@@ -31,6 +31,9 @@ const char* kProducts =
     "('','无编号','','','个','2014-01-15 00:00:00',1,1,1,0,0,null,1,1,'','',''),"
     "(null,'空编号','','','个','2014-01-15 00:00:00',1,1,1,0,0,null,1,1,'','','')";
 
+// A moment the main window's clock is pinned to.
+const QDateTime kNow(QDate(2015, 6, 30), QTime(23, 59, 59));
+
 class MainWindow : public AppFixture {
 protected:
     void fillStore() override { store->exec(QString::fromUtf8(kProducts)); }
@@ -60,8 +63,14 @@ TEST_F(MainWindow, StartsWithEveryProductTheFirstCurrentAndTheSumsOfAllRows)
     EXPECT_FALSE(MainForm->CheckBox1->isChecked());
     EXPECT_FALSE(MainForm->DateTimePicker1->isEnabled());
     EXPECT_FALSE(MainForm->DateTimePicker2->isEnabled());
-    EXPECT_EQ(MainForm->DateTimePicker1->date(), QDate::currentDate());
-    EXPECT_EQ(MainForm->DateTimePicker2->date(), QDate::currentDate());
+
+    // Both date fields start on the clock's day: a start again, on a pinned clock.
+    DestroyWindows();
+    CreateWindows();
+    MainForm->now = [] { return kNow; };
+    MainForm->show();
+    EXPECT_EQ(MainForm->DateTimePicker1->date(), QDate(2015, 6, 30));
+    EXPECT_EQ(MainForm->DateTimePicker2->date(), QDate(2015, 6, 30));
 }
 
 TEST_F(MainWindow, GridLayoutFollowsTheColumnTable)
@@ -297,11 +306,12 @@ TEST_F(MainWindow, ShowingAgainDropsTheSearchButKeepsTheCheckBox)
     MainForm->CheckBox1->click();
     MainForm->DateTimePicker1->setDate(QDate(2015, 3, 3));
     MainForm->hide();
+    MainForm->now = [] { return kNow; };
     MainForm->show();
     EXPECT_EQ(MainForm->ADOQuery1.RecordCount(), 5);
     EXPECT_TRUE(MainForm->Edit1->text().isEmpty());
     EXPECT_TRUE(MainForm->CheckBox1->isChecked());
-    EXPECT_EQ(MainForm->DateTimePicker1->date(), QDate::currentDate());
+    EXPECT_EQ(MainForm->DateTimePicker1->date(), QDate(2015, 6, 30));
 }
 
 TEST_F(MainWindow, CheckBoxEnablesBothPickersAndKeepsTheirDates)

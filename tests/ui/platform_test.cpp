@@ -5,6 +5,7 @@
 #include "platform/QtInteraction.h"
 #include "platform/ScriptedInteraction.h"
 #include "tests/engine/UserDirs.h"
+#include "tests/ui/FileSizeLimit.h"
 
 #include "db/Errors.h"
 
@@ -21,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <unistd.h>
 
 using namespace platform;
 
@@ -385,14 +385,18 @@ TEST_F(CopyFile, FailedReadLeavesTheOldTargetAndNoLeftovers)
     EXPECT_EQ(folderContents(), (QStringList{"backup.bak", "data.mdb"}));
 }
 
-TEST_F(CopyFile, UnwritableFolderLeavesTheOldTarget)
+// A write that fails half way, as on a full disk, must not leave a
+// half-written target behind either. The file size limit holds for root too,
+// which writes into read-only folders.
+TEST_F(CopyFile, FailedWriteLeavesTheOldTargetAndNoLeftovers)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
-    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-    EXPECT_FALSE(copyFile(source, target, true));
-    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    {
+        FileSizeLimit full(4);
+        EXPECT_FALSE(copyFile(source, target, true));
+        EXPECT_FALSE(copyFile(source, dir.filePath("fresh"), false));
+    }
     EXPECT_EQ(readAll(target), "old");
+    EXPECT_EQ(folderContents(), (QStringList{"backup.bak", "data.mdb"}));
 }
 
 TEST(Files, ProgramPlacesAndDeletion)

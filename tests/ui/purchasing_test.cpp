@@ -10,6 +10,7 @@
 #include "purchasing/XzspUnit.h"
 #include "sales/XsmxUnit.h"
 
+#include <QAction>
 #include <QDateEdit>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,6 +34,9 @@ const char* kSales =
     "insert into xsmx (商品编号,商品名称,销售日期,销售单价,销售数量,销售金额) values "
     "('P2','方便面','2014-02-01 00:00:00',2.5,2,5),('P3','矿泉水','2014-02-02 00:00:00',4,1,4),"
     "('P3','矿泉水','2014-02-03 00:00:00',4,1,4)";
+
+// The day the product entry window's clock is pinned to.
+const QDate kToday(2015, 6, 30);
 
 // The number columns as the store holds them after a save.
 const char* kFigures[] = {"进货单价", "进货数量", "进货金额", "销售数量", "销售金额", "库存数量", "库存金额"};
@@ -72,13 +76,33 @@ protected:
         store->exec(QString::fromUtf8(kSales));
     }
 
-    // Runs `act` on the product entry window while a command shows it.
-    void whileOpen(std::function<void(TXzspForm&)> act)
+    void SetUp() override
     {
-        user.onModal = [act](QWidget* w) {
+        AppFixture::SetUp();
+        XzspForm->today = [] { return kToday; };
+    }
+
+    // Runs `command`, which is to show the product entry window once, and
+    // `act` on the window while it is shown.
+    void whileOpen(const std::function<void()>& command, const std::function<void(TXzspForm&)>& act)
+    {
+        int runs = 0;
+        user.onModal = [&runs, &act](QWidget* w) {
+            ++runs;
             ASSERT_EQ(w, XzspForm);
             act(*XzspForm);
         };
+        command();
+        user.onModal = nullptr;
+        EXPECT_EQ(runs, 1) << "the product entry window was to open once";
+    }
+    void whileOpen(QAbstractButton* button, const std::function<void(TXzspForm&)>& act)
+    {
+        whileOpen([button] { button->click(); }, act);
+    }
+    void whileOpen(QAction* menuItem, const std::function<void(TXzspForm&)>& act)
+    {
+        whileOpen([menuItem] { menuItem->trigger(); }, act);
     }
 
     // One column of the product table as the store holds it now, read afresh
@@ -145,7 +169,8 @@ TEST_F(Purchasing, WindowIsLaidOutAsAFixedDialogWithTheFieldsInFocusOrder)
 
 TEST_F(Purchasing, TabWalksTheFieldsInOrderFromTheFirst)
 {
-    whileOpen([&](TXzspForm& f) {
+    XzspForm->Edit9->setFocus();  // where a previous entry left it
+    whileOpen(MainForm->SpeedButton8, [&](TXzspForm& f) {
         f.activateWindow();
         QApplication::processEvents();
         const std::vector<QWidget*> order = {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.DateTimePicker1,
@@ -159,8 +184,6 @@ TEST_F(Purchasing, TabWalksTheFieldsInOrderFromTheFirst)
         }
         EXPECT_EQ(walked, order);
     });
-    XzspForm->Edit9->setFocus();  // where a previous entry left it
-    MainForm->SpeedButton8->click();
 }
 
 // ---- new products -----------------------------------------------------------
@@ -187,7 +210,7 @@ TEST_P(OpenNew, AlwaysResetsTheFieldsToADefaultProductOfToday)
     f.DateTimePicker1->setDate(QDate(2001, 2, 3));
 
     bool shown = false;
-    whileOpen([&](TXzspForm& f) {
+    whileOpen(GetParam().trigger, [&](TXzspForm& f) {
         shown = f.isVisible();
         EXPECT_EQ(f.Label1->text(), "进货管理   新增商品");
         EXPECT_FALSE(f.SpeedButton1->isHidden());
@@ -197,9 +220,8 @@ TEST_P(OpenNew, AlwaysResetsTheFieldsToADefaultProductOfToday)
         EXPECT_EQ(f.Edit6->text(), "0");
         EXPECT_EQ(f.Edit7->text(), "1");
         EXPECT_EQ(f.Edit8->text(), "0");
-        EXPECT_EQ(f.DateTimePicker1->date(), QDate::currentDate());
+        EXPECT_EQ(f.DateTimePicker1->date(), kToday);
     });
-    GetParam().trigger();
     EXPECT_TRUE(shown);
     EXPECT_EQ(user.modalShown.size(), 1u);
     EXPECT_TRUE(user.messages.empty());
@@ -213,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, OpenNew,
 
 TEST_F(Purchasing, SavingAtOnceStoresTheDefaultProductAndAgainAnotherWhileTheWindowStaysOpen)
 {
-    whileOpen([&](TXzspForm& f) {
+    whileOpen(MainForm->SpeedButton8, [&](TXzspForm& f) {
         f.SpeedButton1->click();
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(MainForm->ADOQuery1.RecNo(), 5);  // the new row is current
@@ -222,7 +244,6 @@ TEST_F(Purchasing, SavingAtOnceStoresTheDefaultProductAndAgainAnotherWhileTheWin
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(MainForm->ADOQuery1.RecordCount(), 6);
     });
-    MainForm->SpeedButton8->click();
     EXPECT_TRUE(user.messages.empty());
     ASSERT_EQ(storedCount("jxc"), 6);
     const QStringList defaults = {"0", "1", "0", "0", "0", "1", "0"};
@@ -230,7 +251,7 @@ TEST_F(Purchasing, SavingAtOnceStoresTheDefaultProductAndAgainAnotherWhileTheWin
         EXPECT_EQ(stored(kFigures[i]).mid(4), QStringList({defaults[int(i)], defaults[int(i)]})) << kFigures[i];
     EXPECT_EQ(stored("商品编号").mid(4), QStringList({"", ""}));
     EXPECT_EQ(stored("销售利润").mid(4), QStringList({"<null>", "<null>"}));
-    EXPECT_EQ(stored("进货日期").mid(4).value(0), regional::formatShortDate(QDate::currentDate()));
+    EXPECT_EQ(stored("进货日期").mid(4).value(0), regional::formatShortDate(kToday));
     // After closing, the grid is read afresh from its first row.
     EXPECT_EQ(MainForm->ADOQuery1.RecordCount(), 6);
     EXPECT_EQ(MainForm->ADOQuery1.RecNo(), 1);
@@ -238,7 +259,7 @@ TEST_F(Purchasing, SavingAtOnceStoresTheDefaultProductAndAgainAnotherWhileTheWin
 
 TEST_F(Purchasing, TypedPriceAndQuantityGiveTheAmountAndTheStock)
 {
-    whileOpen([&](TXzspForm& f) {
+    whileOpen(MainForm->N1, [&](TXzspForm& f) {
         type(f.Edit1, "P9");
         type(f.Edit2, "酱油");
         f.DateTimePicker1->setDate(QDate(2014, 3, 4));
@@ -256,7 +277,6 @@ TEST_F(Purchasing, TypedPriceAndQuantityGiveTheAmountAndTheStock)
         EXPECT_EQ(f.Edit8->text(), "0");
         EXPECT_EQ(f.DateTimePicker1->date(), QDate(2014, 3, 4));
     });
-    MainForm->N1->trigger();
     EXPECT_EQ(lastFigures(), QStringList({"5", "4", "20", "0", "0", "4", "20"}));
     EXPECT_EQ(stored("商品编号").last(), "P9");
     EXPECT_EQ(stored("商品名称").last(), "酱油");
@@ -271,22 +291,20 @@ TEST_F(Purchasing, AProductBoughtOnADayWithoutALocalMidnightKeepsItsDay)
 {
     LocalTimeZone zone("America/Sao_Paulo");
     if (!LocalTimeZone::midnightMissing(saoPauloGapDay())) GTEST_SKIP() << "no time zone data";
-    whileOpen([&](TXzspForm& f) {
+    whileOpen(MainForm->N1, [&](TXzspForm& f) {
         type(f.Edit1, "DST");
         f.DateTimePicker1->setDate(saoPauloGapDay());
         f.SpeedButton1->click();
     });
-    MainForm->N1->trigger();
     EXPECT_TRUE(user.messages.empty());
     EXPECT_EQ(store->scalar("select 进货日期 from jxc where 商品编号 = 'DST'"), "2018-11-04 00:00:00");
     MainForm->ADOQuery1.Last();
-    whileOpen([&](TXzspForm& f) { EXPECT_EQ(f.DateTimePicker1->date(), saoPauloGapDay()); });
-    MainForm->N2->trigger();
+    whileOpen(MainForm->N2, [&](TXzspForm& f) { EXPECT_EQ(f.DateTimePicker1->date(), saoPauloGapDay()); });
 }
 
 TEST_F(Purchasing, EmptiedQuantityKeepsTheAmountAndStoresNoQuantityNorStock)
 {
-    whileOpen([&](TXzspForm& f) {
+    whileOpen(MainForm->SpeedButton8, [&](TXzspForm& f) {
         retype(f.Edit6, "5");
         ASSERT_EQ(f.Edit8->text(), "5");
         f.Edit7->end(false);
@@ -295,13 +313,12 @@ TEST_F(Purchasing, EmptiedQuantityKeepsTheAmountAndStoresNoQuantityNorStock)
         EXPECT_EQ(f.Edit8->text(), "5");
         f.SpeedButton1->click();
     });
-    MainForm->SpeedButton8->click();
     EXPECT_EQ(lastFigures(), QStringList({"5", "<null>", "5", "0", "0", "<null>", "5"}));
 }
 
 TEST_F(Purchasing, OnlyAllElevenFieldsEmptyAreRefused)
 {
-    whileOpen([&](TXzspForm& f) {
+    whileOpen(MainForm->SpeedButton8, [&](TXzspForm& f) {
         f.Edit6->clear();
         f.Edit7->clear();
         f.Edit8->clear();
@@ -318,7 +335,6 @@ TEST_F(Purchasing, OnlyAllElevenFieldsEmptyAreRefused)
         f.SpeedButton1->click();
         EXPECT_EQ(user.messages.size(), 1u);
     });
-    MainForm->SpeedButton8->click();
     EXPECT_EQ(storedCount("jxc"), 5);
     EXPECT_EQ(lastFigures(), QStringList({"<null>", "<null>", "<null>", "0", "0", "<null>", "<null>"}));
 }
@@ -340,7 +356,7 @@ class PurchaseAmount : public Purchasing, public ::testing::WithParamInterface<A
 TEST_P(PurchaseAmount, FollowsEveryKeyReleaseInTheQuantity)
 {
     const AmountCase& c = GetParam();
-    whileOpen([&](TXzspForm& f) {
+    whileOpen(MainForm->SpeedButton8, [&](TXzspForm& f) {
         f.Edit8->setText("before");
         f.Edit6->setText(c.price);
         f.Edit7->setText(c.quantity);
@@ -348,7 +364,6 @@ TEST_P(PurchaseAmount, FollowsEveryKeyReleaseInTheQuantity)
         type(f.Edit7, c.key);
         EXPECT_EQ(f.Edit8->text(), c.amount);
     });
-    MainForm->SpeedButton8->click();
     EXPECT_TRUE(user.messages.empty());
 }
 
@@ -368,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Purchasing, PriceKeysRecomputeTooAndAPastedNonNumberShowsTheErrorAndKeepsTheAmount)
 {
-    whileOpen([&](TXzspForm& f) {
+    whileOpen(MainForm->SpeedButton8, [&](TXzspForm& f) {
         f.Edit7->setText("4");
         retype(f.Edit6, "2.5");
         EXPECT_EQ(f.Edit6->text(), "2.5");
@@ -384,7 +399,6 @@ TEST_F(Purchasing, PriceKeysRecomputeTooAndAPastedNonNumberShowsTheErrorAndKeeps
         EXPECT_EQ(user.messages[0].icon, platform::Icon::Stop);
         EXPECT_EQ(f.Edit8->text(), "10");
     });
-    MainForm->SpeedButton8->click();
 }
 
 // ---- a save that stops half-way ----------------------------------------------
@@ -404,7 +418,11 @@ TEST_P(HalfWay, ShowsTheColumnsErrorStoresNothingNowOrLaterAndKeepsTheFields)
 {
     const HalfWayCase& c = GetParam();
     const QStringList names = stored("商品名称");
-    whileOpen([&](TXzspForm& f) {
+    const auto open = [&c] {
+        if (c.correction) MainForm->N2->trigger();
+        else MainForm->SpeedButton8->click();
+    };
+    whileOpen(open, [&](TXzspForm& f) {
         f.Edit2->setText("半截");
         (f.*c.field)->setText("12abc");
         QToolButton* save = c.correction ? f.SpeedButton3 : f.SpeedButton1;
@@ -428,8 +446,6 @@ TEST_P(HalfWay, ShowsTheColumnsErrorStoresNothingNowOrLaterAndKeepsTheFields)
         save->click();
         EXPECT_EQ(user.messages.size(), c.correction ? 2u : 1u);
     });
-    if (c.correction) MainForm->N2->trigger();
-    else MainForm->SpeedButton8->click();
     QStringList expected = names;
     if (c.correction) expected[0] = "半截";
     else expected << "半截";
@@ -454,12 +470,11 @@ TEST_F(Purchasing, LeavingRereadsTheProductsFromTheFirstRowAndKeepsTheSearchFiel
         ASSERT_EQ(MainForm->ADOQuery1.RecordCount(), 2);
         MainForm->ADOQuery1.Last();
         store->exec("update jxc set 商品名称 = '新名' where 商品编号 = 'P4'");
-        whileOpen([&](TXzspForm& f) {
+        whileOpen(MainForm->SpeedButton8, [&](TXzspForm& f) {
             if (byButton) f.SpeedButton2->click();
             else f.close();
             EXPECT_FALSE(f.isVisible());
         });
-        MainForm->SpeedButton8->click();
         EXPECT_EQ(MainForm->ADOQuery1.RecordCount(), 4) << byButton;
         EXPECT_EQ(MainForm->ADOQuery1.RecNo(), 1);
         EXPECT_EQ(column("商品名称").last(), "新名");
@@ -473,7 +488,7 @@ TEST_F(Purchasing, LeavingRereadsTheProductsFromTheFirstRowAndKeepsTheSearchFiel
 
 TEST_F(Purchasing, CorrectionOpensWithTheFiguresToTwoDecimalsAndStoresThemUnchanged)
 {
-    whileOpen([&](TXzspForm& f) {
+    whileOpen(MainForm->N2, [&](TXzspForm& f) {
         EXPECT_EQ(f.Label1->text(), "进货管理   修改");
         EXPECT_TRUE(f.SpeedButton1->isHidden());
         EXPECT_FALSE(f.SpeedButton3->isHidden());
@@ -488,7 +503,6 @@ TEST_F(Purchasing, CorrectionOpensWithTheFiguresToTwoDecimalsAndStoresThemUnchan
         f.SpeedButton3->click();
         EXPECT_FALSE(f.isVisible());
     });
-    MainForm->N2->trigger();
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_EQ(user.messages[0].text, "修改进货商品成功！");
     EXPECT_EQ(user.messages[0].caption, "提示");
@@ -508,12 +522,11 @@ TEST_F(Purchasing, CorrectionTakesTheFocusedRowNotTheMarkedOnes)
     MainForm->ADOQuery1.SetRecNo(3);
     grid->selectRow(0);
     grid->selectRow(3);
-    whileOpen([&](TXzspForm& f) {
+    whileOpen(MainForm->N17, [&](TXzspForm& f) {
         EXPECT_EQ(f.Edit1->text(), "P3");
         f.Edit2->setText("矿泉水（大）");
         f.SpeedButton3->click();
     });
-    MainForm->N17->trigger();
     EXPECT_EQ(stored("商品名称"), QStringList({"矿泉水", "方便面", "矿泉水（大）", "火腿肠"}));
     EXPECT_EQ(user.messages.size(), 1u);
 }
@@ -534,13 +547,12 @@ TEST_P(CorrectedStock, KeepsTheQuantityOnHandAndLeavesTheSalesAlone)
 {
     const StockCase& c = GetParam();
     MainForm->ADOQuery1.SetRecNo(c.recNo);
-    whileOpen([&](TXzspForm& f) {
+    whileOpen(MainForm->N2, [&](TXzspForm& f) {
         retype(f.Edit6, c.price);
         retype(f.Edit7, c.quantity);
         if (QString(c.quantity).isEmpty()) backspace(f.Edit7);
         f.SpeedButton3->click();
     });
-    MainForm->N2->trigger();
     QStringList figures;
     for (const char* field : kFigures) figures << stored(field)[c.recNo - 1];
     EXPECT_EQ(figures, c.figures);
@@ -577,17 +589,16 @@ TEST_F(Purchasing, AProductWithoutADateOpensWithTodayRatherThanAnInventedDay)
     store->exec("update jxc set 进货日期 = null where 商品编号 = 'P3'");
     MainForm->Button2->click();
     MainForm->ADOQuery1.SetRecNo(3);
-    whileOpen([&](TXzspForm& f) {
-        EXPECT_EQ(f.DateTimePicker1->date(), QDate::currentDate());
+    whileOpen(MainForm->N2, [&](TXzspForm& f) {
+        EXPECT_EQ(f.DateTimePicker1->date(), kToday);
         f.SpeedButton3->click();
     });
-    MainForm->N2->trigger();
-    EXPECT_EQ(stored("进货日期")[2], regional::formatShortDate(QDate::currentDate()));
+    EXPECT_EQ(stored("进货日期")[2], regional::formatShortDate(kToday));
 }
 
 TEST_F(Purchasing, SavingACorrectionOfAnEmptiedTableIsRefusedAndTheWindowStaysOpen)
 {
-    whileOpen([&](TXzspForm& f) {
+    whileOpen(MainForm->N2, [&](TXzspForm& f) {
         while (MainForm->ADOQuery1.RecordCount() > 0) MainForm->ADOQuery1.Delete();
         f.SpeedButton3->click();
         ASSERT_EQ(user.messages.size(), 1u);
@@ -595,7 +606,6 @@ TEST_F(Purchasing, SavingACorrectionOfAnEmptiedTableIsRefusedAndTheWindowStaysOp
         EXPECT_EQ(user.messages[0].owner, XzspForm);
         EXPECT_TRUE(f.isVisible());
     });
-    MainForm->N2->trigger();
     EXPECT_EQ(storedCount("jxc"), 0);
 }
 

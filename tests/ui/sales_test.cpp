@@ -55,6 +55,9 @@ const char* kLines =
 
 enum Line { LineA1, Line1, Line21, LineGone, LineQuote };
 
+// The day the clocks of the sale and sales detail windows are pinned to.
+const QDate kToday(2015, 6, 30);
+
 // --- input as the window system delivers it ---------------------------------
 
 void type(QWidget* w, const QString& keys)
@@ -94,6 +97,12 @@ protected:
         store->exec(QString::fromUtf8(kProducts));
         store->exec(QString::fromUtf8(kLines));
     }
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        XsspForm->today = [] { return kToday; };
+        XsmxForm->today = [] { return kToday; };
+    }
     void TearDown() override
     {
         StoreHandle::setWriteHook(nullptr);
@@ -107,12 +116,19 @@ protected:
     void pickProduct(int row) { MainForm->ADOQuery1.SetRecNo(row + 1); }
 
     // Opens the sale window on the current product; `act` plays the user while it is shown.
-    void sell(const std::function<void()>& act)
+    void sell(const std::function<void()>& act) { whileSaleWindowOpen([] { MainForm->SpeedButton9->click(); }, act); }
+    // Runs `command`, which is to show the sale window once, and `act` while it is shown.
+    void whileSaleWindowOpen(const std::function<void()>& command, const std::function<void()>& act)
     {
-        user.onModal = [this, act](QWidget* w) {
-            if (w == XsspForm) act();
+        int runs = 0;
+        user.onModal = [&runs, &act](QWidget* w) {
+            if (w != XsspForm) return;
+            ++runs;
+            act();
         };
-        MainForm->SpeedButton9->click();
+        command();
+        user.onModal = nullptr;
+        EXPECT_EQ(runs, 1) << "the sale window was to open once";
     }
 
     // The detail window on screen, its grid laid out for mouse clicks.
@@ -131,10 +147,7 @@ protected:
     {
         showDetail();
         clickLine(row);
-        user.onModal = [act](QWidget* w) {
-            if (w == XsspForm) act();
-        };
-        detail().SpeedButton4->click();
+        whileSaleWindowOpen([this] { detail().SpeedButton4->click(); }, act);
     }
 
     QString productField(const char* code, const char* field, int nth = 0) const
@@ -275,7 +288,7 @@ TEST_F(Sales, EveryCommandOpensTheSaleWindowFilledFromTheCurrentProduct)
             EXPECT_EQ(f.Label20->text(), "M6");
             EXPECT_EQ(f.Label21->text(), "不锈钢");
             EXPECT_EQ(f.Label22->text(), "个");
-            EXPECT_EQ(f.DateTimePicker1->date(), QDate::currentDate());
+            EXPECT_EQ(f.DateTimePicker1->date(), kToday);
             EXPECT_EQ(f.Edit1->text(), "0");
             EXPECT_EQ(f.Edit2->text(), "1");
             EXPECT_EQ(f.Edit3->text(), "7.13");
@@ -315,7 +328,7 @@ TEST_F(Sales, WorkedExampleSaleWritesTheLineAndTheProductFigureByFigure)
     EXPECT_EQ(lineCount(), "6");
     EXPECT_EQ(lineField(6, "销售单价||','||销售数量||','||销售金额||','||销售利润"), "10.0,2.0,20.0,8.0");
     EXPECT_EQ(lineField(6, "商品编号||商品名称||商品规格||商品型号||单位||客户姓名"), "A1螺丝M6不锈钢个张三");
-    EXPECT_EQ(lineField(6, "销售日期"), QDate::currentDate().toString("yyyy-MM-dd") + " 00:00:00");
+    EXPECT_EQ(lineField(6, "销售日期"), "2015-06-30 00:00:00");
     ASSERT_EQ(detail().ADOQuery1.RecordCount(), 6);
     EXPECT_EQ(detail().DBGridEh1->footerText(7), "12.5");
 
@@ -625,8 +638,8 @@ TEST_F(Sales, ShowingAgainKeepsTheLastSearchButEmptiesTheSearchBoxes)
     showDetail();
     EXPECT_EQ(detailColumn("商品编号"), QStringList({"1", "21"}));
     for (QLineEdit* e : {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.Edit6}) EXPECT_TRUE(e->text().isEmpty());
-    EXPECT_EQ(f.DateTimePicker1->date(), QDate::currentDate());
-    EXPECT_EQ(f.DateTimePicker2->date(), QDate::currentDate());
+    EXPECT_EQ(f.DateTimePicker1->date(), kToday);
+    EXPECT_EQ(f.DateTimePicker2->date(), kToday);
     EXPECT_TRUE(f.CheckBox1->isChecked());
     EXPECT_TRUE(f.DateTimePicker1->isEnabled());
     EXPECT_TRUE(f.DateTimePicker2->isEnabled());
@@ -928,7 +941,9 @@ TEST_F(Sales, CorrectionKeepsTheLinesOwnNameAndDropsBothSearches)
 TEST_F(Sales, CorrectionOfADeletedProductsLine)
 {
     // Clicked: the lookup is empty and the correction is refused.
-    correct(LineGone, [] { FAIL() << "no window expected"; });
+    showDetail();
+    clickLine(LineGone);
+    detail().SpeedButton4->click();
     EXPECT_EQ(texts(), QStringList({"修改销售明细为空！"}));
     EXPECT_EQ(user.messages[0].owner, XsmxForm);
 

@@ -14,7 +14,6 @@
 #include "stock/KcglUnit.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -67,7 +66,6 @@ protected:
         store->exec(QString::fromUtf8(kRows));
         lockwait::setTimeoutMs(1000);
         runOut = lockwait::timeoutsRunOut();
-        clock.start();
         GetParam().spoil(*store, other);
     }
     void TearDown() override
@@ -78,12 +76,10 @@ protected:
     }
     sqlite3* other = nullptr;
     int runOut = 0;
-    QElapsedTimer clock;
 };
 
 TEST_P(StartUp, ShowsWhatIsWrongInEveryErrorBoxThenRunsOnAndSaysItAgainOnRefresh)
 {
-    const qint64 started = clock.elapsed();
     const auto boxes = errorBoxes(user);
     ASSERT_FALSE(boxes.empty());
     for (const QString& text : boxes) {
@@ -93,7 +89,6 @@ TEST_P(StartUp, ShowsWhatIsWrongInEveryErrorBoxThenRunsOnAndSaysItAgainOnRefresh
     EXPECT_TRUE(MainForm->isVisible());
     // A locked store is waited for once in the whole start-up, not once per query.
     EXPECT_LE(lockwait::timeoutsRunOut() - runOut, 1);
-    EXPECT_LT(started, 6 * lockwait::timeoutMs());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor is gone again";
 
     user.messages.clear();

@@ -28,13 +28,16 @@ protected:
     // Shows the summary from the main window; `act` looks at it meanwhile.
     void show(const std::function<void()>& act)
     {
-        user.onModal = [act](QWidget* w) {
-            if (w == SphzForm) {
-                QApplication::processEvents();
-                act();
-            }
+        int runs = 0;
+        user.onModal = [&runs, &act](QWidget* w) {
+            if (w != SphzForm) return;
+            ++runs;
+            QApplication::processEvents();
+            act();
         };
         MainForm->SpeedButton11->click();
+        user.onModal = nullptr;
+        EXPECT_EQ(runs, 1) << "the summary was to open once";
     }
     int widthSum()
     {
