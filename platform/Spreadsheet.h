@@ -3,6 +3,7 @@
 // name they are given), written row by row in constant memory by
 // libxlsxwriter, beside the chosen name under a temporary one and renamed
 // into place only when the workbook is complete.
+#include "db/CLocaleScope.h"
 #include "platform/FileReplacement.h"
 
 #include <QByteArray>
@@ -45,6 +46,11 @@ private:
     [[noreturn]] void fail(const QString& why) const;
     void check(int error, int row, int col) const;
 
+    // libxlsxwriter prints numbers with the C library, in the process's
+    // locale; a decimal comma would make a workbook no program can read.
+    // It prints them when a row or the workbook is complete, so the whole
+    // life of the writer runs in the "C" locale.
+    CLocaleScope numbersWithAPoint_;
     FileReplacement file_;
     QByteArray temporaryName_;
     QByteArray folder_;

@@ -1,5 +1,6 @@
 #include "purchasing/NumberText.h"
 
+#include "db/CLocaleScope.h"
 #include "db/Errors.h"
 
 #include <cmath>
@@ -11,27 +12,6 @@
 namespace {
 
 bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-// strtold and printf follow the process locale's decimal point (a comma in
-// de_DE, ru_RU and many more); the texts here always use ".", so conversions
-// go through a private "C" locale.
-locale_t cLocale()
-{
-    static const locale_t loc = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
-    return loc;
-}
-
-// Makes the calling thread use the "C" locale while it lives.
-class CLocaleScope {
-public:
-    CLocaleScope() : previous_(uselocale(cLocale())) {}
-    ~CLocaleScope() { uselocale(previous_); }
-    CLocaleScope(const CLocaleScope&) = delete;
-    CLocaleScope& operator=(const CLocaleScope&) = delete;
-
-private:
-    locale_t previous_;
-};
 
 // A finite non-zero value as decimal digits: value = 0.digits x 10^exponent,
 // digits without leading zeros.
@@ -231,7 +211,7 @@ bool TryTextToFloat(QStringView text, long double& value)
     if (i != n)
         return false;
 
-    const long double result = strtold_l(number.c_str(), nullptr, cLocale());
+    const long double result = strtold_l(number.c_str(), nullptr, CLocaleScope::cLocale());
     if (std::isinf(result))
         return false;
     value = result;

@@ -157,7 +157,13 @@ Operation autoBackupStart(const QString& store, platform::ScriptedInteraction& u
 Operation backupJob(const QString& store)
 {
     return {QStringLiteral("backup job"), [] {},
-            [store] { QProcess::execute(storeTool(), {QStringLiteral("backup"), store}); },
+            [store] {
+                // Its report would mix with the figures this program prints.
+                QProcess job;
+                job.setStandardOutputFile(QProcess::nullDevice());
+                job.start(storeTool(), {QStringLiteral("backup"), store});
+                job.waitForFinished(-1);
+            },
             [store] { return floorCopyMs(store, store + QStringLiteral("-floor-copy")); }};
 }
 

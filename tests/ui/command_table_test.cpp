@@ -178,7 +178,9 @@ protected:
             break;
         case Effect::Restore:
             EXPECT_EQ(user.openStarts.size(), 1u);
-            EXPECT_EQ(lastMessage(), "数据恢复失败，请重试！");
+            // A note is no store: refused, with the reason on the second line.
+            EXPECT_EQ(lastMessage().section(u'\n', 0, 0), "数据恢复失败，请重试！");
+            EXPECT_TRUE(lastMessage().section(u'\n', 1).contains("不是本程序的数据库")) << lastMessage().toStdString();
             break;
         case Effect::Calculator: EXPECT_EQ(firstProgram(), "gnome-calculator"); break;
         case Effect::TextEditor: EXPECT_EQ(firstProgram(), "gedit"); break;

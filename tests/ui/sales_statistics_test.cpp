@@ -50,10 +50,15 @@ protected:
     // Shows the window from 销售统计 of the 销售管理 menu; `whileOpen` acts in it.
     void open(std::function<void()> whileOpen = {})
     {
-        user.onModal = [whileOpen](QWidget*) {
+        int opened = 0;
+        user.onModal = [whileOpen, &opened](QWidget* w) {
+            if (w != XstjForm) return;
+            ++opened;
             if (whileOpen) whileOpen();
         };
         MainForm->N7->trigger();
+        user.onModal = {};
+        ASSERT_EQ(opened, 1) << "the statistics window did not open";
     }
 
     void query(QComboBox* box, const QString& text, QPushButton* button)

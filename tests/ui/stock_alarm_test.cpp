@@ -70,11 +70,16 @@ protected:
     // Opens the stock alarm window from the toolbar; `act` plays the user.
     void openAlarm(const std::function<void(TKcglForm&)>& act, bool fromMenu = false)
     {
-        user.onModal = [act](QWidget* w) {
-            if (w == KcglForm) act(*KcglForm);
+        int opened = 0;
+        user.onModal = [act, &opened](QWidget* w) {
+            if (w != KcglForm) return;
+            ++opened;
+            act(*KcglForm);
         };
         if (fromMenu) MainForm->N26->trigger();
         else MainForm->SpeedButton3->click();
+        user.onModal = {};
+        ASSERT_EQ(opened, 1) << "the stock alarm window did not open";
     }
     // The summary's yellow rows, as it shows them.
     QString summaryYellowRows()
