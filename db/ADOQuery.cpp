@@ -18,6 +18,11 @@ std::set<TADOQuery*>& liveQueries() {
     return s;
 }
 
+std::function<void(const QString&, int)>& readHook() {
+    static std::function<void(const QString&, int)> hook;
+    return hook;
+}
+
 QString quoteName(const QString& n) {
     QString q = n;
     q.replace('"', QStringLiteral("\"\""));
@@ -288,6 +293,7 @@ void TADOQuery::Open() {
         }
         rows.appendFromStatement(st.get(), keyed);
     }
+    if (!unread_ && readHook()) readHook()(text, rows.rows());
     if (!shareKey.isEmpty() && !unread_) {
         auto& loaded = loadedSnapshots();
         std::erase_if(loaded, [](const auto& entry) { return entry.second.rows.arena.expired(); });
@@ -326,6 +332,7 @@ void TADOQuery::opened() {
 void TADOQuery::OpenUnread() {
     if (Active()) return;
     deferRows_ = true;
+    readBeforeWrites_ = false;
     try {
         Open();
     } catch (...) {
@@ -333,6 +340,39 @@ void TADOQuery::OpenUnread() {
         throw;
     }
 }
+
+void TADOQuery::OpenDeferred() {
+    if (Active()) return;
+    OpenUnread();
+    // Inside a transaction a late read could miss writes that a rollback
+    // takes back, which a read now would have shown.
+    if (connection_->handle()->inTransaction()) readRows();
+    readBeforeWrites_ = unread_;
+}
+
+namespace {
+// Whether the rows of `q` may come from `table`: a statement on one table with
+// no query inside it reads only that table.
+bool mayReadFrom(const TADOQuery& q, const QString& table) {
+    const QString sql = q.SQL.Text();
+    return q.Table().isEmpty() || sql.count(QStringLiteral("select"), Qt::CaseInsensitive) != 1 ||
+           q.Table().compare(table, Qt::CaseInsensitive) == 0;
+}
+}  // namespace
+
+void TADOQuery::readDeferredBefore(const QString& table) {
+    const auto& handle = connection_->handle();
+    std::vector<TADOQuery*> due;
+    for (TADOQuery* q : liveQueries())
+        if (q != this && q->unread_ && q->readBeforeWrites_ && q->connection_ && q->connection_->Connected() &&
+            q->connection_->handle() == handle && mayReadFrom(*q, table))
+            due.push_back(q);
+    // Reading tells listeners, which may close or destroy other queries.
+    for (TADOQuery* q : due)
+        if (liveQueries().count(q) && q->unread_) q->readRows();
+}
+
+void TADOQuery::setReadHook(std::function<void(const QString&, int)> hook) { readHook() = std::move(hook); }
 
 void TADOQuery::readRows() {
     unread_ = false;
@@ -347,7 +387,7 @@ int TADOQuery::RecordCount() const {
 
 void TADOQuery::Close() {
     if (!Active()) return;
-    unread_ = false;
+    unread_ = readBeforeWrites_ = false;
     state_ = State::Inactive;
     rows_.reset(0);
     names_.clear();
@@ -514,6 +554,7 @@ void TADOQuery::Post() {
                 Cancel();
                 return;
             }
+            readDeferredBefore(table_);
             QStringList sets;
             std::vector<int> changed;
             for (int c = 0; c < cols; ++c)
@@ -542,6 +583,7 @@ void TADOQuery::Post() {
             previous = std::move(old);
             hasPrevious = true;
         } else {
+            readDeferredBefore(table_);
             QStringList names, marks;
             std::vector<int> set;
             for (int c = 0; c < cols; ++c)
@@ -628,6 +670,7 @@ void TADOQuery::Delete() {
     Cancel();
     if (rows_.rows() == 0 || cur_ < 0) throw EDatabaseError(QStringLiteral("没有可以删除的记录"));
     if (table_.isEmpty()) throw EDatabaseError(QStringLiteral("该查询结果是只读的，不能删除"));
+    readDeferredBefore(table_);
     const auto& handle = connection_->handle();
     const qint64 key = rows_.key(cur_);
     // A deletion rests on the whole row as it was read.

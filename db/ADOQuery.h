@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 #include <map>
 #include <optional>
 
@@ -86,6 +88,11 @@ public:
     // whose statement is replaced before anything reads it, so rows nobody
     // sees are never loaded.
     void OpenUnread();
+    // Opens like OpenUnread, for rows a user may see: they are read when
+    // something first looks at them or before this program next writes to
+    // the table they come from, whichever comes first, so they are the rows
+    // a read at the opening would have shown.
+    void OpenDeferred();
     void Close();
     bool Active() const { return state_ != State::Inactive; }
     State state() const { return state_; }
@@ -116,8 +123,13 @@ public:
     // handler guard calls it so a failed command never leaves a half-filled row.
     static void CancelAllPending();
 
+    // Test seam: runs after every statement whose rows were read from the
+    // store, with its text and the number of rows read.
+    static void setReadHook(std::function<void(const QString& statement, int rows)> hook);
+
     // DataSetView
     bool active() const override { return Active(); }
+    bool rowsHeld() const override { return !unread_; }
     int recordCount() const override { return RecordCount(); }
     int currentIndex() const override { touch(); return cur_; }
     void moveTo(int index) override { SetRecNo(index + 1); }
@@ -153,6 +165,9 @@ private:
     void opened();  // browsing on the first row of what was loaded
     void touch() const { if (unread_) const_cast<TADOQuery*>(this)->readRows(); }
     void readRows();  // a snapshot of the same rows already held
+    // Before a write to `table`: the deferred queries of that store whose
+    // rows could come from it read them now, as they are before the write.
+    void readDeferredBefore(const QString& table);
     void notifyChange(DataSetEvent e, std::vector<CellValue> previous, bool hasPrevious);
     void applyUndoRow(qint64 key, int index, std::optional<std::vector<CellValue>> old, bool removeRow);
 
@@ -161,6 +176,7 @@ private:
     State state_ = State::Inactive;
     RowStore rows_;
     bool deferRows_ = false, unread_ = false;
+    bool readBeforeWrites_ = false;  // see OpenDeferred
     QStringList names_;
     std::vector<FieldKind> kinds_;
     QString table_;            // base table when writable

@@ -23,6 +23,9 @@ public:
     virtual ~DataSetView() = default;
 
     virtual bool active() const = 0;
+    // False while an open data set has not read its rows yet: asking about
+    // its rows reads them. A grid leaves such rows alone until it is shown.
+    virtual bool rowsHeld() const { return true; }
     virtual int recordCount() const = 0;      // rows held (0 when closed)
     virtual int currentIndex() const = 0;     // 0-based current row, -1 when there is none
     virtual void moveTo(int index) = 0;       // make row `index` current

@@ -174,12 +174,31 @@ void DBGridEh::setDataSet(DataSetView* dataSet)
 
 int DBGridEh::dataSetCurrent() const
 {
-    return dataSet_ && dataSet_->active() ? dataSet_->currentIndex() : -1;
+    return dataSet_ && dataSet_->active() && dataSet_->rowsHeld() ? dataSet_->currentIndex() : -1;
 }
 
 int DBGridEh::rowCount() const
 {
+    look();
     return dataSet_ && dataSet_->active() ? dataSet_->recordCount() : 0;
+}
+
+bool DBGridEh::dormant() const
+{
+    return dataSet_ && dataSet_->active() && !dataSet_->rowsHeld();
+}
+
+void DBGridEh::look() const
+{
+    if (dormant())
+        dataSet_->recordCount();  // reads; its Opened notice reloads the grid
+}
+
+void DBGridEh::showEvent(QShowEvent* event)
+{
+    // The first showing may be the first read: a failure is told, not thrown.
+    platform::guarded(window(), [this] { look(); });
+    QFrame::showEvent(event);
 }
 
 // --- Data set notices -------------------------------------------------------
@@ -380,6 +399,7 @@ SortMarker DBGridEh::sortMarker(int col) const
 
 QString DBGridEh::cellText(int row, int col) const
 {
+    look();
     return model_->cellText(row, col);
 }
 
@@ -398,6 +418,7 @@ QString DBGridEh::shownCellText(int row, int col) const
 
 QString DBGridEh::shownFooterText(int col) const
 {
+    look();
     return footer_->shownText(col);
 }
 
@@ -415,7 +436,7 @@ QString DBGridEh::cellToolTip(int row, int col) const
 void DBGridEh::footersChanged()
 {
     footersDirty_ = true;
-    if (updateDepth_ == 0) {
+    if (updateDepth_ == 0 && !dormant()) {
         computeFooters();
         footer_->update();
     }
@@ -470,6 +491,7 @@ void DBGridEh::footersFollowRow(int row)
 
 QString DBGridEh::footerText(int col) const
 {
+    look();
     if (footersDirty_)
         computeFooters();
     return col >= 0 && col < int(footerTexts_.size()) ? footerTexts_[size_t(col)] : QString();
@@ -490,6 +512,7 @@ void DBGridEh::cellColors(int row, int col, QColor& background, QColor& text) co
 
 QColor DBGridEh::cellBackground(int row, int col) const
 {
+    look();
     QColor background, text;
     cellColors(row, col, background, text);
     return background;

@@ -97,10 +97,16 @@ public:
     std::function<void()> onDblClick;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // A data set whose rows are not read yet is left unread while the grid is
+    // hidden and nobody asks it about rows; look() reads them, and the notice
+    // of that read brings the grid up to date.
+    bool dormant() const;
+    void look() const;
     void dataSetChanged(DataSetEvent event);
     int dataSetCurrent() const;
     int rowCount() const;

@@ -24,7 +24,8 @@ void DBGridModel::setColumns(const std::vector<GridColumn>& columns)
 
 int DBGridModel::dataSetRows() const
 {
-    return dataSet_ && dataSet_->active() ? dataSet_->recordCount() : 0;
+    // Rows not read yet stay unread until the grid looks (see DBGridEh::look).
+    return dataSet_ && dataSet_->active() && dataSet_->rowsHeld() ? dataSet_->recordCount() : 0;
 }
 
 void DBGridModel::resolveFields()

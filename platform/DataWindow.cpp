@@ -14,10 +14,11 @@ void openAtCreation(QWidget* owner, TADOConnection& connection, const QString& c
         query->SQL.Clear();
         query->SQL.Add(sql);
         platform::guarded(owner, [query, rows] {
-            if (rows == CreationRows::WhenLookedAt)
-                query->OpenUnread();
-            else
-                query->Open();
+            switch (rows) {
+            case CreationRows::Read: query->Open(); break;
+            case CreationRows::WhenLookedAt: query->OpenUnread(); break;
+            case CreationRows::WhenShown: query->OpenDeferred(); break;
+            }
         });
     }
 }

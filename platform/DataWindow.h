@@ -12,7 +12,10 @@ class TADOQuery;
 
 // WhenLookedAt: for queries whose statements the window replaces before
 // anything reads them; their rows are read only if something looks.
-enum class CreationRows { Read, WhenLookedAt };
+// WhenShown: for a window created hidden whose rows may never be wanted; they
+// are read when the window first shows them or a command needs them, and are
+// the rows the window would have read at its creation.
+enum class CreationRows { Read, WhenLookedAt, WhenShown };
 void openAtCreation(QWidget* owner, TADOConnection& connection, const QString& connectionString,
                     std::initializer_list<std::pair<TADOQuery*, QString>> queries,
                     CreationRows rows = CreationRows::Read);

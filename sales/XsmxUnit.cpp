@@ -34,7 +34,9 @@ TXsmxForm::TXsmxForm()
     wire();
     centreOnScreen();
     openAtCreation(this, ADOConnection1, connstr::longForm(),
-                   {{&ADOQuery1, QStringLiteral("select * from xsmx")}, {&ADOQuery2, QStringLiteral("select * from jxc")}});
+                   {{&ADOQuery1, QStringLiteral("select * from xsmx")}, {&ADOQuery2, QStringLiteral("select * from jxc")}},
+                   // Created hidden at start-up: the sales lines are read when first wanted.
+                   CreationRows::WhenShown);
 }
 
 TXsmxForm::~TXsmxForm()

@@ -4,7 +4,10 @@
 #include "bench/jxc-bench/Measure.h"
 #include "bench/jxc-bench/Operations.h"
 #include "bench/jxc-bench/Program.h"
+#include "app/MainUnit.h"
 #include "platform/ScriptedInteraction.h"
+
+#include <QToolButton>
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +37,14 @@ Timing measure(const Operation& op, const QString& size, int runs)
     return {op.name, size, median(times), op.floor ? median(floors) : -1};
 }
 
+// 销售明细 from the main window, the window left on screen until it has painted.
+void showSalesDetail(platform::ScriptedInteraction& user)
+{
+    user.onModal = [](QWidget*) { settle(); };
+    MainForm->SpeedButton10->click();
+    user.onModal = {};
+}
+
 }  // namespace
 
 SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString& runDir, int runs,
@@ -53,24 +64,39 @@ SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString&
     SizeResult result;
     result.memory.size = size.name;
     platform::ScriptedInteraction user;
-    const QStringList startupTables = {QStringLiteral("select * from jxc"), QStringLiteral("select * from xsmx"),
-                                       QStringLiteral("select * from kcbj")};
+    // What start-up must read: the products and the stock alarm settings.
+    const QStringList startupTables = {QStringLiteral("select * from jxc"), QStringLiteral("select * from kcbj")};
 
     // Start-up: from creating the application to the main window shown with
     // its grid filled. The last start keeps running for the operations.
+    // The sales detail window's first showing after each start: where the
+    // cost of the sales lines belongs, its floor the bare read of all of them.
+    const QString salesDetail = QStringLiteral("sales detail");
+    const bool timeDetail = only.isEmpty() || only.contains(salesDetail);
     std::optional<Program> program;
-    std::vector<double> times, floors;
+    std::vector<double> times, floors, detailTimes, detailFloors;
     for (int i = 0; i <= runs; ++i) {
         program.reset();
         times.push_back(timeMs([&] { program.emplace(argc, argv, user); }));
         floors.push_back(floorReadMs(store, startupTables));
-        if (i == 0) {
+        if (i == 0)
             result.memory.afterStartupKb = peakRssKb();
+        if (timeDetail) {
+            settle();
+            detailTimes.push_back(timeMs([&] { showSalesDetail(user); }));
+            settle();
+            detailFloors.push_back(floorReadMs(store, {QStringLiteral("select * from xsmx")}));
+        }
+        if (i == 0) {
             times.clear();
             floors.clear();
+            detailTimes.clear();
+            detailFloors.clear();
         }
     }
     result.timings.push_back({QStringLiteral("start-up"), size.name, median(times), median(floors)});
+    if (timeDetail)
+        result.timings.push_back({salesDetail, size.name, median(detailTimes), median(detailFloors)});
 
     for (const Operation& op : operations(store, user)) {
         if (!only.isEmpty() && !only.contains(op.name))

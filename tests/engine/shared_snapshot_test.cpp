@@ -1,5 +1,6 @@
 // Queries on the same statement share one snapshot until one of them writes;
-// a query opened unread reads its rows only when something looks at them.
+// a query opened unread reads its rows only when something looks at them, and
+// a deferred one reads them as they were at its opening.
 #include "TestStore.h"
 
 #include "db/ADOConnection.h"
@@ -8,6 +9,7 @@
 #include "db/Errors.h"
 #include "db/Sqlite.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -121,6 +123,75 @@ TEST_F(SharedSnapshot, UnreadQueryReadsItsRowsWhenLookedAt) {
     Window bad(QStringLiteral("select * from nosuchtable"));
     EXPECT_THROW(bad.q.OpenUnread(), EDatabaseError);
     EXPECT_FALSE(bad.q.Active());
+}
+
+// Whatever this program writes between a deferred opening and the first
+// look, the deferred query shows what a query read at its opening shows.
+struct DeferredCase {
+    const char* name;
+    const char* writerSql;
+    std::function<void(Window& writer)> write;
+    bool readBeforeLook;  // the write had to read the deferred rows first
+};
+
+TEST_F(SharedSnapshot, DeferredQueryShowsTheRowsOfItsOpening) {
+    auto edit = [](Window& w) {
+        w.q.SetRecNo(2);
+        w.q.Edit();
+        w.q.FieldByName("商品编号").SetAsString("二");
+        w.q.Post();
+    };
+    const DeferredCase cases[] = {
+        {"append", "select * from jxc", [](Window& w) { w.append("4"); }, true},
+        {"edit", "select * from jxc", edit, true},
+        {"delete", "select * from jxc", [](Window& w) { w.q.SetRecNo(1); w.q.Delete(); }, true},
+        {"rolled back append", "select * from jxc",
+         [](Window& w) {
+             StoreTransaction tx(w.conn.handle());
+             w.append("4");
+         },
+         true},
+        {"append under a where", "select * from jxc where 商品编号 <> '1'", [](Window& w) { w.append("4"); }, true},
+        {"other table", "select * from xsmx", [](Window& w) { w.append("4"); }, false},
+        {"nothing", "select * from jxc", [](Window&) {}, false},
+    };
+    for (const DeferredCase& c : cases) {
+        store.exec(QStringLiteral("DELETE FROM jxc; INSERT INTO jxc (商品编号) VALUES ('1'),('2'),('3')"));
+        Window deferred, eager, writer(QString::fromUtf8(c.writerSql));
+        writer.q.Open();
+        deferred.q.OpenDeferred();
+        eager.q.Open();
+        EXPECT_FALSE(deferred.q.rowsHeld()) << c.name;
+        c.write(writer);
+        EXPECT_EQ(deferred.q.rowsHeld(), c.readBeforeLook) << c.name;
+        EXPECT_EQ(deferred.codes(), eager.codes()) << c.name;
+        EXPECT_EQ(deferred.codes(), (QStringList{"1", "2", "3"})) << c.name;
+        EXPECT_EQ(deferred.q.RecNo(), 1) << c.name;
+    }
+}
+
+TEST_F(SharedSnapshot, DeferredQueryOpenedInATransactionReadsAtOnce) {
+    Window writer, deferred;
+    writer.q.Open();
+    {
+        StoreTransaction tx(writer.conn.handle());
+        writer.append("4");
+        deferred.q.OpenDeferred();
+        EXPECT_TRUE(deferred.q.rowsHeld());
+    }
+    // Read before the rollback, as an eager query would have been.
+    EXPECT_EQ(deferred.codes(), (QStringList{"1", "2", "3", "4"}));
+}
+
+// The rows of an unread query are only read when something looks; a write
+// elsewhere does not make them be read.
+TEST_F(SharedSnapshot, UnreadQueryIsNotReadByAWrite) {
+    Window unread, writer;
+    unread.q.OpenUnread();
+    writer.q.Open();
+    writer.append("4");
+    EXPECT_FALSE(unread.q.rowsHeld());
+    EXPECT_EQ(unread.codes(), (QStringList{"1", "2", "3", "4"}));
 }
 
 }  // namespace

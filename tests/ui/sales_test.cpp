@@ -16,6 +16,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QDateEdit>
 #include <QFrame>
 #include <QGroupBox>
@@ -1001,5 +1003,167 @@ TEST_F(Sales, CorrectionWithNoLinesIsRefused)
     EXPECT_EQ(texts(), QStringList({"修改销售明细为空！"}));
     EXPECT_TRUE(user.modalShown.empty());
 }
+
+// --- the sales lines read when first wanted ------------------------------------
+
+// Every statement whose rows were read, from before start-up on.
+class LazyDetail : public Sales {
+protected:
+    void SetUp() override
+    {
+        TADOQuery::setReadHook([this](const QString& sql, int rows) { reads.push_back({sql, rows}); });
+        Sales::SetUp();
+    }
+    void TearDown() override
+    {
+        TADOQuery::setReadHook(nullptr);
+        Sales::TearDown();
+    }
+    // Reads of every sales line.
+    std::vector<int> wholeReads() const
+    {
+        std::vector<int> rows;
+        for (const auto& [sql, n] : reads)
+            if (sql == "select * from xsmx") rows.push_back(n);
+        return rows;
+    }
+    std::vector<std::pair<QString, int>> reads;
+};
+
+TEST_F(LazyDetail, StartUpReadsNoSalesLineAndTheFirstShowingReadsThemOnce)
+{
+    ASSERT_FALSE(reads.empty()) << "the read hook saw the start-up";
+    for (const auto& [sql, n] : reads) EXPECT_FALSE(sql.contains("xsmx")) << sql.toStdString();
+    EXPECT_FALSE(detail().ADOQuery1.rowsHeld());
+    EXPECT_FALSE(detail().ADOQuery2.rowsHeld());
+
+    showDetail();
+    EXPECT_EQ(wholeReads(), std::vector<int>{5});
+    // What a read at start-up shows: the store's rows in its order, and their sums.
+    TADOConnection connection;
+    connection.setConnectionString(detail().ADOConnection1.connectionString());
+    TADOQuery eager(&connection);
+    eager.SQL.Add("select * from xsmx");
+    eager.Open();
+    DBGridEh eagerGrid;
+    DBGridEh* grid = detail().DBGridEh1;
+    eagerGrid.setColumns(grid->columns());
+    eagerGrid.setDataSet(&eager);
+    ASSERT_EQ(eager.RecordCount(), 5);
+    ASSERT_EQ(grid->view()->model()->rowCount(), eager.RecordCount());
+    for (int col = 0; col < int(grid->columns().size()); ++col) {
+        for (int row = 0; row < eager.RecordCount(); ++row)
+            EXPECT_EQ(grid->cellText(row, col), eagerGrid.cellText(row, col)) << row << ',' << col;
+        EXPECT_EQ(grid->footerText(col), eagerGrid.footerText(col)) << col;
+    }
+    EXPECT_EQ(grid->footerText(7), "10.5");
+    EXPECT_EQ(grid->footerText(8), "61");
+    EXPECT_EQ(grid->footerText(9), "19.375");
+    EXPECT_EQ(detail().ADOQuery1.RecNo(), 1);
+
+    detail().close();
+    showDetail();
+    EXPECT_EQ(wholeReads(), std::vector<int>{5});
+}
+
+// A command that needs the sales lines before the window was ever shown
+// reads them once and leaves the window showing what it would have shown.
+struct BeforeShowingCase {
+    const char* name;
+    std::function<void(LazyDetail&)> command;
+    std::vector<const char*> codes;  // the lines shown afterwards
+    const char* quantity;            // their 销售数量 sum
+    const char* message;
+    size_t wholeReads;  // reads of every line, by the command and the showing
+};
+
+void PrintTo(const BeforeShowingCase& c, std::ostream* os) { *os << c.name; }
+
+class BeforeShowing : public LazyDetail, public ::testing::WithParamInterface<BeforeShowingCase> {
+public:
+    using LazyDetail::detail;
+    using LazyDetail::pickProduct;
+    using LazyDetail::sale;
+    using LazyDetail::sell;
+    using LazyDetail::whileSaleWindowOpen;
+    platform::ScriptedInteraction& scripted() { return user; }
+};
+
+TEST_P(BeforeShowing, CommandWorksOnTheLinesOfStartUp)
+{
+    const BeforeShowingCase& c = GetParam();
+    c.command(*this);
+    EXPECT_EQ(texts(), *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
+    showDetail();
+    EXPECT_EQ(wholeReads().size(), c.wholeReads);
+    QStringList codes;
+    for (const char* code : c.codes) codes << QString::fromUtf8(code);
+    EXPECT_EQ(detailColumn("商品编号"), codes);
+    EXPECT_EQ(detail().DBGridEh1->view()->model()->rowCount(), codes.size());
+    EXPECT_EQ(detail().DBGridEh1->footerText(7), c.quantity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, BeforeShowing,
+    ::testing::Values(
+        BeforeShowingCase{"Sale",
+                          [](LazyDetail& t) {
+                              auto& b = static_cast<BeforeShowing&>(t);
+                              b.pickProduct(1);
+                              b.sell([&] {
+                                  retype(b.sale().Edit2, "2");
+                                  b.sale().SpeedButton1->click();
+                              });
+                          },
+                          {"A1", "1", "21", "GONE", "Q\"1'", "A1"},
+                          "12.5",
+                          "销售商品成功！",
+                          1},
+        BeforeShowingCase{"Correction",
+                          [](LazyDetail& t) {
+                              auto& b = static_cast<BeforeShowing&>(t);
+                              b.whileSaleWindowOpen([&] { b.detail().SpeedButton4->click(); },
+                                                    [&] {
+                                                        retype(b.sale().Edit2, "3");
+                                                        b.sale().SpeedButton2->click();
+                                                    });
+                          },
+                          {"A1", "1", "21", "GONE", "Q\"1'"},
+                          "8.5",
+                          "修改商品成功！",
+                          2},  // the second by the reconnect after it
+        BeforeShowingCase{"Deletion",
+                          [](LazyDetail& t) {
+                              auto& b = static_cast<BeforeShowing&>(t);
+                              b.detail().DBGridEh1->selectRow(LineA1);
+                              b.scripted().answers = {platform::Answer::OK};
+                              b.detail().SpeedButton5->click();
+                          },
+                          {"1", "21", "GONE", "Q\"1'"},
+                          "5.5",
+                          "确定要删除选中的记录？",
+                          1},
+        BeforeShowingCase{"Export",
+                          [](LazyDetail& t) {
+                              auto& b = static_cast<BeforeShowing&>(t);
+                              b.scripted().saveAnswers.push_back(QDir::current().filePath("明细"));
+                              b.detail().SpeedButton2->click();
+                              EXPECT_TRUE(QFile::exists(QDir::current().filePath("明细.xls")));
+                          },
+                          {"A1", "1", "21", "GONE", "Q\"1'"},
+                          "10.5",
+                          "数据导出成功！",
+                          1},
+        BeforeShowingCase{"Search",
+                          [](LazyDetail& t) {
+                              auto& b = static_cast<BeforeShowing&>(t);
+                              b.detail().Edit5->setText("李四");
+                              b.detail().Button1->click();
+                          },
+                          {"1", "21"},
+                          "3.5",
+                          "",
+                          0}),  // the search replaces the statement unread
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
