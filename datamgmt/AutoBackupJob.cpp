@@ -28,9 +28,10 @@ void startJob()
 QString jobProgram()
 {
     if (const QString chosen = qEnvironmentVariable("JXCDB"); !chosen.isEmpty()) return chosen;
-    for (const QString& candidate : {platform::programFolder() + QStringLiteral("jxcdb"),
-                                     platform::programFolder() + QStringLiteral("../../bin/jxcdb")}) {
-        if (QFileInfo(candidate).isExecutable()) return QFileInfo(candidate).absoluteFilePath();
+    const QString installed = platform::installedBinFolder();
+    for (const QString& folder : {platform::programFolder(), installed}) {
+        const QFileInfo candidate(folder + QStringLiteral("jxcdb"));
+        if (!folder.isEmpty() && candidate.isExecutable()) return candidate.absoluteFilePath();
     }
     return QStringLiteral("jxcdb");
 }

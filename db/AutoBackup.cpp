@@ -1,5 +1,6 @@
 #include "db/AutoBackup.h"
 
+#include "db/FileErrors.h"
 #include "db/StoreCheck.h"
 
 #include <QDir>
@@ -26,19 +27,6 @@ const QRegularExpression& namePattern()
     return p;
 }
 
-QString systemError(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT: return QStringLiteral("磁盘空间不足");
-    case EACCES:
-    case EPERM:
-    case EROFS: return QStringLiteral("没有写入权限");
-    default: return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
-
 // Closes a descriptor on every way out.
 struct Fd {
     int fd = -1;
@@ -53,12 +41,6 @@ struct Db {
     ~Db() { sqlite3_close_v2(db); }
     QString error() const { return QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"); }
 };
-
-bool syncPath(const QString& path, int flags)
-{
-    Fd f{::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC)};
-    return f.fd >= 0 && ::fsync(f.fd) == 0;
-}
 
 // Copies the store into `target` (an empty file) in one read of the
 // store, so the copy is one moment of it even while the program writes.
@@ -83,7 +65,7 @@ QString copyStore(const QString& store, const QString& target)
     if (rc == SQLITE_DONE) return {};
     if (rc == SQLITE_FULL) return QStringLiteral("无法写入备份文件：磁盘空间不足");
     if (const int error = sqlite3_system_errno(copy.db); (rc & 0xff) == SQLITE_IOERR && error != 0)
-        return "无法写入备份文件：" + systemError(error);
+        return "无法写入备份文件：" + fileErrorText(error);
     return "备份时出错：" + QString::fromUtf8(sqlite3_errstr(rc));
 }
 
@@ -179,7 +161,7 @@ Result backUp(const QString& storePath, const QDateTime& now)
 
     Fd lock{::open(QFile::encodeName(QDir(folder).filePath(QStringLiteral(".lock"))).constData(),
                    O_RDWR | O_CREAT | O_CLOEXEC, 0600)};
-    if (lock.fd < 0) return failed(storePath, "无法写入备份文件夹“" + folder + "”：" + systemError(errno));
+    if (lock.fd < 0) return failed(storePath, "无法写入备份文件夹“" + folder + "”：" + fileErrorText(errno));
     // One job at a time; a later one waits, so that it copies the later store.
     while (::flock(lock.fd, LOCK_EX) != 0 && errno == EINTR) {
     }
@@ -189,15 +171,15 @@ Result backUp(const QString& storePath, const QDateTime& now)
     if (!temporary.open())
         return failed(storePath, "无法写入备份文件夹“" + folder + "”：" + temporary.errorString());
     if (const QString why = copyStore(storePath, temporary.fileName()); !why.isEmpty()) return failed(storePath, why);
-    if (::fsync(temporary.handle()) != 0) return failed(storePath, "无法写入备份文件：" + systemError(errno));
+    if (::fsync(temporary.handle()) != 0) return failed(storePath, "无法写入备份文件：" + fileErrorText(errno));
     if (const StoreCheckResult check = checkStore(temporary.fileName()); !check.ok)
         return failed(storePath, "备份副本未通过检查：" + check.message);
 
     const QString path = QDir(folder).filePath(freeName(folder, now));
     if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return failed(storePath, "无法写入备份文件“" + path + "”：" + systemError(errno));
+        return failed(storePath, "无法写入备份文件“" + path + "”：" + fileErrorText(errno));
     temporary.setAutoRemove(false);
-    syncPath(folder, O_RDONLY | O_DIRECTORY);
+    syncFolder(folder);
     prune(folder);
     QFile::remove(failureNoteFor(storePath));
     return {true, path, {}};

@@ -1,5 +1,7 @@
 #include "platform/FileReplacement.h"
 
+#include "db/FileErrors.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -15,16 +17,6 @@
 namespace platform {
 
 namespace {
-
-// Makes a rename in `folder` durable, not only the data.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 // The temporary name's pattern; the X's become six letters or digits.
 const QString kTemporarySuffix = QStringLiteral(".XXXXXX.tmp");
@@ -55,27 +47,6 @@ void removeAbandonedTemporaries(const QString& folder, const QString& suffix)
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path))
             ::unlink(QFile::encodeName(path).constData());
         ::close(fd);
-    }
-}
-
-QString fileErrorText(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-        return QStringLiteral("磁盘空间不足");
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return QStringLiteral("没有写入权限");
-    case ENOENT:
-    case ENOTDIR:
-        return QStringLiteral("文件夹不存在");
-    case EISDIR:
-        return QStringLiteral("这是一个文件夹");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
     }
 }
 

@@ -2,6 +2,8 @@
 // A file written under a temporary name in its target's folder and put in
 // place by one rename when it is complete and on disk. Until then the target
 // is untouched; an abandoned replacement leaves nothing behind.
+#include "db/FileErrors.h"
+
 #include <QString>
 #include <QTemporaryFile>
 
@@ -40,8 +42,5 @@ private:
 // their program was killed mid-write: temporary files of this naming pattern
 // that no running replacement holds (a live one keeps a lock on its file).
 void removeAbandonedTemporaries(const QString& folder, const QString& suffix);
-
-// A short reason for a failed file operation, from the system's error number.
-QString fileErrorText(int error);
 
 }  // namespace platform

@@ -105,4 +105,11 @@ QString programFile()
     return QCoreApplication::applicationFilePath();
 }
 
+QString installedBinFolder()
+{
+    const QString folder = programFolder();
+    if (!folder.endsWith(QStringLiteral("/lib/jxc/"))) return QString();
+    return QDir::cleanPath(folder + QStringLiteral("../../bin")) + u'/';
+}
+
 }  // namespace platform

@@ -121,6 +121,9 @@ bool deleteFile(const QString& path);
 QString currentDirectory();   // the process's current directory, no trailing separator
 QString programFolder();      // the program file's folder, with a trailing separator
 QString programFile();        // full path of the program file
+// The installation's bin folder ("<prefix>/bin/") when the program runs from
+// "<prefix>/lib/jxc/", where a package puts it; empty when it runs from a build.
+QString installedBinFolder();
 
 // The shell: the first desktop calculator or text editor that starts; a
 // failure shows nothing.

@@ -72,8 +72,9 @@ QString iconFile()
 // for the program in <prefix>/lib/jxc. Empty when it runs from a build.
 QString installedLauncher()
 {
-    if (!programFolder().endsWith(QStringLiteral("/lib/jxc/"))) return QString();
-    const QFileInfo launcher(programFolder() + QStringLiteral("../../bin/jxc"));
+    const QString bin = installedBinFolder();
+    if (bin.isEmpty()) return QString();
+    const QFileInfo launcher(bin + QStringLiteral("jxc"));
     return launcher.isExecutable() ? launcher.canonicalFilePath() : QString();
 }
 
