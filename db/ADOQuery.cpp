@@ -7,6 +7,7 @@
 #include "db/Sqlite.h"
 #include "purchasing/NumberText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <set>
@@ -76,22 +77,6 @@ double numberOf(const CellRef& r, bool* ok) {
     if (r.isText() && TryTextToFloat(textOf(r), v)) return double(v);
     if (ok) *ok = false;
     return 0;
-}
-
-// Snapshots loaded by open queries, by what they were loaded from: the file,
-// its state of change, the statement and its values. Windows that open the
-// same statement on an unchanged table share one snapshot; each copy takes
-// its own offsets only when it writes. Held weakly: a snapshot lives only as
-// long as a query holds it.
-struct Loaded {
-    RowStore::Share rows;
-    QStringList names;
-    std::vector<FieldKind> kinds;
-    QString table;
-};
-std::map<QString, Loaded>& loadedSnapshots() {
-    static std::map<QString, Loaded> m;
-    return m;
 }
 
 QString paramText(const QVariant& v) {
@@ -260,12 +245,16 @@ void TADOQuery::Open() {
         deferRows_ = false;
         unread_ = true;
     }
+    // A statement on one table follows that table's version, any other the
+    // whole store's.
+    versionTable_ = keyed && text.count(QStringLiteral("select"), Qt::CaseInsensitive) == 1 ? table : QString();
+    const quint64 now = versionNow();
     // The same rows loaded already by another query are shared, not read again.
     QString shareKey;
     if (keyed && !handle->inTransaction()) {
-        shareKey = QString::number(quintptr(handle.get())) + '\x1f' + handle->changeStamp() + '\x1f' + text;
+        shareKey = text;
         for (const auto& [name, value] : params_) shareKey += '\x1f' + name + '=' + paramText(value);
-        if (!unread_ && shareLoaded(shareKey)) return;
+        if (!unread_ && adoptLoaded(shareKey, now)) return;
     }
 
     const int first = keyed ? 1 : 0;
@@ -282,6 +271,8 @@ void TADOQuery::Open() {
     RowStore rows;
     rows.reset(cols);
     bool firstRow = true;
+    bool ascending = true;
+    qint64 lastKey = 0;
     while (!unread_ && st.step()) {
         if (firstRow) {
             // A computed column takes its kind from what it holds.
@@ -289,37 +280,117 @@ void TADOQuery::Open() {
                 const int t = sqlite3_column_type(st.get(), c + first);
                 if (!declared[size_t(c)] && (t == SQLITE_INTEGER || t == SQLITE_FLOAT)) kinds[size_t(c)] = FieldKind::Number;
             }
-            firstRow = false;
+        } else if (keyed && sqlite3_column_int64(st.get(), 0) <= lastKey) {
+            ascending = false;
         }
+        if (keyed) lastKey = sqlite3_column_int64(st.get(), 0);
+        firstRow = false;
         rows.appendFromStatement(st.get(), keyed);
     }
     if (!unread_ && readHook()) readHook()(text, rows.rows());
-    if (!shareKey.isEmpty() && !unread_) {
-        auto& loaded = loadedSnapshots();
-        std::erase_if(loaded, [](const auto& entry) { return entry.second.rows.arena.expired(); });
-        loaded[shareKey] = Loaded{rows.share(), names, kinds, table};
-    }
 
     rows_ = std::move(rows);
     names_ = names;
     kinds_ = std::move(kinds);
     table_ = table;
+    wholeTable_ = !versionTable_.isEmpty() && ascending && dialect::wholeTableSelect(text);
+    shareKey_ = shareKey;
+    version_ = now;
+    if (!shareKey.isEmpty() && !unread_) handle->snapshots().remember(shareKey, rows_, meta(), now);
     opened();
 }
 
-bool TADOQuery::shareLoaded(const QString& key) {
-    const auto& loaded = loadedSnapshots();
-    const auto it = loaded.find(key);
-    if (it == loaded.end() || !rows_.takeOver(it->second.rows)) return false;
-    names_ = it->second.names;
-    kinds_ = it->second.kinds;
-    table_ = it->second.table;
+quint64 TADOQuery::versionNow() {
+    const TableVersions& v = connection_->handle()->versions();
+    return versionTable_.isEmpty() ? v.store() : v.table(versionTable_);
+}
+
+namespace {
+// Beyond this share of a snapshot's rows, reading them one by one costs more
+// than reading the table.
+bool worthFollowing(size_t written, int rows) { return written <= 1000 || written <= size_t(rows) / 8; }
+
+std::vector<CellValue> valuesOf(sqlite3_stmt* st, int first, int count) {
+    std::vector<CellValue> values(static_cast<size_t>(count));
+    for (int c = 0; c < count; ++c) {
+        CellValue& v = values[size_t(c)];
+        switch (sqlite3_column_type(st, c + first)) {
+        case SQLITE_NULL: break;
+        case SQLITE_INTEGER:
+            v.type = CellType::Int;
+            v.integer = sqlite3_column_int64(st, c + first);
+            break;
+        case SQLITE_FLOAT:
+            v.type = CellType::Real;
+            v.real = sqlite3_column_double(st, c + first);
+            break;
+        default: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c + first));
+            v.type = CellType::ShortText;
+            v.text = QByteArray(text ? text : "", sqlite3_column_bytes(st, c + first));
+        }
+        }
+    }
+    return values;
+}
+}  // namespace
+
+bool TADOQuery::adoptLoaded(const QString& key, quint64 now) {
+    const auto& handle = connection_->handle();
+    auto found = handle->snapshots().take(key);
+    if (!found) return false;
+    if (found->version != now) {
+        std::vector<qint64> written;
+        if (!found->meta.wholeTable ||
+            !handle->versions().rowsWrittenSince(found->meta.table, found->version, written) ||
+            !worthFollowing(written.size(), found->rows.rows()))
+            return false;
+        bringUpToDate(found->rows, found->meta.table, written);
+    }
+    rows_ = std::move(found->rows);
+    names_ = found->meta.names;
+    kinds_ = found->meta.kinds;
+    table_ = found->meta.table;
+    wholeTable_ = found->meta.wholeTable;
+    shareKey_ = key;
+    version_ = now;
+    handle->snapshots().remember(key, rows_, meta(), now);
     opened();
     return true;
 }
 
+// The rows of `keys` read again from the store into `rows`, which holds the
+// whole table in key order: each takes its stored state, is added in its
+// place, or goes.
+void TADOQuery::bringUpToDate(RowStore& rows, const QString& table, const std::vector<qint64>& keys) {
+    const QString sql = "SELECT rowid, * FROM " + quoteName(table) + " WHERE rowid=?1";
+    Statement st(connection_->handle()->db(), sql.toUtf8());
+    int found = 0;
+    for (const qint64 key : keys) {
+        int lo = 0, hi = rows.rows();
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (rows.key(mid) < key) lo = mid + 1;
+            else hi = mid;
+        }
+        const bool held = lo < rows.rows() && rows.key(lo) == key;
+        sqlite3_reset(st.get());
+        st.bindInt(1, key);
+        if (st.step()) {
+            ++found;
+            const std::vector<CellValue> values = valuesOf(st.get(), 1, rows.columns());
+            if (held) rows.replaceRow(lo, key, values);
+            else rows.insertRow(lo, key, values);
+        } else if (held) {
+            rows.removeRow(lo);
+        }
+    }
+    if (readHook()) readHook()(sql, found);
+}
+
 void TADOQuery::opened() {
     buffer_.clear();
+    restsOn_.clear();
     modified_ = false;
     ++generation_;
     state_ = State::Browse;
@@ -387,6 +458,18 @@ int TADOQuery::RecordCount() const {
 
 void TADOQuery::Close() {
     if (!Active()) return;
+    // Rows that are exact, or can be made exact from the rows this program
+    // wrote, stay for a query that opens the same statement again soon.
+    if (!unread_ && !shareKey_.isEmpty() && connection_ && connection_->Connected() &&
+        !connection_->handle()->inTransaction()) {
+        const auto& handle = connection_->handle();
+        std::vector<qint64> written;
+        if (version_ == versionNow() ||
+            (wholeTable_ && handle->versions().rowsWrittenSince(table_, version_, written) &&
+             worthFollowing(written.size(), rows_.rows())))
+            handle->snapshots().keep(shareKey_, std::move(rows_), meta(), version_);
+    }
+    shareKey_.clear();
     unread_ = readBeforeWrites_ = false;
     state_ = State::Inactive;
     rows_.reset(0);
@@ -394,6 +477,7 @@ void TADOQuery::Close() {
     kinds_.clear();
     table_.clear();
     buffer_.clear();
+    restsOn_.clear();
     modified_ = false;
     ++generation_;
     cur_ = -1;
@@ -489,9 +573,19 @@ void TADOQuery::Edit() {
         return;
     }
     buffer_.assign(size_t(fieldCount()), std::nullopt);
+    restsOn_.clear();
     modified_ = false;
     state_ = State::Edit;
     notify(DataSetEvent::StateChanged);
+}
+
+void TADOQuery::RestOn(const QStringList& fields) {
+    requireWritable();
+    for (const QString& name : fields) {
+        const int col = fieldIndex(name);
+        if (col < 0) throw EDatabaseError("找不到字段“" + name + "”");
+        restsOn_.push_back(col);
+    }
 }
 
 void TADOQuery::Append() {
@@ -500,6 +594,7 @@ void TADOQuery::Append() {
     if (table_.isEmpty()) throw EDatabaseError(QStringLiteral("该查询结果是只读的，不能新增"));
     checkBrowseMode();
     buffer_.assign(size_t(fieldCount()), std::nullopt);
+    restsOn_.clear();
     modified_ = false;
     state_ = State::Insert;
     eof_ = true;
@@ -509,6 +604,7 @@ void TADOQuery::Append() {
 void TADOQuery::Cancel() {
     if (state_ != State::Edit && state_ != State::Insert) return;
     buffer_.clear();
+    restsOn_.clear();
     modified_ = false;
     state_ = State::Browse;
     notify(DataSetEvent::StateChanged);
@@ -561,14 +657,19 @@ void TADOQuery::Post() {
                 if (buffer_[size_t(c)]) changed.push_back(c);
             for (size_t i = 0; i < changed.size(); ++i)
                 sets << quoteName(names_[changed[i]]) + "=?" + QString::number(i + 1);
+            // The row rests on what it changes and on what it was computed from.
+            std::vector<int> checked = changed;
+            checked.insert(checked.end(), restsOn_.begin(), restsOn_.end());
+            std::sort(checked.begin(), checked.end());
+            checked.erase(std::unique(checked.begin(), checked.end()), checked.end());
             const int keyArg = int(changed.size()) + 1;
             const QString sql = "UPDATE " + table + " SET " + sets.join(',') + " WHERE rowid=?" +
-                                QString::number(keyArg) + " AND " + rowUnchanged(changed, keyArg + 1);
+                                QString::number(keyArg) + " AND " + rowUnchanged(checked, keyArg + 1);
             Statement st(db, sql.toUtf8());
             for (size_t i = 0; i < changed.size(); ++i) bindValue(st, int(i + 1), *buffer_[size_t(changed[i])]);
             const qint64 key = rows_.key(cur_);
             st.bindInt(keyArg, key);
-            bindSnapshot(st, changed, keyArg + 1);
+            bindSnapshot(st, checked, keyArg + 1);
             st.step();
             if (sqlite3_changes(db) != 1) refuseStaleRow(key, QStringLiteral("本次修改没有保存"));
             std::vector<CellValue> old = rows_.rowValues(cur_);
@@ -577,8 +678,8 @@ void TADOQuery::Post() {
             rows_.replaceRow(cur_, key, now);
             const int index = cur_;
             const quint64 gen = generation_;
-            handle->addUndo([this, gen, key, index, old] {
-                if (liveQueries().count(this) && gen == generation_) applyUndoRow(key, index, old, false);
+            handle->addUndo([this, life = std::weak_ptr<char>(life_), gen, key, index, old] {
+                if (!life.expired() && gen == generation_) applyUndoRow(key, index, old, false);
             });
             previous = std::move(old);
             hasPrevious = true;
@@ -599,13 +700,15 @@ void TADOQuery::Post() {
             for (size_t i = 0; i < set.size(); ++i) bindValue(st, int(i + 1), *buffer_[size_t(set[i])]);
             st.step();
             const qint64 key = sqlite3_last_insert_rowid(db);
+            // A row that a read would not put last leaves the rows out of key order.
+            if (rows_.rows() > 0 && key <= rows_.key(rows_.rows() - 1)) wholeTable_ = false;
             std::vector<CellValue> now(static_cast<size_t>(cols));
             for (int c : set) now[size_t(c)] = *buffer_[size_t(c)];
             rows_.appendRow(key, now);
             const int index = rows_.rows() - 1;
             const quint64 gen = generation_;
-            handle->addUndo([this, gen, key, index] {
-                if (liveQueries().count(this) && gen == generation_) applyUndoRow(key, index, std::nullopt, true);
+            handle->addUndo([this, life = std::weak_ptr<char>(life_), gen, key, index] {
+                if (!life.expired() && gen == generation_) applyUndoRow(key, index, std::nullopt, true);
             });
             cur_ = index;
         }
@@ -615,6 +718,7 @@ void TADOQuery::Post() {
         throw;
     }
     buffer_.clear();
+    restsOn_.clear();
     modified_ = false;
     bof_ = eof_ = false;
     state_ = State::Browse;
@@ -646,6 +750,7 @@ void TADOQuery::refuseStaleRow(qint64 key, const QString& outcome) {
 
 void TADOQuery::applyUndoRow(qint64 key, int index, std::optional<std::vector<CellValue>> old, bool removeRow) {
     buffer_.clear();
+    restsOn_.clear();
     modified_ = false;
     if (state_ != State::Inactive) state_ = State::Browse;
     if (removeRow) {
@@ -686,8 +791,8 @@ void TADOQuery::Delete() {
     const int index = cur_;
     rows_.removeRow(cur_);
     const quint64 gen = generation_;
-    handle->addUndo([this, gen, key, index, old] {
-        if (liveQueries().count(this) && gen == generation_) applyUndoRow(key, index, old, false);
+    handle->addUndo([this, life = std::weak_ptr<char>(life_), gen, key, index, old] {
+        if (!life.expired() && gen == generation_) applyUndoRow(key, index, old, false);
     });
     if (cur_ >= rows_.rows()) cur_ = rows_.rows() - 1;
     eof_ = bof_ = rows_.rows() == 0;

@@ -5,6 +5,7 @@
 #include "db/DataSet.h"
 #include "db/Regional.h"
 #include "db/RowStore.h"
+#include "db/SnapshotCache.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -14,6 +15,7 @@
 #include <functional>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 class Statement;
@@ -108,6 +110,10 @@ public:
     bool Bof() const { touch(); return bof_; }
 
     void Edit();    // on an empty query this appends
+    // The row in editing was computed from these columns as the snapshot
+    // holds them: its post is refused, like a post over a changed column,
+    // when another window or program has changed one of them since.
+    void RestOn(const QStringList& fields);
     void Append();  // a new empty row at the end, in editing
     void Post();
     void Cancel();
@@ -161,7 +167,12 @@ private:
     QString rowUnchanged(const std::vector<int>& columns, int firstArg) const;
     void bindSnapshot(Statement& st, const std::vector<int>& columns, int firstArg) const;
     [[noreturn]] void refuseStaleRow(qint64 key, const QString& outcome);
-    bool shareLoaded(const QString& key);
+    // The rows of `key` already in memory, brought up to `now` when only
+    // this program's own writes changed them since; false when there are none.
+    bool adoptLoaded(const QString& key, quint64 now);
+    void bringUpToDate(RowStore& rows, const QString& table, const std::vector<qint64>& keys);
+    SnapshotMeta meta() const { return {names_, kinds_, table_, wholeTable_}; }
+    quint64 versionNow();
     void opened();  // browsing on the first row of what was loaded
     void touch() const { if (unread_) const_cast<TADOQuery*>(this)->readRows(); }
     void readRows();  // a snapshot of the same rows already held
@@ -183,10 +194,21 @@ private:
     int cur_ = -1;
     bool eof_ = true, bof_ = true;
     std::vector<std::optional<CellValue>> buffer_;
+    std::vector<int> restsOn_;  // see RestOn
     std::vector<CellValue> previous_;  // see hasPreviousRow
     bool hasPrevious_ = false;
     bool modified_ = false;
     quint64 generation_ = 0;   // bumped at every open and close
+    // What the rows were read as: their statement and values (empty when
+    // they are not shared), the table whose version they follow (empty: the
+    // whole store's), and the version they were exact at, apart from the
+    // rows this program has written since.
+    QString shareKey_;
+    QString versionTable_;
+    quint64 version_ = 0;
+    bool wholeTable_ = false;
+    // Undo steps outlive the query; they act only while this lives.
+    std::shared_ptr<char> life_ = std::make_shared<char>();
     std::map<int, Listener> listeners_;
     int nextListener_ = 1;
 };

@@ -87,6 +87,14 @@ QString plainSelectTable(const QString& s) {
     return t;
 }
 
+bool wholeTableSelect(const QString& s) {
+    const auto m = plainSelect().match(s);
+    if (!m.hasMatch()) return false;
+    QString rest = s.mid(m.capturedEnd(1)).trimmed();
+    if (rest.endsWith(';')) rest.chop(1);
+    return rest.trimmed().isEmpty();
+}
+
 QString withRowKey(const QString& s) {
     const auto m = plainSelect().match(s);
     if (!m.hasMatch()) return s;

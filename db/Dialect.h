@@ -13,6 +13,10 @@ QString toSqlite(const QString& statement);
 // the statement is anything else (such a query is read-only).
 QString plainSelectTable(const QString& sqliteStatement);
 
+// Whether the statement is "select * from T" and nothing more: every row of
+// one table, in the table's own order.
+bool wholeTableSelect(const QString& sqliteStatement);
+
 // "select * from T rest" -> "select rowid, * from T rest".
 QString withRowKey(const QString& sqliteStatement);
 

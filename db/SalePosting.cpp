@@ -44,6 +44,12 @@ void fillLine(TADOQuery& lines, const SalesLineTexts& line, const QString& profi
     set(lines, "备注", line.remark);
 }
 
+// What a sale's or a correction's totals are reckoned from: the product row
+// must still hold these when they are written, or another till's sale or
+// price change would be lost in them.
+const QStringList kTotalsComputedFrom = {QStringLiteral("进货单价"), QStringLiteral("销售数量"),
+                                         QStringLiteral("销售金额"), QStringLiteral("库存数量")};
+
 void fillTotals(TADOQuery& products, const ProductTotals& totals)
 {
     set(products, "销售数量", totals.soldQuantity);
@@ -128,6 +134,7 @@ void PostSale(TADOQuery& lines, const SalesLineTexts& line, TADOQuery& products)
     fillLine(lines, line, profit);
     lines.Post();
     products.Edit();
+    products.RestOn(kTotalsComputedFrom);
     fillTotals(products, totals);
     products.Post();
     tx.commit();
@@ -144,9 +151,11 @@ void PostCorrection(TADOQuery& lines, const SalesLineTexts& line, TADOQuery& pro
 
     BothRows tx(lines, products);
     lines.Edit();
+    lines.RestOn({QStringLiteral("销售数量")});
     fillLine(lines, line, profit);
     lines.Post();
     products.Edit();
+    products.RestOn(kTotalsComputedFrom);
     fillTotals(products, totals);
     products.Post();
     tx.commit();

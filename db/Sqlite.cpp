@@ -173,7 +173,9 @@ std::shared_ptr<StoreHandle> StoreHandle::open(const QString& path) {
 }
 
 StoreHandle::StoreHandle(sqlite3* db, QString path, quint64 dev, quint64 ino)
-    : db_(db), path_(std::move(path)), dev_(dev), ino_(ino) {}
+    : db_(db), path_(std::move(path)), dev_(dev), ino_(ino) {
+    sqlite3_update_hook(db_, &StoreHandle::rowWritten, this);
+}
 
 StoreHandle::~StoreHandle() {
     if (depth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -184,15 +186,26 @@ void StoreHandle::fail(const QString& context) const {
     throwStoreError(sqlite3_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)), context);
 }
 
-QString StoreHandle::changeStamp() const {
-    // data_version moves with commits of other connections, total_changes
-    // with every row this handle writes (rolled back ones too).
+const TableVersions& StoreHandle::versions() {
+    // data_version moves with the commits of other connections; a row this
+    // handle wrote that the row log did not see shows as a count that differs.
     qint64 version = -1;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
         version = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
-    return QString::number(version) + ':' + QString::number(sqlite3_total_changes64(db_));
+    const qint64 total = sqlite3_total_changes64(db_);
+    if (version != dataVersion_ || version < 0 || total - totalChanges_ != rowsLogged_) versions_.unknownChange();
+    dataVersion_ = version;
+    totalChanges_ = total;
+    rowsLogged_ = 0;
+    return versions_;
+}
+
+void StoreHandle::rowWritten(void* self, int, const char*, const char* table, long long key) {
+    auto* h = static_cast<StoreHandle*>(self);
+    h->versions_.rowWritten(QString::fromUtf8(table), key);
+    ++h->rowsLogged_;
 }
 
 void StoreHandle::exec(const char* sql) {
@@ -211,6 +224,7 @@ void StoreHandle::begin() {
     if (depth_++ == 0) {
         try {
             exec("BEGIN IMMEDIATE");
+            versions_.transactionBegun();
         } catch (...) {
             depth_ = 0;
             throw;
@@ -227,12 +241,14 @@ void StoreHandle::commit() {
     exec("COMMIT");  // on failure the transaction stays open for the rollback
     depth_ = 0;
     undo_.clear();
+    versions_.transactionEnded(false);
 }
 
 void StoreHandle::rollback() {
     if (depth_ == 0) return;
     depth_ = 0;
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    versions_.transactionEnded(true);
     auto undo = std::move(undo_);
     undo_.clear();
     for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();

@@ -2,6 +2,9 @@
 // A thin RAII layer over SQLite's C API: one open file (StoreHandle), shared
 // by every connection of the process that names the same file, and prepared
 // statements (Statement).
+#include "db/SnapshotCache.h"
+#include "db/TableVersions.h"
+
 #include <QString>
 
 #include <functional>
@@ -41,9 +44,10 @@ public:
     const QString& path() const { return path_; }
     [[noreturn]] void fail(const QString& context = {}) const;  // throws the last error
     void exec(const char* sql);
-    // Changes whenever the file's contents may have changed, through this
-    // handle or any other connection.
-    QString changeStamp() const;
+    // How the tables changed, brought up to date first with what other
+    // connections committed since it was last asked.
+    const TableVersions& versions();
+    SnapshotCache& snapshots() { return snapshots_; }
 
     // Transactions. Writes made while one is open are undone in the snapshots
     // too when it rolls back; the undo steps are registered by the queries.
@@ -67,11 +71,17 @@ public:
 
 private:
     StoreHandle(sqlite3* db, QString path, quint64 dev, quint64 ino);
+    static void rowWritten(void* self, int op, const char* database, const char* table, long long key);
     sqlite3* db_;
     QString path_;
     quint64 dev_, ino_;
     int depth_ = 0;
     std::vector<std::function<void()>> undo_;
+    TableVersions versions_;
+    qint64 dataVersion_ = -1;
+    qint64 totalChanges_ = 0;  // as of the last look
+    qint64 rowsLogged_ = 0;    // rows written since then, as the row log saw them
+    SnapshotCache snapshots_;
 };
 
 // Keeps a transaction open for its scope; rolls it back unless committed.

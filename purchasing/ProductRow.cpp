@@ -88,7 +88,7 @@ RowValues correctedRow(const ProductEntry& e, long double sold)
     return row;
 }
 
-void storeRow(TADOQuery& query, RowStart start, const RowValues& row)
+void storeRow(TADOQuery& query, RowStart start, const RowValues& row, const QStringList& computedFrom)
 {
     for (const ColumnValue& c : row)
         if (!c.isDate) query.FieldByName(c.field).CheckString(c.text);
@@ -96,6 +96,7 @@ void storeRow(TADOQuery& query, RowStart start, const RowValues& row)
     if (start == RowStart::Append) query.Append();
     else query.Edit();
     try {
+        if (start == RowStart::Edit) query.RestOn(computedFrom);
         for (const ColumnValue& c : row) {
             TField f = query.FieldByName(c.field);
             if (c.isDate) f.SetAsDate(c.date);

@@ -3,6 +3,7 @@
 // in full before the row is touched, and the one way they are stored.
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -40,4 +41,6 @@ enum class RowStart { Append, Edit };
 // throws before anything is started; then appends or edits the current row,
 // writes the values in order and posts. A failure while writing or posting
 // cancels the row, so nothing half-filled is ever stored, now or later.
-void storeRow(TADOQuery& query, RowStart start, const RowValues& row);
+// `computedFrom` names the columns of the row its values were reckoned from:
+// the post is refused when another window or program changed one since.
+void storeRow(TADOQuery& query, RowStart start, const RowValues& row, const QStringList& computedFrom = {});

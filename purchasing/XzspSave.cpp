@@ -62,7 +62,9 @@ void TXzspForm::SpeedButton3Click()
         platform::notice(this, QStringLiteral("当前修改进货商品为空！"));
         return;
     }
-    storeRow(products, RowStart::Edit, correctedRow(entryOf(*this), soldQuantity(products)));
+    // The stock is reckoned from the sales the row holds.
+    storeRow(products, RowStart::Edit, correctedRow(entryOf(*this), soldQuantity(products)),
+             {QStringLiteral("销售数量")});
     // Shown over the window, which closes once it is acknowledged.
     platform::notice(this, QStringLiteral("修改进货商品成功！"));
     close();

@@ -24,17 +24,19 @@ const Timing* find(const std::vector<Timing>& timings, const QString& op, const 
     return nullptr;
 }
 
-// How an operation's time at the largest size compares with its time at S.
+// How an operation's time at each larger size compares with its time at S:
+// what should stay flat as the store grows.
 QString growth(const std::vector<Timing>& timings, const QString& op)
 {
     const Timing* small = find(timings, op, QStringLiteral("S"));
-    const Timing* large = find(timings, op, QStringLiteral("L"));
-    if (!large)
-        large = find(timings, op, QStringLiteral("M"));
-    if (!small || !large || large == small || small->medianMs <= 0)
+    if (!small || small->medianMs <= 0)
         return {};
-    return QStringLiteral("%1 at %2 / at S: %3\n")
-        .arg(op, large->size, QString::number(large->medianMs / small->medianMs, 'f', 2));
+    QString out;
+    for (const QString& size : {QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("XL")})
+        if (const Timing* large = find(timings, op, size))
+            out += QStringLiteral("%1 at %2 / at S: %3\n")
+                       .arg(op, size, QString::number(large->medianMs / small->medianMs, 'f', 2));
+    return out;
 }
 
 }  // namespace
@@ -86,23 +88,27 @@ QString table(const std::vector<Timing>& timings, const std::vector<Memory>& mem
                    .arg(ms(t.medianMs), 10)
                    .arg(floorText(t), 10)
                    .arg(ratioText(t), 6);
-    out += QStringLiteral("\n%1 %2 %3 %4 %5\n")
+    out += QStringLiteral("\n%1 %2 %3 %4 %5 %6\n")
                .arg(QStringLiteral("size"), -4)
                .arg(QStringLiteral("peak RSS kB after start-up"), 27)
                .arg(QStringLiteral("after correction"), 17)
                .arg(QStringLiteral("data.mdb kB"), 12)
+               .arg(QStringLiteral("start/store"), 12)
                .arg(QStringLiteral("peak/store"), 11);
+    const auto perStore = [](long kb, long storeKb) {
+        return QString::number(double(kb) / double(std::max(1L, storeKb)), 'f', 2);
+    };
     for (const Memory& m : memory)
-        out += QStringLiteral("%1 %2 %3 %4 %5\n")
+        out += QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                    .arg(m.size, -4)
                    .arg(m.afterStartupKb, 27)
                    .arg(kbText(m.afterCorrectionKb), 17)
                    .arg(m.storeKb, 12)
-                   .arg(QString::number(double(std::max(m.afterStartupKb, m.afterCorrectionKb)) /
-                                            double(std::max(1L, m.storeKb)),
-                                        'f', 2),
-                        11);
-    out += '\n' + growth(timings, QStringLiteral("sale")) + growth(timings, QStringLiteral("paint"));
+                   .arg(perStore(m.afterStartupKb, m.storeKb), 12)
+                   .arg(perStore(std::max(m.afterStartupKb, m.afterCorrectionKb), m.storeKb), 11);
+    out += '\n';
+    for (const char* op : {"start-up", "sale", "correction", "refresh", "statistics", "paint"})
+        out += growth(timings, QString::fromLatin1(op));
     return out;
 }
 

@@ -14,6 +14,8 @@ const std::vector<StoreSize>& storeSizes()
         {QStringLiteral("S"), 1'000, 10'000},
         {QStringLiteral("M"), 20'000, 200'000},
         {QStringLiteral("L"), 50'000, 1'000'000},
+        // Not run by default: ten years of a busy shop.
+        {QStringLiteral("XL"), 100'000, 5'000'000},
     };
     return sizes;
 }

@@ -75,6 +75,18 @@ public:
         MainForm->SpeedButton9Click();
     }
 
+    // 修改进货商品 of the main grid's current product: a new 进货单价, the
+    // amount worked out again, 修改.
+    void repriceCurrent(const QString& price)
+    {
+        act(XzspForm, [price] {
+            XzspForm->Edit6->setText(price);
+            XzspForm->Edit7KeyUp();
+            XzspForm->SpeedButton3Click();
+        });
+        MainForm->N2Click();
+    }
+
     bool moveToProduct(const QString& code)
     {
         TADOQuery& products = MainForm->ADOQuery1;
@@ -229,24 +241,31 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5 && !(args.size() == 4 && args[1] == QLatin1String("sell"))) {
-        std::fprintf(stderr, "usage: reliability_driver run FOLDER LOG SEED | sell FOLDER CODE\n");
+    const bool run = args.size() == 5 && args[1] == QLatin1String("run");
+    const bool sell = args.size() == 4 && args[1] == QLatin1String("sell");
+    const bool reprice = args.size() == 5 && args[1] == QLatin1String("reprice");
+    if (!run && !sell && !reprice) {
+        std::fprintf(stderr, "usage: reliability_driver run FOLDER LOG SEED | sell FOLDER CODE | reprice FOLDER CODE PRICE\n");
         return 2;
     }
     QDir::setCurrent(args[2]);
-    const bool run = args[1] == QLatin1String("run");
-    Driver driver(run ? args[3] : QDir(args[2]).filePath(QStringLiteral("sell.log")), run ? args[4].toUInt() : 1);
+    Driver driver(run ? args[3] : QDir(args[2]).filePath(QStringLiteral("once.log")), run ? args[4].toUInt() : 1);
     const platform::ScopedInteraction scope(driver.user());
     StartProgram();
     driver.failOnErrorBox();
     if (!run) {
+        // One command as the other copy of the program, then the end.
         if (!driver.moveToProduct(args[3])) return 1;
-        platform::guarded(MainForm, [&] { driver.sellCurrent(QStringLiteral("9.9"), QStringLiteral("1")); });
-        const bool sold = std::any_of(driver.user().messages.begin(), driver.user().messages.end(),
-                                      [](const auto& box) { return box.text == QStringLiteral("销售商品成功！"); });
+        platform::guarded(MainForm, [&] {
+            if (sell) driver.sellCurrent(QStringLiteral("9.9"), QStringLiteral("1"));
+            else driver.repriceCurrent(args[4]);
+        });
+        const QString success = sell ? QStringLiteral("销售商品成功！") : QStringLiteral("修改进货商品成功！");
+        const bool done = std::any_of(driver.user().messages.begin(), driver.user().messages.end(),
+                                      [&](const auto& box) { return box.text == success; });
         driver.failOnErrorBox();
         DestroyWindows();
-        return sold ? 0 : 1;
+        return done ? 0 : 1;
     }
     std::fputs("ready\n", stdout);
     std::fflush(stdout);

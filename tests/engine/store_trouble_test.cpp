@@ -285,6 +285,9 @@ SalesLineTexts saleOf(const char* quantity)
 const auto sold = [](TestStore& b) {
     b.exec("UPDATE jxc SET 销售数量=6, 销售金额=60, 库存数量=4; INSERT INTO xsmx (商品编号, 销售数量) VALUES ('A1', 1)");
 };
+// A price corrected by the other copy changes nothing a sale writes, only
+// what it reckons the profit and the stock's worth with.
+const auto repriced = [](TestStore& b) { b.exec("UPDATE jxc SET 进货单价=7, 进货金额=70"); };
 const auto productGone = [](TestStore& b) { b.exec("DELETE FROM jxc"); };
 const auto renamed = [](TestStore& b) { b.exec("UPDATE jxc SET 商品名称='六角螺丝'"); };
 const auto lineCorrected = [](TestStore& b) { b.exec("UPDATE xsmx SET 销售数量=4, 销售金额=40"); };
@@ -314,6 +317,14 @@ INSTANTIATE_TEST_SUITE_P(
                    [](TestWindow& p, TestWindow&, TestWindow&) { p.q.Delete(); }, "已被其他窗口或程序删除，没有删除"},
         CopiesCase{"SaleOfAProductTheOtherSold", sold,
                    [](TestWindow& p, TestWindow& l, TestWindow&) { PostSale(l.q, saleOf("2"), p.q); },
+                   "已被其他窗口或程序修改"},
+        CopiesCase{"SaleOfAProductTheOtherRepriced", repriced,
+                   [](TestWindow& p, TestWindow& l, TestWindow&) { PostSale(l.q, saleOf("2"), p.q); },
+                   "已被其他窗口或程序修改"},
+        CopiesCase{"CorrectionWhoseProductTheOtherRepriced", repriced,
+                   [](TestWindow& p, TestWindow& l, TestWindow&) {
+                       PostCorrection(l.q, saleOf("3"), p.q, QStringLiteral("0"), QStringLiteral("0"));
+                   },
                    "已被其他窗口或程序修改"},
         CopiesCase{"CorrectionOfALineTheOtherCorrected", lineCorrected,
                    [](TestWindow& p, TestWindow& l, TestWindow&) {

@@ -1131,7 +1131,7 @@ INSTANTIATE_TEST_SUITE_P(
                           {"A1", "1", "21", "GONE", "Q\"1'"},
                           "8.5",
                           "修改商品成功！",
-                          2},  // the second by the reconnect after it
+                          1},  // the reconnect after it reads only the corrected line
         BeforeShowingCase{"Deletion",
                           [](LazyDetail& t) {
                               auto& b = static_cast<BeforeShowing&>(t);

@@ -273,14 +273,16 @@ class TwoPrograms : public AppFixture {
 protected:
     void fillStore() override { store->exec(QString::fromUtf8(kRows)); }
 
-    // The other copy, a process of its own, sells one of `code` and ends.
-    void otherCopySells(const char* code)
+    // The other copy, a process of its own, runs one command and ends:
+    // `sell CODE` sells one of it, `reprice CODE PRICE` corrects its 进货单价.
+    void otherCopy(const QStringList& command)
     {
         QProcess p;
-        p.start(QStringLiteral(JXC_DRIVER), {"sell", store->folder(), QString::fromUtf8(code)});
+        p.start(QStringLiteral(JXC_DRIVER), QStringList{command[0], store->folder()} + command.mid(1));
         ASSERT_TRUE(p.waitForFinished(60'000));
         ASSERT_EQ(p.exitCode(), 0) << s(QString::fromUtf8(p.readAllStandardError()));
     }
+    void otherCopySells(const char* code) { otherCopy({QStringLiteral("sell"), QString::fromUtf8(code)}); }
 };
 
 TEST_F(TwoPrograms, BothWorkAndAWriteFromWhatTheOtherChangedIsRefused)
@@ -312,6 +314,41 @@ TEST_F(TwoPrograms, BothWorkAndAWriteFromWhatTheOtherChangedIsRefused)
     EXPECT_EQ(store->scalar("SELECT 销售数量 FROM jxc WHERE 商品编号='A1'"), "7.0");
     EXPECT_EQ(store->scalar("SELECT 销售数量 FROM jxc WHERE 商品编号='B2'"), "1.0");
     EXPECT_EQ(store->scalar("SELECT count(*) FROM xsmx"), "4");
+}
+
+// A product sold out: the other copy's new 进货单价 leaves every figure a sale
+// writes as it was (the stock's worth stays 0), yet the sale's profit is
+// reckoned with it.
+class TwoProgramsSoldOut : public TwoPrograms {
+protected:
+    void fillStore() override
+    {
+        TwoPrograms::fillStore();
+        store->exec("UPDATE jxc SET 销售数量=10, 销售金额=100, 销售利润=40, 库存数量=0, 库存金额=0 WHERE 商品编号='A1'");
+    }
+};
+
+TEST_F(TwoProgramsSoldOut, ASaleFromAPurchasePriceTheOtherChangedIsRefused)
+{
+    otherCopy({QStringLiteral("reprice"), QStringLiteral("A1"), QStringLiteral("7")});
+    ASSERT_EQ(store->scalar("SELECT 进货单价 || '/' || 库存金额 FROM jxc WHERE 商品编号='A1'"), "7.0/0.0");
+    const QString afterOther = dump(*store);
+
+    MainForm->ADOQuery1.First();
+    kWrites[3].command(user);
+    auto boxes = errorBoxes(user);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].contains("该记录已被其他窗口或程序修改")) << s(boxes[0]);
+    EXPECT_EQ(s(dump(*store)), s(afterOther));
+
+    // Once re-read, the sale goes through and its profit is reckoned at 7.
+    user.messages.clear();
+    MainForm->Button2->click();  // 刷新
+    MainForm->ADOQuery1.First();
+    kWrites[3].command(user);
+    EXPECT_TRUE(errorBoxes(user).empty());
+    EXPECT_EQ(store->scalar("SELECT count(*) FROM xsmx"), "2");
+    EXPECT_EQ(store->scalar("SELECT 销售金额 - 销售数量 * 7 = 销售利润 FROM xsmx ORDER BY rowid DESC LIMIT 1"), "1");
 }
 
 }  // namespace

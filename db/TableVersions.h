@@ -1,0 +1,49 @@
+#pragma once
+// What a store handle knows of how its tables changed: a clock that moves
+// with every row this handle writes, the rows each table had written and
+// when, and a floor that moves whenever the store changed in a way the
+// handle cannot name (another connection's commit, a write the row log did
+// not see). A snapshot read at a table's version is still exact while the
+// version stands; after only known changes it is made exact again by
+// reading the rows the log names.
+#include <QString>
+
+#include <map>
+#include <vector>
+
+class TableVersions {
+public:
+    // The version of `table`'s contents; equal versions mean equal contents.
+    quint64 table(const QString& table) const;
+    // The version of the whole store, for statements over several tables.
+    quint64 store() const { return clock_; }
+
+    // The keys of the rows of `table` written since its version `since`, in
+    // ascending order, each once; false when the store changed since in a
+    // way the log cannot name, or when the log holds too much to be worth it.
+    bool rowsWrittenSince(const QString& table, quint64 since, std::vector<qint64>& keys) const;
+
+    void rowWritten(const QString& table, qint64 key);
+    void unknownChange();
+
+    // Rows written inside a transaction that rolls back change back: each is
+    // logged again, after everything that read it.
+    void transactionBegun() {
+        inTransaction_.clear();
+        open_ = true;
+    }
+    void transactionEnded(bool rolledBack);
+
+private:
+    struct Log {
+        quint64 version = 0;
+        std::vector<std::pair<quint64, qint64>> writes;  // (clock, key), clock ascending
+    };
+    static QString keyOf(const QString& table) { return table.toLower(); }
+
+    quint64 clock_ = 1;
+    quint64 floor_ = 1;
+    std::map<QString, Log> tables_;
+    std::vector<std::pair<QString, qint64>> inTransaction_;
+    bool open_ = false;
+};
