@@ -295,10 +295,18 @@ void TADOQuery::Open() {
     table_ = table;
     wholeTable_ = !versionTable_.isEmpty() && ascending && dialect::wholeTableSelect(text);
     shareKey_ = shareKey;
-    version_ = now;
+    version_ = exactAt_ = now;
+    handleSerial_ = handle->serial();
     if (!shareKey.isEmpty() && !unread_) handle->snapshots().remember(shareKey, rows_, meta(), now);
     opened();
 }
+
+QString TADOQuery::contentKey() const {
+    if (!Active() || unread_ || shareKey_.isEmpty() || exactAt_ == 0) return {};
+    return QString::number(handleSerial_) + ':' + QString::number(exactAt_) + '\x1f' + shareKey_;
+}
+
+void TADOQuery::stillExact(bool wereExact) { exactAt_ = wereExact ? versionNow() : 0; }
 
 quint64 TADOQuery::versionNow() {
     const TableVersions& v = connection_->handle()->versions();
@@ -353,7 +361,8 @@ bool TADOQuery::adoptLoaded(const QString& key, quint64 now) {
     table_ = found->meta.table;
     wholeTable_ = found->meta.wholeTable;
     shareKey_ = key;
-    version_ = now;
+    version_ = exactAt_ = now;
+    handleSerial_ = handle->serial();
     handle->snapshots().remember(key, rows_, meta(), now);
     opened();
     return true;
@@ -470,6 +479,7 @@ void TADOQuery::Close() {
             handle->snapshots().keep(shareKey_, std::move(rows_), meta(), version_);
     }
     shareKey_.clear();
+    exactAt_ = 0;
     unread_ = readBeforeWrites_ = false;
     state_ = State::Inactive;
     rows_.reset(0);
@@ -643,6 +653,8 @@ void TADOQuery::Post() {
     const int cols = fieldCount();
     std::vector<CellValue> previous;
     bool hasPrevious = false;
+    // Rows of a whole table stay exact through this query's own writes.
+    const bool wereExact = wholeTable_ && exactAt_ != 0 && exactAt_ == versionNow();
 
     try {
         if (state_ == State::Edit) {
@@ -722,6 +734,7 @@ void TADOQuery::Post() {
     modified_ = false;
     bof_ = eof_ = false;
     state_ = State::Browse;
+    stillExact(wereExact && wholeTable_);
     notifyChange(DataSetEvent::Posted, std::move(previous), hasPrevious);
     notify(DataSetEvent::Moved);
     if (handle->inTransaction()) StoreHandle::runWriteHook();
@@ -749,6 +762,7 @@ void TADOQuery::refuseStaleRow(qint64 key, const QString& outcome) {
 }
 
 void TADOQuery::applyUndoRow(qint64 key, int index, std::optional<std::vector<CellValue>> old, bool removeRow) {
+    exactAt_ = 0;
     buffer_.clear();
     restsOn_.clear();
     modified_ = false;
@@ -777,6 +791,7 @@ void TADOQuery::Delete() {
     if (table_.isEmpty()) throw EDatabaseError(QStringLiteral("该查询结果是只读的，不能删除"));
     readDeferredBefore(table_);
     const auto& handle = connection_->handle();
+    const bool wereExact = wholeTable_ && exactAt_ != 0 && exactAt_ == versionNow();
     const qint64 key = rows_.key(cur_);
     // A deletion rests on the whole row as it was read.
     std::vector<int> all(static_cast<size_t>(fieldCount()));
@@ -796,6 +811,7 @@ void TADOQuery::Delete() {
     });
     if (cur_ >= rows_.rows()) cur_ = rows_.rows() - 1;
     eof_ = bof_ = rows_.rows() == 0;
+    stillExact(wereExact);
     notifyChange(DataSetEvent::Deleted, std::move(old), true);
     if (handle->inTransaction()) StoreHandle::runWriteHook();
 }

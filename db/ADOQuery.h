@@ -152,6 +152,7 @@ public:
     bool previousIsNull(int col) const override;
     double previousNumber(int col, bool* ok = nullptr) const override;
     void deleteCurrent() override { Delete(); }
+    QString contentKey() const override;
     int subscribe(Listener listener) override;
     void unsubscribe(int handle) override;
 
@@ -173,6 +174,8 @@ private:
     void bringUpToDate(RowStore& rows, const QString& table, const std::vector<qint64>& keys);
     SnapshotMeta meta() const { return {names_, kinds_, table_, wholeTable_}; }
     quint64 versionNow();
+    // After a write of this query: were the rows exact before it, they are now.
+    void stillExact(bool wereExact);
     void opened();  // browsing on the first row of what was loaded
     void touch() const { if (unread_) const_cast<TADOQuery*>(this)->readRows(); }
     void readRows();  // a snapshot of the same rows already held
@@ -207,6 +210,10 @@ private:
     QString versionTable_;
     quint64 version_ = 0;
     bool wholeTable_ = false;
+    // The version at which the rows are exactly the store's, this program's
+    // writes through this query included; 0 when they are not known to be.
+    quint64 exactAt_ = 0;
+    quint64 handleSerial_ = 0;
     // Undo steps outlive the query; they act only while this lives.
     std::shared_ptr<char> life_ = std::make_shared<char>();
     std::map<int, Listener> listeners_;

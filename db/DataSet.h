@@ -58,6 +58,11 @@ public:
         return 0;
     }
 
+    // Names what the rows hold: two data sets with the same non-empty key
+    // hold the same rows, so what a listener worked out from one holds for
+    // the other. Empty when unknown.
+    virtual QString contentKey() const { return {}; }
+
     virtual void deleteCurrent() = 0;         // delete the current row from the store
 
     using Listener = std::function<void(DataSetEvent)>;

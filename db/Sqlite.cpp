@@ -174,6 +174,8 @@ std::shared_ptr<StoreHandle> StoreHandle::open(const QString& path) {
 
 StoreHandle::StoreHandle(sqlite3* db, QString path, quint64 dev, quint64 ino)
     : db_(db), path_(std::move(path)), dev_(dev), ino_(ino) {
+    static quint64 opened = 0;
+    serial_ = ++opened;
     sqlite3_update_hook(db_, &StoreHandle::rowWritten, this);
 }
 

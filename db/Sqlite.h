@@ -41,6 +41,9 @@ public:
     ~StoreHandle();
 
     sqlite3* db() const { return db_; }
+    // Tells this handle from every other one the process opened, even one
+    // opened later at the same address.
+    quint64 serial() const { return serial_; }
     const QString& path() const { return path_; }
     [[noreturn]] void fail(const QString& context = {}) const;  // throws the last error
     void exec(const char* sql);
@@ -82,6 +85,7 @@ private:
     qint64 totalChanges_ = 0;  // as of the last look
     qint64 rowsLogged_ = 0;    // rows written since then, as the row log saw them
     SnapshotCache snapshots_;
+    quint64 serial_;
 };
 
 // Keeps a transaction open for its scope; rolls it back unless committed.

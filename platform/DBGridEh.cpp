@@ -161,6 +161,7 @@ void DBGridEh::setDataSet(DataSetView* dataSet)
     if (dataSet_)
         dataSet_->unsubscribe(subscription_);
     dataSet_ = dataSet;
+    forgetSums();
     subscription_ = dataSet_ ? dataSet_->subscribe([this](DataSetEvent e) { dataSetChanged(e); }) : 0;
     marks_.clear();
     anchor_ = -1;
@@ -319,6 +320,7 @@ int DBGridEh::defaultColumnWidth() const
 void DBGridEh::setColumns(std::vector<GridColumn> columns)
 {
     columns_ = std::move(columns);
+    forgetSums();
     widths_.clear();
     std::vector<grid::TitleLines> titles;
     for (const GridColumn& column : columns_) {
@@ -449,12 +451,33 @@ static bool isSum(const GridColumn& column)
 
 void DBGridEh::computeFooters() const
 {
-    sums_.assign(columns_.size(), 0);
-    for (size_t i = 0; i < columns_.size(); ++i)
-        if (isSum(columns_[i]) && dataSet_)
-            sums_[i] = grid::sumTenThousandths(*dataSet_, model_->field(int(i)));
+    const QString key = dataSet_ && dataSet_->active() ? dataSet_->contentKey() : QString();
+    if (!key.isEmpty() && key == sumsKey_ && keptSums_.size() == columns_.size()) {
+        sums_ = keptSums_;
+    } else {
+        sums_.assign(columns_.size(), 0);
+        for (size_t i = 0; i < columns_.size(); ++i)
+            if (isSum(columns_[i]) && dataSet_)
+                sums_[i] = grid::sumTenThousandths(*dataSet_, model_->field(int(i)));
+        keepSums();
+    }
     footersDirty_ = false;
     footerTextsFromSums();
+}
+
+void DBGridEh::keepSums() const
+{
+    // A closed data set names no rows: the sums of the last ones stay.
+    if (dataSet_ && !dataSet_->active())
+        return;
+    sumsKey_ = dataSet_ ? dataSet_->contentKey() : QString();
+    keptSums_ = sums_;
+}
+
+void DBGridEh::forgetSums()
+{
+    sumsKey_.clear();
+    keptSums_.clear();
 }
 
 void DBGridEh::footerTextsFromSums() const
@@ -484,6 +507,7 @@ void DBGridEh::footersFollowRow(int row)
         const int field = model_->field(int(i));
         sums_[i] += grid::rowTenThousandths(*dataSet_, row, field) - grid::previousRowTenThousandths(*dataSet_, field);
     }
+    keepSums();
     footerTextsFromSums();
     if (updateDepth_ == 0)
         footer_->update();

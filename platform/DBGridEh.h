@@ -122,6 +122,8 @@ private:
     void computeFooters() const;
     void footerTextsFromSums() const;
     void footersFollowRow(int row);
+    void keepSums() const;
+    void forgetSums();
 
     bool isMarked(int row) const;
     void setMarks(std::vector<int> marks);
@@ -162,6 +164,11 @@ private:
     mutable bool footersDirty_ = true;
     mutable std::vector<QString> footerTexts_;
     mutable std::vector<long double> sums_;  // in ten-thousandths, per column
+    // The last sums worked out for rows the data set named by a content key:
+    // a data set opened again on the same rows gets them without a pass
+    // over every row.
+    mutable QString sumsKey_;
+    mutable std::vector<long double> keptSums_;
 
     QMenu* popup_ = nullptr;
     grid::DBGridModel* model_ = nullptr;

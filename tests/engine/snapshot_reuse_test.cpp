@@ -105,19 +105,20 @@ struct OwnWriteCase {
     const char* name;
     std::function<void(Window& a)> write;
     int rowsWritten;  // what the reopen reads again, row by row
+    bool sameRows;    // the rows before the reopen are named as those after it
 };
 
 TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadingTheTable) {
     const OwnWriteCase cases[] = {
-        {"nothing", [](Window&) {}, 0},
-        {"append", [](Window& a) { a.append("5", "戊"); }, 1},
-        {"edit", [](Window& a) { a.rename(2, "乙乙"); }, 1},
+        {"nothing", [](Window&) {}, 0, true},
+        {"append", [](Window& a) { a.append("5", "戊"); }, 1, true},
+        {"edit", [](Window& a) { a.rename(2, "乙乙"); }, 1, true},
         {"delete",
          [](Window& a) {
              a.q.SetRecNo(3);
              a.q.Delete();
          },
-         0},
+         0, true},
         {"edit, append, delete the appended row",
          [](Window& a) {
              a.rename(1, "甲甲");
@@ -125,7 +126,7 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
              a.q.Last();
              a.q.Delete();
          },
-         1},
+         1, true},
         {"a value the column turns into another",
          [](Window& a) {
              a.q.SetRecNo(1);
@@ -133,14 +134,14 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
              a.q.FieldByName(QStringLiteral("进货数量")).SetAsString(QStringLiteral("2.50"));
              a.q.Post();
          },
-         1},
+         1, true},
         {"rolled back append and edit",
          [](Window& a) {
              StoreTransaction tx(a.conn.handle());
              a.append("5");
              a.rename(4, "丁丁");
          },
-         1},
+         1, false},
         {"write refused as stale",
          [](Window& a) {
              Window b;
@@ -148,7 +149,7 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
              b.rename(2, "别的窗口");
              EXPECT_THROW(a.rename(2, "乙乙"), EDatabaseError);
          },
-         1},
+         1, false},
         {"another window's write to a product it selected",
          [](Window&) {
              Window one(QStringLiteral("select * from jxc where 商品编号 = :code"));
@@ -156,7 +157,7 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
              one.q.Open();
              one.rename(1, "丙丙");
          },
-         1},
+         1, false},
         {"a committed sale over two tables",
          [](Window& a) {
              Window lines(QStringLiteral("select * from xsmx"));
@@ -166,7 +167,7 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
              a.rename(1, "卖出");
              tx.commit();
          },
-         1},
+         1, true},
     };
     for (const OwnWriteCase& c : cases) {
         store.exec(QStringLiteral("DELETE FROM xsmx; DELETE FROM jxc; INSERT INTO jxc (商品编号, 商品名称, 进货数量) "
@@ -174,8 +175,11 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
         Window a;
         a.q.Open();
         c.write(a);
+        const QString rowsBefore = a.q.contentKey();
         ReadLog log;
         a.reopen();
+        EXPECT_FALSE(a.q.contentKey().isEmpty()) << c.name;
+        EXPECT_EQ(a.q.contentKey() == rowsBefore, c.sameRows) << c.name;
         EXPECT_EQ(log.wholeReads(), 0) << c.name;
         EXPECT_EQ(log.rowsReadOneByOne(), c.rowsWritten) << c.name;
         EXPECT_EQ(dump(a.q), freshRead()) << c.name;

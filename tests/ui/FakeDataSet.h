@@ -22,6 +22,7 @@ public:
 
     std::vector<QString> deleted;  // 编号 of each deleted row, in order
     QString refuse;                // deleting the row with this 编号 fails
+    QString content;  // what contentKey names while open
     mutable long textReads = 0;
     mutable long numberReads = 0;
 
@@ -82,6 +83,7 @@ public:
     }
 
     bool active() const override { return isOpen; }
+    QString contentKey() const override { return isOpen ? content : QString(); }
     int recordCount() const override
     {
         return !isOpen ? 0 : generatedRows >= 0 ? generatedRows : int(rows.size());

@@ -438,6 +438,54 @@ TEST_F(Grid, FooterFollowsAChangedRowWithoutReadingEveryRow)
     EXPECT_LT(data.numberReads - numbers, 10);
 }
 
+// Opened again on rows the data set names as the same ones, the grid keeps
+// its sums without a pass over every row; rows named otherwise, or not named
+// at all, are summed again.
+TEST_F(Grid, FooterOfRowsOpenedAgainIsSummedOnlyWhenTheyMayDiffer)
+{
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* after;
+        bool summedAgain;
+    };
+    const Case cases[] = {{"the same rows", "v1", "v1", false},
+                          {"other rows", "v1", "v2", true},
+                          {"rows not named", "", "", true}};
+    for (const Case& c : cases) {
+        data.content = QString::fromUtf8(c.before);
+        data.openGenerated(1000);
+        ASSERT_EQ(grid.footerText(qtyCol), "4500") << c.name;
+        data.close();
+        data.content = QString::fromUtf8(c.after);
+        const long numbers = data.numberReads;
+        data.openGenerated(1000);
+        EXPECT_EQ(grid.footerText(qtyCol), "4500") << c.name;
+        EXPECT_EQ(data.numberReads - numbers >= 2000, c.summedAgain) << c.name;
+    }
+}
+
+TEST_F(Grid, FooterFollowedThroughAChangeIsKeptForTheRowsAfterIt)
+{
+    data.tells = true;
+    data.content = QStringLiteral("v1");
+    data.openGenerated(1000);
+    ASSERT_EQ(grid.footerText(qtyCol), "4500");
+    data.content = QStringLiteral("v2");  // what the rows are once changed
+    data.change(7, qtyCol, 2.5);
+    EXPECT_EQ(grid.footerText(qtyCol), "4495.5");
+    data.close();
+    const long numbers = data.numberReads;
+    data.openGenerated(1000);
+    EXPECT_EQ(grid.footerText(qtyCol), "4495.5");
+    EXPECT_LT(data.numberReads - numbers, 10);
+    // The rows before the change are not those after it.
+    data.close();
+    data.content = QStringLiteral("v1");
+    data.openGenerated(1000);
+    EXPECT_GE(data.numberReads - numbers, 2000);
+}
+
 // --- marked rows ------------------------------------------------------------
 
 TEST_F(Grid, IndicatorClickMarksThatRowAloneAndCtrlToggles)
