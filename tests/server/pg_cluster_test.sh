@@ -82,7 +82,7 @@ env_problems="$(. "$c/env"
   [ "$(stat -c %a "$PGHOST")" = 700 ] || echo "a socket folder others may enter"
   [ "$PGPORT" != 5432 ] || echo "the system cluster's port"
   [ -n "$PGUSER" ] || echo "no PGUSER")"
-check "env: a private socket folder and a port of its own ${env_problems}" test -z "$env_problems"
+check "env: a private socket folder and a port of its own${env_problems:+: $env_problems}" test -z "$env_problems"
 
 settings="$(query "$c/env" "SHOW fsync" "SHOW synchronous_commit" "SHOW full_page_writes" "SHOW listen_addresses" \
                            "SHOW server_encoding" || true)"
