@@ -306,6 +306,8 @@ QString TADOQuery::contentKey() const {
     return QString::number(handleSerial_) + ':' + QString::number(exactAt_) + '\x1f' + shareKey_;
 }
 
+bool TADOQuery::exactNow() { return wholeTable_ && exactAt_ != 0 && exactAt_ == versionNow(); }
+
 void TADOQuery::stillExact(bool wereExact) { exactAt_ = wereExact ? versionNow() : 0; }
 
 quint64 TADOQuery::versionNow() {
@@ -314,9 +316,15 @@ quint64 TADOQuery::versionNow() {
 }
 
 namespace {
-// Beyond this share of a snapshot's rows, reading them one by one costs more
-// than reading the table.
-bool worthFollowing(size_t written, int rows) { return written <= 1000 || written <= size_t(rows) / 8; }
+// Whether rows of a whole table read at `since` can be made exact by reading
+// again the rows written since, which `written` receives: only when this
+// program's writes are all that changed the table, and not too many of them
+// (beyond an eighth of the rows a whole read costs less).
+bool canCatchUp(StoreHandle& handle, const QString& table, bool wholeTable, quint64 since, int rows,
+                std::vector<qint64>& written) {
+    return wholeTable && handle.versions().rowsWrittenSince(table, since, written) &&
+           (written.size() <= 1000 || written.size() <= size_t(rows) / 8);
+}
 
 std::vector<CellValue> valuesOf(sqlite3_stmt* st, int first, int count) {
     std::vector<CellValue> values(static_cast<size_t>(count));
@@ -349,9 +357,8 @@ bool TADOQuery::adoptLoaded(const QString& key, quint64 now) {
     if (!found) return false;
     if (found->version != now) {
         std::vector<qint64> written;
-        if (!found->meta.wholeTable ||
-            !handle->versions().rowsWrittenSince(found->meta.table, found->version, written) ||
-            !worthFollowing(written.size(), found->rows.rows()))
+        if (!canCatchUp(*handle, found->meta.table, found->meta.wholeTable, found->version, found->rows.rows(),
+                        written))
             return false;
         bringUpToDate(found->rows, found->meta.table, written);
     }
@@ -473,9 +480,7 @@ void TADOQuery::Close() {
         !connection_->handle()->inTransaction()) {
         const auto& handle = connection_->handle();
         std::vector<qint64> written;
-        if (version_ == versionNow() ||
-            (wholeTable_ && handle->versions().rowsWrittenSince(table_, version_, written) &&
-             worthFollowing(written.size(), rows_.rows())))
+        if (version_ == versionNow() || canCatchUp(*handle, table_, wholeTable_, version_, rows_.rows(), written))
             handle->snapshots().keep(shareKey_, std::move(rows_), meta(), version_);
     }
     shareKey_.clear();
@@ -654,7 +659,7 @@ void TADOQuery::Post() {
     std::vector<CellValue> previous;
     bool hasPrevious = false;
     // Rows of a whole table stay exact through this query's own writes.
-    const bool wereExact = wholeTable_ && exactAt_ != 0 && exactAt_ == versionNow();
+    const bool wereExact = exactNow();
 
     try {
         if (state_ == State::Edit) {
@@ -791,7 +796,7 @@ void TADOQuery::Delete() {
     if (table_.isEmpty()) throw EDatabaseError(QStringLiteral("该查询结果是只读的，不能删除"));
     readDeferredBefore(table_);
     const auto& handle = connection_->handle();
-    const bool wereExact = wholeTable_ && exactAt_ != 0 && exactAt_ == versionNow();
+    const bool wereExact = exactNow();
     const qint64 key = rows_.key(cur_);
     // A deletion rests on the whole row as it was read.
     std::vector<int> all(static_cast<size_t>(fieldCount()));

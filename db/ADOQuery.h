@@ -174,7 +174,9 @@ private:
     void bringUpToDate(RowStore& rows, const QString& table, const std::vector<qint64>& keys);
     SnapshotMeta meta() const { return {names_, kinds_, table_, wholeTable_}; }
     quint64 versionNow();
-    // After a write of this query: were the rows exact before it, they are now.
+    // Whether the rows of a whole table equal the store as it is now; after
+    // a write of this query, were they exact before it, they are now.
+    bool exactNow();
     void stillExact(bool wereExact);
     void opened();  // browsing on the first row of what was loaded
     void touch() const { if (unread_) const_cast<TADOQuery*>(this)->readRows(); }
