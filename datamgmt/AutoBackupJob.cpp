@@ -2,7 +2,7 @@
 
 #include "datamgmt/StoreBackup.h"
 #include "db/AutoBackup.h"
-#include "db/Sqlite.h"
+#include "db/Store.h"
 #include "platform/Platform.h"
 
 #include <QFileInfo>
@@ -38,13 +38,13 @@ QString jobProgram()
 
 void atStart(const QDateTime& now)
 {
-    writesAtStart = StoreHandle::committedWrites();
+    writesAtStart = Store::committedWrites();
     if (dueAtStart(workingStorePath(), now)) startJob();
 }
 
 void atEnd()
 {
-    if (StoreHandle::committedWrites() != writesAtStart) startJob();
+    if (Store::committedWrites() != writesAtStart) startJob();
 }
 
 void reportFailure(QWidget* owner)

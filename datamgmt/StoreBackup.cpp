@@ -15,7 +15,7 @@ namespace {
 bool copyStoreTo(const QString& target)
 {
     const QString store = workingStorePath();
-    ReadTransaction unchanged(StoreHandle::open(store));
+    ReadTransaction unchanged(SqliteStore::open(store));
     // The copy reads the file through a descriptor of its own; it is closed
     // only once the copy is complete, and closing it is what drops the
     // process's locks on the file, so the whole copy is covered.

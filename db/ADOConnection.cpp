@@ -3,6 +3,8 @@
 #include "db/ADOQuery.h"
 #include "db/ConnectionString.h"
 #include "db/Sqlite.h"
+#include "db/StoreLink.h"
+#include "db/pg/PgStore.h"
 
 #include <QDir>
 #include <algorithm>
@@ -12,9 +14,12 @@ TADOConnection::~TADOConnection() {
 }
 
 void TADOConnection::Open() {
-    if (handle_) return;
+    // A server that went away is reached anew by the next command.
+    if (handle_ && handle_->usable()) return;
+    handle_.reset();
     const QString path = connstr::dataSourcePath(connectionString_, QDir::currentPath());
-    handle_ = StoreHandle::open(path);
+    if (const std::optional<QString> uri = readStoreLink(path)) handle_ = PgStore::open(*uri);
+    else handle_ = SqliteStore::open(path);
 }
 
 void TADOConnection::Close() {
@@ -22,7 +27,7 @@ void TADOConnection::Close() {
     handle_.reset();
 }
 
-const std::shared_ptr<StoreHandle>& TADOConnection::handle() {
+const std::shared_ptr<Store>& TADOConnection::handle() {
     Open();
     return handle_;
 }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-class StoreHandle;
+class Store;
 class TADOQuery;
 
 class TADOConnection {
@@ -31,7 +31,7 @@ public:
     void Close();
     bool Connected() const { return handle_ != nullptr; }
 
-    const std::shared_ptr<StoreHandle>& handle();  // opens when closed
+    const std::shared_ptr<Store>& handle();  // opens when closed
     QString fileName() const;                      // the file in use, empty when closed
 
 private:
@@ -41,6 +41,6 @@ private:
 
     QString connectionString_;
     bool loginPrompt_ = false;
-    std::shared_ptr<StoreHandle> handle_;
+    std::shared_ptr<Store> handle_;
     std::vector<TADOQuery*> queries_;
 };

@@ -4,14 +4,13 @@
 #include "db/Dialect.h"
 #include "db/Errors.h"
 #include "db/Regional.h"
-#include "db/Sqlite.h"
+#include "db/Store.h"
 #include "purchasing/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <set>
-#include <sqlite3.h>
 
 namespace {
 std::set<TADOQuery*>& liveQueries() {
@@ -30,24 +29,6 @@ QString quoteName(const QString& n) {
     return '"' + q + '"';
 }
 
-FieldKind kindFromDecl(const char* decl) {
-    if (!decl) return FieldKind::Text;
-    const QByteArray d = QByteArray(decl).toUpper();
-    if (d.contains("DATE") || d.contains("TIME")) return FieldKind::DateTime;
-    if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUM") || d.contains("INT"))
-        return FieldKind::Number;
-    return FieldKind::Text;
-}
-
-void bindCell(Statement& st, int i, const CellRef& v) {
-    switch (v.type) {
-    case CellType::Null: st.bindNull(i); break;
-    case CellType::Real: st.bindDouble(i, v.real); break;
-    case CellType::Int: st.bindInt(i, v.integer); break;
-    default: st.bindText(i, QByteArray(v.text, qsizetype(v.length)));
-    }
-}
-
 CellRef refOf(const CellValue& v) {
     CellRef r;
     r.type = v.type;
@@ -58,7 +39,7 @@ CellRef refOf(const CellValue& v) {
     return r;
 }
 
-void bindValue(Statement& st, int i, const CellValue& v) { bindCell(st, i, refOf(v)); }
+void bindValue(Cursor& st, int i, const CellValue& v) { st.bind(i, refOf(v)); }
 
 CellValue textValue(const QString& s) {
     CellValue v;
@@ -219,11 +200,11 @@ void TADOQuery::Open() {
     const QString text = dialect::toSqlite(SQL.Text());
     const QString table = dialect::plainSelectTable(text);
     const bool keyed = !table.isEmpty();
-    Statement st(handle->db(), (keyed ? dialect::withRowKey(text) : text).toUtf8());
+    const std::unique_ptr<Cursor> cursor = handle->prepare(keyed ? dialect::withRowKey(text) : text);
+    Cursor& st = *cursor;
 
-    for (int i = 1, n = sqlite3_bind_parameter_count(st.get()); i <= n; ++i) {
-        const char* pname = sqlite3_bind_parameter_name(st.get(), i);
-        const QString name = QString::fromUtf8(pname ? pname : "");
+    for (int i = 1, n = st.parameterCount(); i <= n; ++i) {
+        const QString name = st.parameterName(i);
         const auto it = params_.find(name);
         if (it == params_.end()) throw EDatabaseError("参数“" + name + "”没有指定值");
         const QVariant& v = it->second;
@@ -258,15 +239,15 @@ void TADOQuery::Open() {
     }
 
     const int first = keyed ? 1 : 0;
-    const int cols = sqlite3_column_count(st.get()) - first;
+    const int cols = st.columnCount() - first;
     QStringList names;
     std::vector<FieldKind> kinds;
     std::vector<bool> declared;
     for (int c = 0; c < cols; ++c) {
-        names << QString::fromUtf8(sqlite3_column_name(st.get(), c + first));
-        const char* decl = sqlite3_column_decltype(st.get(), c + first);
-        kinds.push_back(kindFromDecl(decl));
-        declared.push_back(decl != nullptr);
+        names << st.columnName(c + first);
+        const std::optional<FieldKind> kind = st.declaredKind(c + first);
+        kinds.push_back(kind.value_or(FieldKind::Text));
+        declared.push_back(kind.has_value());
     }
     RowStore rows;
     rows.reset(cols);
@@ -277,15 +258,16 @@ void TADOQuery::Open() {
         if (firstRow) {
             // A computed column takes its kind from what it holds.
             for (int c = 0; c < cols; ++c) {
-                const int t = sqlite3_column_type(st.get(), c + first);
-                if (!declared[size_t(c)] && (t == SQLITE_INTEGER || t == SQLITE_FLOAT)) kinds[size_t(c)] = FieldKind::Number;
+                const CellType t = st.cell(c + first).type;
+                if (!declared[size_t(c)] && (t == CellType::Int || t == CellType::Real))
+                    kinds[size_t(c)] = FieldKind::Number;
             }
-        } else if (keyed && sqlite3_column_int64(st.get(), 0) <= lastKey) {
+        } else if (keyed && st.cell(0).integer <= lastKey) {
             ascending = false;
         }
-        if (keyed) lastKey = sqlite3_column_int64(st.get(), 0);
+        if (keyed) lastKey = st.cell(0).integer;
         firstRow = false;
-        rows.appendFromStatement(st.get(), keyed);
+        st.appendRowTo(rows, keyed);
     }
     if (!unread_ && readHook()) readHook()(text, rows.rows());
 
@@ -320,33 +302,16 @@ namespace {
 // again the rows written since, which `written` receives: only when this
 // program's writes are all that changed the table, and not too many of them
 // (beyond an eighth of the rows a whole read costs less).
-bool canCatchUp(StoreHandle& handle, const QString& table, bool wholeTable, quint64 since, int rows,
+bool canCatchUp(Store& handle, const QString& table, bool wholeTable, quint64 since, int rows,
                 std::vector<qint64>& written) {
     return wholeTable && handle.versions().rowsWrittenSince(table, since, written) &&
            (written.size() <= 1000 || written.size() <= size_t(rows) / 8);
 }
 
-std::vector<CellValue> valuesOf(sqlite3_stmt* st, int first, int count) {
-    std::vector<CellValue> values(static_cast<size_t>(count));
-    for (int c = 0; c < count; ++c) {
-        CellValue& v = values[size_t(c)];
-        switch (sqlite3_column_type(st, c + first)) {
-        case SQLITE_NULL: break;
-        case SQLITE_INTEGER:
-            v.type = CellType::Int;
-            v.integer = sqlite3_column_int64(st, c + first);
-            break;
-        case SQLITE_FLOAT:
-            v.type = CellType::Real;
-            v.real = sqlite3_column_double(st, c + first);
-            break;
-        default: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c + first));
-            v.type = CellType::ShortText;
-            v.text = QByteArray(text ? text : "", sqlite3_column_bytes(st, c + first));
-        }
-        }
-    }
+std::vector<CellValue> valuesOf(const Cursor& st, int first, int count) {
+    std::vector<CellValue> values;
+    values.reserve(size_t(count));
+    for (int c = 0; c < count; ++c) values.push_back(CellValue::fromRef(st.cell(c + first)));
     return values;
 }
 }  // namespace
@@ -380,7 +345,8 @@ bool TADOQuery::adoptLoaded(const QString& key, quint64 now) {
 // place, or goes.
 void TADOQuery::bringUpToDate(RowStore& rows, const QString& table, const std::vector<qint64>& keys) {
     const QString sql = "SELECT rowid, * FROM " + quoteName(table) + " WHERE rowid=?1";
-    Statement st(connection_->handle()->db(), sql.toUtf8());
+    const std::unique_ptr<Cursor> cursor = connection_->handle()->prepare(sql);
+    Cursor& st = *cursor;
     int found = 0;
     for (const qint64 key : keys) {
         int lo = 0, hi = rows.rows();
@@ -390,11 +356,11 @@ void TADOQuery::bringUpToDate(RowStore& rows, const QString& table, const std::v
             else hi = mid;
         }
         const bool held = lo < rows.rows() && rows.key(lo) == key;
-        sqlite3_reset(st.get());
+        st.reset();
         st.bindInt(1, key);
         if (st.step()) {
             ++found;
-            const std::vector<CellValue> values = valuesOf(st.get(), 1, rows.columns());
+            const std::vector<CellValue> values = valuesOf(st, 1, rows.columns());
             if (held) rows.replaceRow(lo, key, values);
             else rows.insertRow(lo, key, values);
         } else if (held) {
@@ -653,7 +619,6 @@ void TADOQuery::Post() {
     requireActive();
     if (state_ != State::Edit && state_ != State::Insert) return;
     const auto& handle = connection_->handle();
-    sqlite3* db = handle->db();
     const QString table = quoteName(table_);
     const int cols = fieldCount();
     std::vector<CellValue> previous;
@@ -682,13 +647,13 @@ void TADOQuery::Post() {
             const int keyArg = int(changed.size()) + 1;
             const QString sql = "UPDATE " + table + " SET " + sets.join(',') + " WHERE rowid=?" +
                                 QString::number(keyArg) + " AND " + rowUnchanged(checked, keyArg + 1);
-            Statement st(db, sql.toUtf8());
-            for (size_t i = 0; i < changed.size(); ++i) bindValue(st, int(i + 1), *buffer_[size_t(changed[i])]);
+            const std::unique_ptr<Cursor> st = handle->prepare(sql);
+            for (size_t i = 0; i < changed.size(); ++i) bindValue(*st, int(i + 1), *buffer_[size_t(changed[i])]);
             const qint64 key = rows_.key(cur_);
-            st.bindInt(keyArg, key);
-            bindSnapshot(st, checked, keyArg + 1);
-            st.step();
-            if (sqlite3_changes(db) != 1) refuseStaleRow(key, QStringLiteral("本次修改没有保存"));
+            st->bindInt(keyArg, key);
+            bindSnapshot(*st, checked, keyArg + 1);
+            while (st->step()) {}
+            if (st->rowsChanged() != 1) refuseStaleRow(key, QStringLiteral("本次修改没有保存"));
             std::vector<CellValue> old = rows_.rowValues(cur_);
             std::vector<CellValue> now = old;
             for (int c : changed) now[size_t(c)] = *buffer_[size_t(c)];
@@ -713,10 +678,10 @@ void TADOQuery::Post() {
             const QString sql = set.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
                                             : "INSERT INTO " + table + " (" + names.join(',') + ") VALUES (" +
                                                   marks.join(',') + ")";
-            Statement st(db, sql.toUtf8());
-            for (size_t i = 0; i < set.size(); ++i) bindValue(st, int(i + 1), *buffer_[size_t(set[i])]);
-            st.step();
-            const qint64 key = sqlite3_last_insert_rowid(db);
+            const std::unique_ptr<Cursor> st = handle->prepare(sql);
+            for (size_t i = 0; i < set.size(); ++i) bindValue(*st, int(i + 1), *buffer_[size_t(set[i])]);
+            while (st->step()) {}
+            const qint64 key = st->insertedKey();
             // A row that a read would not put last leaves the rows out of key order.
             if (rows_.rows() > 0 && key <= rows_.key(rows_.rows() - 1)) wholeTable_ = false;
             std::vector<CellValue> now(static_cast<size_t>(cols));
@@ -742,7 +707,7 @@ void TADOQuery::Post() {
     stillExact(wereExact && wholeTable_);
     notifyChange(DataSetEvent::Posted, std::move(previous), hasPrevious);
     notify(DataSetEvent::Moved);
-    if (handle->inTransaction()) StoreHandle::runWriteHook();
+    if (handle->inTransaction()) Store::runWriteHook();
 }
 
 // Optimistic check, which a write based on this snapshot must pass: the
@@ -751,18 +716,19 @@ void TADOQuery::Post() {
 QString TADOQuery::rowUnchanged(const std::vector<int>& columns, int firstArg) const {
     QStringList checks;
     for (size_t i = 0; i < columns.size(); ++i)
-        checks << quoteName(names_[columns[i]]) + " IS ?" + QString::number(firstArg + int(i));
+        checks << quoteName(names_[columns[i]]) + " IS NOT DISTINCT FROM ?" + QString::number(firstArg + int(i));
     return checks.join(" AND ");
 }
 
-void TADOQuery::bindSnapshot(Statement& st, const std::vector<int>& columns, int firstArg) const {
-    for (size_t i = 0; i < columns.size(); ++i) bindCell(st, firstArg + int(i), rows_.cell(cur_, columns[i]));
+void TADOQuery::bindSnapshot(Cursor& st, const std::vector<int>& columns, int firstArg) const {
+    for (size_t i = 0; i < columns.size(); ++i) st.bind(firstArg + int(i), rows_.cell(cur_, columns[i]));
 }
 
 void TADOQuery::refuseStaleRow(qint64 key, const QString& outcome) {
-    Statement probe(connection_->handle()->db(), ("SELECT 1 FROM " + quoteName(table_) + " WHERE rowid=?1").toUtf8());
-    probe.bindInt(1, key);
-    throw EDatabaseError(probe.step() ? "该记录已被其他窗口或程序修改，" + outcome + "，请刷新后重试"
+    const std::unique_ptr<Cursor> probe =
+        connection_->handle()->prepare("SELECT 1 FROM " + quoteName(table_) + " WHERE rowid=?1");
+    probe->bindInt(1, key);
+    throw EDatabaseError(probe->step() ? "该记录已被其他窗口或程序修改，" + outcome + "，请刷新后重试"
                                       : "该记录已被其他窗口或程序删除，" + outcome);
 }
 
@@ -801,12 +767,12 @@ void TADOQuery::Delete() {
     // A deletion rests on the whole row as it was read.
     std::vector<int> all(static_cast<size_t>(fieldCount()));
     std::iota(all.begin(), all.end(), 0);
-    Statement st(handle->db(),
-                 ("DELETE FROM " + quoteName(table_) + " WHERE rowid=?1 AND " + rowUnchanged(all, 2)).toUtf8());
-    st.bindInt(1, key);
-    bindSnapshot(st, all, 2);
-    st.step();
-    if (sqlite3_changes(handle->db()) != 1) refuseStaleRow(key, QStringLiteral("没有删除"));
+    const std::unique_ptr<Cursor> st =
+        handle->prepare("DELETE FROM " + quoteName(table_) + " WHERE rowid=?1 AND " + rowUnchanged(all, 2));
+    st->bindInt(1, key);
+    bindSnapshot(*st, all, 2);
+    while (st->step()) {}
+    if (st->rowsChanged() != 1) refuseStaleRow(key, QStringLiteral("没有删除"));
     std::vector<CellValue> old = rows_.rowValues(cur_);
     const int index = cur_;
     rows_.removeRow(cur_);
@@ -818,7 +784,7 @@ void TADOQuery::Delete() {
     eof_ = bof_ = rows_.rows() == 0;
     stillExact(wereExact);
     notifyChange(DataSetEvent::Deleted, std::move(old), true);
-    if (handle->inTransaction()) StoreHandle::runWriteHook();
+    if (handle->inTransaction()) Store::runWriteHook();
 }
 
 TField TADOQuery::FieldByName(const QString& name) {

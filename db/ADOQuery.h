@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-class Statement;
+class Cursor;
 class TADOConnection;
 class TADOQuery;
 
@@ -166,7 +166,7 @@ private:
     void notify(DataSetEvent e);
     void moveCursor(int index);
     QString rowUnchanged(const std::vector<int>& columns, int firstArg) const;
-    void bindSnapshot(Statement& st, const std::vector<int>& columns, int firstArg) const;
+    void bindSnapshot(Cursor& st, const std::vector<int>& columns, int firstArg) const;
     [[noreturn]] void refuseStaleRow(qint64 key, const QString& outcome);
     // The rows of `key` already in memory, brought up to `now` when only
     // this program's own writes changed them since; false when there are none.

@@ -67,6 +67,12 @@ Scope::~Scope()
     budgetSpent = saved_;
 }
 
+void ranOut()
+{
+    ++runOut;
+    if (depth > 0) budgetSpent = true;
+}
+
 bool spent() { return depth > 0 && budgetSpent; }
 int timeoutsRunOut() { return runOut; }
 

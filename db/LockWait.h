@@ -35,6 +35,10 @@ int timeoutsRunOut();  // how many waits ran out since the program started
 void setWaitHook(std::function<void(bool waiting)> hook);
 void runWaitHook(bool waiting);
 
+// A wait the store itself timed out (a server's lock_timeout) counts as
+// one that ran out here.
+void ranOut();
+
 // Installs the waiting rule on a handle.
 void install(sqlite3* db);
 

@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-ReadTransaction::ReadTransaction(std::shared_ptr<StoreHandle> handle) : handle_(std::move(handle))
+ReadTransaction::ReadTransaction(std::shared_ptr<SqliteStore> handle) : handle_(std::move(handle))
 {
     if (handle_->inTransaction()) return;
     handle_->exec("BEGIN");

@@ -4,16 +4,16 @@
 // so the file on disk stays whole and unchanged, e.g. while it is copied.
 #include <memory>
 
-class StoreHandle;
+class SqliteStore;
 
 class ReadTransaction {
 public:
-    explicit ReadTransaction(std::shared_ptr<StoreHandle> handle);  // throws EDatabaseError
+    explicit ReadTransaction(std::shared_ptr<SqliteStore> handle);  // throws EDatabaseError
     ~ReadTransaction();
     ReadTransaction(const ReadTransaction&) = delete;
     ReadTransaction& operator=(const ReadTransaction&) = delete;
 
 private:
-    std::shared_ptr<StoreHandle> handle_;
+    std::shared_ptr<SqliteStore> handle_;
     bool own_ = false;  // false inside a transaction already open, which holds the file itself
 };

@@ -1,7 +1,6 @@
 #include "db/RowStore.h"
 
 #include <algorithm>
-#include <sqlite3.h>
 
 CellValue CellValue::fromRef(const CellRef& r) {
     CellValue v;
@@ -91,50 +90,32 @@ void RowStore::readyToAppend() {
     if (offsets_->at.size() != size_t(rows_)) ownOffsets();
 }
 
-void RowStore::appendFromStatement(sqlite3_stmt* stmt, bool keyed) {
-    // Each column is asked once; the row's size is known before it is
-    // written, so it goes into the arena in one piece.
-    struct Column {
-        int type;
-        uint32_t bytes;
-        const unsigned char* text;
-    };
-    constexpr int kInline = 32;
-    Column inlineColumns[kInline];
-    std::vector<Column> many;
-    Column* cols = inlineColumns;
-    if (columns_ > kInline) {
-        many.resize(size_t(columns_));
-        cols = many.data();
-    }
-    const int first = keyed ? 1 : 0;
+void RowStore::appendCells(qint64 key, const CellRef* cells) {
+    // The row's size is known before it is written, so it goes into the
+    // arena in one piece.
     size_t n = sizeof(qint64);
     for (int c = 0; c < columns_; ++c) {
-        Column& col = cols[c];
-        col.type = sqlite3_column_type(stmt, c + first);
-        switch (col.type) {
-        case SQLITE_NULL: n += 1; break;
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT: n += 9; break;
-        default:
-            col.text = sqlite3_column_text(stmt, c + first);
-            col.bytes = uint32_t(sqlite3_column_bytes(stmt, c + first));
-            n += textSize(col.bytes);
+        switch (cells[c].type) {
+        case CellType::Null: n += 1; break;
+        case CellType::Real:
+        case CellType::Int: n += 9; break;
+        case CellType::ShortText:
+        case CellType::LongText: n += textSize(cells[c].length);
         }
     }
     readyToAppend();
     uint64_t where = 0;
     char* p = arena_->reserve(n, where);
-    const qint64 key = keyed ? sqlite3_column_int64(stmt, 0) : 0;
     std::memcpy(p, &key, sizeof key);
     p += sizeof key;
     for (int c = 0; c < columns_; ++c) {
-        const Column& col = cols[c];
-        switch (col.type) {
-        case SQLITE_NULL: *p++ = char(CellType::Null); break;
-        case SQLITE_INTEGER: p = putTagged<qint64>(p, CellType::Int, sqlite3_column_int64(stmt, c + first)); break;
-        case SQLITE_FLOAT: p = putTagged<double>(p, CellType::Real, sqlite3_column_double(stmt, c + first)); break;
-        default: p = putText(p, col.text, col.bytes);
+        const CellRef& v = cells[c];
+        switch (v.type) {
+        case CellType::Null: *p++ = char(CellType::Null); break;
+        case CellType::Real: p = putTagged<double>(p, CellType::Real, v.real); break;
+        case CellType::Int: p = putTagged<qint64>(p, CellType::Int, v.integer); break;
+        case CellType::ShortText:
+        case CellType::LongText: p = putText(p, v.text, v.length);
         }
     }
     offsets_->at.push_back(where);

@@ -17,8 +17,6 @@
 #include <memory>
 #include <vector>
 
-struct sqlite3_stmt;
-
 enum class CellType : uint8_t { Null = 0, Real = 1, Int = 2, ShortText = 3, LongText = 4 };
 
 struct CellRef {
@@ -79,9 +77,9 @@ public:
     int rows() const { return rows_; }
     size_t bytes() const { return (arena_ ? arena_->bytes() : 0) + size_t(rows_) * sizeof(uint64_t); }
 
-    // Appends the current row of `stmt`. With `keyed`, column 0 is the hidden
-    // key and the fields follow; without, the fields start at 0 and the key is 0.
-    void appendFromStatement(sqlite3_stmt* stmt, bool keyed);
+    // Appends a row of columns() cells, copied; the cells may point into a
+    // store's own buffers.
+    void appendCells(qint64 key, const CellRef* cells);
 
     qint64 key(int row) const {
         qint64 k;

@@ -3,7 +3,7 @@
 #include "db/ADOConnection.h"
 #include "db/ADOQuery.h"
 #include "db/Errors.h"
-#include "db/Sqlite.h"
+#include "db/Store.h"
 #include "purchasing/NumberText.h"
 
 #include <optional>
@@ -59,7 +59,7 @@ void fillTotals(TADOQuery& products, const ProductTotals& totals)
     set(products, "库存金额", totals.stockAmount);
 }
 
-std::shared_ptr<StoreHandle> handleOf(TADOQuery& q)
+std::shared_ptr<Store> handleOf(TADOQuery& q)
 {
     if (!q.connection()) throw EDatabaseError(QStringLiteral("查询没有连接到数据库"));
     return q.connection()->handle();

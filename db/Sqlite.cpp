@@ -7,7 +7,6 @@
 #include "db/NumberComparison.h"
 
 #include <QFileInfo>
-#include <atomic>
 #include <map>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -75,7 +74,7 @@ static void datePartFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     else sqlite3_result_int(ctx, v);
 }
 
-// ---- StoreHandle -----------------------------------------------------------
+// ---- SqliteStore -----------------------------------------------------------
 
 // The sales lines are found by their date (the date searches) and summed by
 // it (the charts): an index on the date that carries the amount serves both
@@ -108,23 +107,19 @@ struct PoolKey {
     QString path;
     bool operator<(const PoolKey& o) const { return path < o.path; }
 };
-std::map<PoolKey, std::weak_ptr<StoreHandle>>& pool() {
-    static std::map<PoolKey, std::weak_ptr<StoreHandle>> p;
+std::map<PoolKey, std::weak_ptr<SqliteStore>>& pool() {
+    static std::map<PoolKey, std::weak_ptr<SqliteStore>> p;
     return p;
-}
-std::atomic<quint64> committedWriteCount{0};
-// SQLite calls this only for transactions that wrote.
-int countCommit(void*) {
-    ++committedWriteCount;
-    return 0;
-}
-std::function<void()>& writeHook() {
-    static std::function<void()> h;
-    return h;
 }
 }  // namespace
 
-std::shared_ptr<StoreHandle> StoreHandle::open(const QString& path) {
+// SQLite calls this only for transactions that wrote.
+int SqliteStore::committed(void*) {
+    countCommittedWrite();
+    return 0;
+}
+
+std::shared_ptr<SqliteStore> SqliteStore::open(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         throw EDatabaseError("找不到数据库文件“" + path + "”");
@@ -151,7 +146,7 @@ std::shared_ptr<StoreHandle> StoreHandle::open(const QString& path) {
         sqlite3_close(db);
         throwStoreError(rc, msg, "无法打开数据库文件“" + path + "”");
     }
-    std::shared_ptr<StoreHandle> h(new StoreHandle(db, path, quint64(st.st_dev), quint64(st.st_ino)));
+    std::shared_ptr<SqliteStore> h(new SqliteStore(db, path, quint64(st.st_dev), quint64(st.st_ino)));
     lockwait::install(db);
     const lockwait::WaitEnd waited;
     // Reading the schema tells a database from any other file.
@@ -161,7 +156,7 @@ std::shared_ptr<StoreHandle> StoreHandle::open(const QString& path) {
     // A committed row survives a power cut; a file copied between writes is whole.
     sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    sqlite3_commit_hook(db, countCommit, nullptr);
+    sqlite3_commit_hook(db, &SqliteStore::committed, nullptr);
     addDateIndex(db);
     const int fnFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "year", 1, fnFlags, reinterpret_cast<void*>(intptr_t(0)), datePartFunction, nullptr, nullptr);
@@ -172,23 +167,21 @@ std::shared_ptr<StoreHandle> StoreHandle::open(const QString& path) {
     return h;
 }
 
-StoreHandle::StoreHandle(sqlite3* db, QString path, quint64 dev, quint64 ino)
-    : db_(db), path_(std::move(path)), dev_(dev), ino_(ino) {
-    static quint64 opened = 0;
-    serial_ = ++opened;
-    sqlite3_update_hook(db_, &StoreHandle::rowWritten, this);
+SqliteStore::SqliteStore(sqlite3* db, QString path, quint64 dev, quint64 ino)
+    : Store(std::move(path), false), db_(db), dev_(dev), ino_(ino) {
+    sqlite3_update_hook(db_, &SqliteStore::rowWritten, this);
 }
 
-StoreHandle::~StoreHandle() {
-    if (depth_ > 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+SqliteStore::~SqliteStore() {
+    if (inTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(db_);
 }
 
-void StoreHandle::fail(const QString& context) const {
+void SqliteStore::fail(const QString& context) const {
     throwStoreError(sqlite3_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_)), context);
 }
 
-const TableVersions& StoreHandle::versions() {
+void SqliteStore::syncVersions() {
     // data_version moves with the commits of other connections; a row this
     // handle wrote that the row log did not see shows as a count that differs.
     qint64 version = -1;
@@ -201,81 +194,113 @@ const TableVersions& StoreHandle::versions() {
     dataVersion_ = version;
     totalChanges_ = total;
     rowsLogged_ = 0;
-    return versions_;
 }
 
-void StoreHandle::rowWritten(void* self, int, const char*, const char* table, long long key) {
-    auto* h = static_cast<StoreHandle*>(self);
+void SqliteStore::rowWritten(void* self, int, const char*, const char* table, long long key) {
+    auto* h = static_cast<SqliteStore*>(self);
     h->versions_.rowWritten(QString::fromUtf8(table), key);
     ++h->rowsLogged_;
 }
 
-void StoreHandle::exec(const char* sql) {
+void SqliteStore::exec(const char* sql) {
     const lockwait::WaitEnd waited;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
 }
 
-quint64 StoreHandle::committedWrites() { return committedWriteCount; }
-
-bool& StoreHandle::readOnlyForTest() {
+bool& SqliteStore::readOnlyForTest() {
     static bool readOnly = false;
     return readOnly;
 }
 
-void StoreHandle::begin() {
-    if (depth_++ == 0) {
-        try {
-            exec("BEGIN IMMEDIATE");
-            versions_.transactionBegun();
-        } catch (...) {
-            depth_ = 0;
-            throw;
+void SqliteStore::beginTransaction() { exec("BEGIN IMMEDIATE"); }
+void SqliteStore::commitTransaction() { exec("COMMIT"); }
+void SqliteStore::rollbackTransaction() { sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+// ---- SqliteCursor ----------------------------------------------------------
+
+namespace {
+class SqliteCursor final : public Cursor {
+public:
+    SqliteCursor(sqlite3* db, const QByteArray& sql) : db_(db), st_(db, sql) {}
+
+    int parameterCount() const override { return sqlite3_bind_parameter_count(st_.get()); }
+    QString parameterName(int i) const override {
+        const char* name = sqlite3_bind_parameter_name(st_.get(), i);
+        return QString::fromUtf8(name ? name : "");
+    }
+    void bind(int i, const CellRef& v) override {
+        switch (v.type) {
+        case CellType::Null: st_.bindNull(i); break;
+        case CellType::Real: st_.bindDouble(i, v.real); break;
+        case CellType::Int: st_.bindInt(i, v.integer); break;
+        default: st_.bindText(i, QByteArray(v.text, qsizetype(v.length)));
         }
     }
-}
-
-void StoreHandle::commit() {
-    if (depth_ == 0) return;
-    if (depth_ > 1) {
-        --depth_;
-        return;
+    bool step() override {
+        const bool row = st_.step();
+        if (!row) {
+            changed_ = sqlite3_changes64(db_);
+            inserted_ = sqlite3_last_insert_rowid(db_);
+        }
+        return row;
     }
-    exec("COMMIT");  // on failure the transaction stays open for the rollback
-    depth_ = 0;
-    undo_.clear();
-    versions_.transactionEnded(false);
-}
+    void reset() override { sqlite3_reset(st_.get()); }
+    int columnCount() const override { return sqlite3_column_count(st_.get()); }
+    QString columnName(int col) const override { return QString::fromUtf8(sqlite3_column_name(st_.get(), col)); }
+    std::optional<FieldKind> declaredKind(int col) const override {
+        const char* decl = sqlite3_column_decltype(st_.get(), col);
+        if (!decl) return std::nullopt;
+        const QByteArray d = QByteArray(decl).toUpper();
+        if (d.contains("DATE") || d.contains("TIME")) return FieldKind::DateTime;
+        if (d.contains("REAL") || d.contains("FLOA") || d.contains("DOUB") || d.contains("NUM") || d.contains("INT"))
+            return FieldKind::Number;
+        return FieldKind::Text;
+    }
+    CellRef cell(int col) const override {
+        sqlite3_stmt* st = st_.get();
+        CellRef r;
+        switch (sqlite3_column_type(st, col)) {
+        case SQLITE_NULL: break;
+        case SQLITE_INTEGER:
+            r.type = CellType::Int;
+            r.integer = sqlite3_column_int64(st, col);
+            break;
+        case SQLITE_FLOAT:
+            r.type = CellType::Real;
+            r.real = sqlite3_column_double(st, col);
+            break;
+        default:
+            r.type = CellType::ShortText;
+            r.text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+            r.length = uint32_t(sqlite3_column_bytes(st, col));
+            if (!r.text) r.text = "";
+        }
+        return r;
+    }
+    void appendRowTo(RowStore& rows, bool keyed) const override {
+        // The whole-table reads go through here: no allocation per row.
+        constexpr int kInline = 32;
+        CellRef inlineCells[kInline];
+        std::vector<CellRef> many;
+        CellRef* cells = inlineCells;
+        if (rows.columns() > kInline) {
+            many.resize(size_t(rows.columns()));
+            cells = many.data();
+        }
+        const int first = keyed ? 1 : 0;
+        for (int c = 0; c < rows.columns(); ++c) cells[c] = cell(c + first);
+        rows.appendCells(keyed ? sqlite3_column_int64(st_.get(), 0) : 0, cells);
+    }
+    qint64 rowsChanged() const override { return changed_; }
+    qint64 insertedKey() const override { return inserted_; }
 
-void StoreHandle::rollback() {
-    if (depth_ == 0) return;
-    depth_ = 0;
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    versions_.transactionEnded(true);
-    auto undo = std::move(undo_);
-    undo_.clear();
-    for (auto it = undo.rbegin(); it != undo.rend(); ++it) (*it)();
-}
+private:
+    sqlite3* db_;
+    Statement st_;
+    qint64 changed_ = 0, inserted_ = 0;
+};
+}  // namespace
 
-void StoreHandle::addUndo(std::function<void()> undo) {
-    if (depth_ > 0) undo_.push_back(std::move(undo));
-}
-
-void StoreHandle::setWriteHook(std::function<void()> hook) { writeHook() = std::move(hook); }
-void StoreHandle::runWriteHook() {
-    if (writeHook()) writeHook()();
-}
-
-// ---- StoreTransaction ------------------------------------------------------
-
-StoreTransaction::StoreTransaction(std::shared_ptr<StoreHandle> handle) : handle_(std::move(handle)) {
-    handle_->begin();
-}
-
-StoreTransaction::~StoreTransaction() {
-    if (!done_) handle_->rollback();
-}
-
-void StoreTransaction::commit() {
-    handle_->commit();
-    done_ = true;
+std::unique_ptr<Cursor> SqliteStore::prepare(const QString& statement) {
+    return std::make_unique<SqliteCursor>(db_, statement.toUtf8());
 }

@@ -21,7 +21,7 @@ int writeFromElsewhere(const QString& path)
 TEST(ReadTransaction, NoOtherConnectionCommitsWhileItIsHeld)
 {
     TestStore store;
-    auto handle = StoreHandle::open(store.path());
+    auto handle = SqliteStore::open(store.path());
     {
         ReadTransaction hold(handle);
         EXPECT_EQ(writeFromElsewhere(store.path()), SQLITE_BUSY);
@@ -33,7 +33,7 @@ TEST(ReadTransaction, NoOtherConnectionCommitsWhileItIsHeld)
 TEST(ReadTransaction, InsideAnOpenTransactionLeavesThatOneAlone)
 {
     TestStore store;
-    auto handle = StoreHandle::open(store.path());
+    auto handle = SqliteStore::open(store.path());
     StoreTransaction write(handle);
     { ReadTransaction hold(handle); }
     EXPECT_TRUE(handle->inTransaction());

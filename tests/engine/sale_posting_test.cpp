@@ -57,7 +57,7 @@ protected:
         store.exec(kProduct);
         store.exec(kLine);
     }
-    void TearDown() override { StoreHandle::setWriteHook(nullptr); }
+    void TearDown() override { Store::setWriteHook(nullptr); }
 
     QString product(const char* column) const
     {
@@ -172,7 +172,7 @@ TEST_F(SalePosting, ARefusedProductWriteTakesTheLineBack)
     Window products("select * from jxc"), sales("select * from xsmx", connstr::longForm());
     const QString before = state();
     int writes = 0;
-    StoreHandle::setWriteHook([&] {
+    Store::setWriteHook([&] {
         if (++writes == 1) throw EDatabaseError("磁盘已满");
     });
     EXPECT_THROW(PostSale(sales.q, sale("10", "2", "20"), products.q), EDatabaseError);
@@ -182,7 +182,7 @@ TEST_F(SalePosting, ARefusedProductWriteTakesTheLineBack)
     EXPECT_EQ(products.get("销售数量"), "5");
     EXPECT_FALSE(products.conn.handle()->inTransaction());
 
-    StoreHandle::setWriteHook(nullptr);  // and the same sale goes through afterwards
+    Store::setWriteHook(nullptr);  // and the same sale goes through afterwards
     PostSale(sales.q, sale("10", "2", "20"), products.q);
     EXPECT_EQ(state(), "7.0,70.0,28.0,3.0,18.0|A1,5.0,50.0|A1,2.0,20.0");
 }
@@ -204,7 +204,7 @@ void saleKilledAtTheFirstWrite()
 {
     Window products("select * from jxc");
     Window sales("select * from xsmx", connstr::longForm());
-    StoreHandle::setWriteHook([] { std::raise(SIGKILL); });
+    Store::setWriteHook([] { std::raise(SIGKILL); });
     PostSale(sales.q, sale("10", "2", "20"), products.q);
     std::_Exit(0);
 }
@@ -213,7 +213,7 @@ void correctionKilledAtTheFirstWrite()
 {
     Window sales("select * from xsmx", connstr::longForm());
     Window lookup("select * from jxc", connstr::longForm());
-    StoreHandle::setWriteHook([] { std::raise(SIGKILL); });
+    Store::setWriteHook([] { std::raise(SIGKILL); });
     PostCorrection(sales.q, sale("10", "3", "30"), lookup.q, "0", "0");
     std::_Exit(0);
 }

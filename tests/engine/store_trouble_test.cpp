@@ -65,7 +65,7 @@ public:
     void TearDown() override
     {
         lockwait::setTimeoutMs(lockwait::kDefaultTimeoutMs);
-        StoreHandle::readOnlyForTest() = false;
+        SqliteStore::readOnlyForTest() = false;
         sqlite3_close_v2(other);
         keep.reset();
     }
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "锁定", "database is locked"},
         TroubleCase{"WriteWhileAnotherProgramWrites", [](Trouble& t) { t.otherHolds("BEGIN IMMEDIATE"); }, true,
                     "锁定", "database is locked"},
-        TroubleCase{"ReadOnly", [](Trouble&) { StoreHandle::readOnlyForTest() = true; }, true, "只读",
+        TroubleCase{"ReadOnly", [](Trouble&) { SqliteStore::readOnlyForTest() = true; }, true, "只读",
                     "attempt to write a readonly database"},
         TroubleCase{"DiskFull",
                     [](Trouble& t) {

@@ -188,7 +188,7 @@ TEST_F(SalesStatistics, AFailingDailyQueryAtShowingSkipsTheMonthlyOneAndTheWindo
     ASSERT_EQ(barsOf(XstjForm->DBChart2), year2014);
 
     // A day() that fails, as a store may fail: only the daily statement uses it.
-    const auto handle = StoreHandle::open(store->path());
+    const auto handle = SqliteStore::open(store->path());
     sqlite3_create_function(
         handle->db(), "day", 1, SQLITE_UTF8, nullptr,
         [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_error(ctx, "磁盘 I/O 错误", -1); }, nullptr,

@@ -107,7 +107,7 @@ protected:
     }
     void TearDown() override
     {
-        StoreHandle::setWriteHook(nullptr);
+        Store::setWriteHook(nullptr);
         AppFixture::TearDown();
     }
 
@@ -520,7 +520,7 @@ TEST_F(Sales, SaleWhoseProductWriteFailsTakesItsLineBack)
 {
     pickProduct(1);
     int writes = 0;
-    StoreHandle::setWriteHook([&] {
+    Store::setWriteHook([&] {
         if (++writes == 1) throw EDatabaseError("磁盘已满");
     });
     sell([&] { sale().SpeedButton1->click(); });
@@ -555,7 +555,7 @@ TEST_F(Sales, KilledBetweenTheTwoWritesTheStoreHasNeither)
         sale().Edit2->setText("2");
         sale().Edit4->setText("20");
         sale().Edit9->setText("6");
-        StoreHandle::setWriteHook([] { std::raise(SIGKILL); });
+        Store::setWriteHook([] { std::raise(SIGKILL); });
         sale().SpeedButton1Click();
         std::_Exit(0);
     };

@@ -214,12 +214,12 @@ protected:
         lockwait::setTimeoutMs(300);
         // Root may write to any file, so the store is opened read-only as
         // SQLite opens a file its user may not write to.
-        StoreHandle::readOnlyForTest() = std::get<0>(GetParam()).readOnly;
+        SqliteStore::readOnlyForTest() = std::get<0>(GetParam()).readOnly;
     }
     void TearDown() override
     {
         AppFixture::TearDown();
-        StoreHandle::readOnlyForTest() = false;
+        SqliteStore::readOnlyForTest() = false;
         sqlite3_close_v2(other);
         lockwait::setTimeoutMs(lockwait::kDefaultTimeoutMs);
     }

@@ -1,0 +1,68 @@
+// How statements in SQLite's form read on a PostgreSQL server. What the
+// server then returns for them is checked against a real server with the
+// store's other tests.
+#include "db/pg/PgDialect.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Translation {
+    const char* name;
+    const char* sqlite;
+    const char* postgres;
+    QStringList parameters;
+    const char* writtenTable = "";
+};
+
+void PrintTo(const Translation& t, std::ostream* os) { *os << t.name; }
+
+class PgDialect : public testing::TestWithParam<Translation> {};
+
+TEST_P(PgDialect, Translates) {
+    const Translation& t = GetParam();
+    const dialect::PgStatement out = dialect::toPostgres(QString::fromUtf8(t.sqlite));
+    EXPECT_EQ(QString::fromUtf8(out.sql), QString::fromUtf8(t.postgres));
+    EXPECT_EQ(out.parameters, t.parameters);
+    EXPECT_EQ(out.writtenTable, QString::fromUtf8(t.writtenTable));
+}
+
+const QString kFold = QStringLiteral("'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz'");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PgDialect,
+    testing::Values(
+        // The columns are named, for rowid is one of the server's own; the
+        // rows come in key order, as a file gives them.
+        Translation{"WholeTable", "select rowid, * from kcbj", "select rowid, \"库存报警数\" from kcbj ORDER BY rowid", {}},
+        Translation{"KeyedWithWhere", "select rowid, * from \"kcbj\" where rowid=?1",
+                    "select rowid, \"库存报警数\" from \"kcbj\" where rowid=$1 ORDER BY rowid", {QString()}},
+        Translation{"KeyedNamedParameter", "select rowid, * from kcbj where 库存报警数 = :n or :n is null",
+                    "select rowid, \"库存报警数\" from kcbj where 库存报警数 = $1 or $1 is null ORDER BY rowid",
+                    {QStringLiteral(":n")}},
+        Translation{"NamesInOrderOfFirstUse", "select a from t where b=:year and c=:month and d=:year",
+                    "select a from t where b=$1 and c=$2 and d=$1", {QStringLiteral(":year"), QStringLiteral(":month")}},
+        Translation{"MarksInsideQuotesStay", "select ':x', \"?1\" from t where a=?2",
+                    "select ':x', \"?1\" from t where a=$2", {QString(), QString()}},
+        Translation{"SubqueryInFromGetsAnAlias",
+                    "select day(d) as x from (select a as d from xsmx where (a>1) group by a) where year(d)=1 order by d",
+                    "select day(d) as x from (select a as d from xsmx where (a>1) group by a) AS jxc_sub1 where "
+                    "year(d)=1 order by d",
+                    {}},
+        Translation{"WritesReturnTheirKeys", "UPDATE \"jxc\" SET \"单位\"=?1 WHERE rowid=?2 AND \"单位\" IS NOT DISTINCT FROM ?3",
+                    "UPDATE \"jxc\" SET \"单位\"=$1 WHERE rowid=$2 AND \"单位\" IS NOT DISTINCT FROM $3 RETURNING rowid",
+                    {QString(), QString(), QString()}, "jxc"},
+        Translation{"InsertDefaults", "INSERT INTO \"xsmx\" DEFAULT VALUES",
+                    "INSERT INTO \"xsmx\" DEFAULT VALUES RETURNING rowid", {}, "xsmx"},
+        Translation{"Delete", "DELETE FROM kcbj WHERE rowid=?1", "DELETE FROM kcbj WHERE rowid=$1 RETURNING rowid",
+                    {QString()}, "kcbj"}));
+
+TEST(PgDialectLike, FoldsOnlyAsciiLettersAndEscapesNothing) {
+    const dialect::PgStatement out =
+        dialect::toPostgres(QStringLiteral("select rowid, * from kcbj where 商品名称 like :p1"));
+    EXPECT_EQ(QString::fromUtf8(out.sql),
+              "select rowid, \"库存报警数\" from kcbj where translate(商品名称, " + kFold + ") LIKE translate($1, " +
+                  kFold + ") ESCAPE '' ORDER BY rowid");
+}
+
+}  // namespace
