@@ -2,6 +2,7 @@
 // A fresh store file in a temporary folder that is also the current
 // directory for the test, as the program expects.
 #include "db/Schema.h"
+#include "TestServer.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -17,14 +18,28 @@ public:
     explicit TestStore(bool create = true) {
         previous_ = QDir::currentPath();
         QDir::setCurrent(dir_.path());
-        if (create) createAt(path());
+        if (create && testserver::active()) {
+            database_ = testserver::newDatabase();
+            testserver::writeLink(path(), database_);
+        } else if (create) {
+            createAt(path());
+        }
     }
-    ~TestStore() { QDir::setCurrent(previous_); }
+    ~TestStore() {
+        QDir::setCurrent(previous_);
+        if (!database_.isEmpty()) testserver::dropDatabase(database_);
+    }
+    // The server database behind data.mdb in the server run; empty for a file.
+    const QString& database() const { return database_; }
 
     QString folder() const { return dir_.path(); }
     QString path() const { return dir_.filePath(QStringLiteral("data.mdb")); }
 
     static void createAt(const QString& file) {
+        if (testserver::active()) {
+            testserver::writeLink(file, testserver::newDatabase());
+            return;
+        }
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
         char* err = nullptr;
@@ -35,6 +50,10 @@ public:
 
     // Runs raw SQL on the file, as another program would.
     void exec(const QString& sql) const {
+        if (!database_.isEmpty()) {
+            testserver::run(database_, sql);
+            return;
+        }
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path().toUtf8().constData(), &db), SQLITE_OK);
         char* err = nullptr;
@@ -45,6 +64,7 @@ public:
     }
 
     QString scalar(const QString& sql) const {
+        if (!database_.isEmpty()) return testserver::run(database_, sql);
         sqlite3* db = nullptr;
         sqlite3_open(path().toUtf8().constData(), &db);
         sqlite3_stmt* st = nullptr;
@@ -64,4 +84,5 @@ public:
 private:
     QTemporaryDir dir_;
     QString previous_;
+    QString database_;
 };
