@@ -1,5 +1,6 @@
 #include "db/StoreCheck.h"
 
+#include "db/ColumnFault.h"
 #include "db/Schema.h"
 
 #include <QFile>
@@ -30,32 +31,12 @@ QString textAt(sqlite3_stmt* st, int col) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)));
 }
 
-struct ColumnInfo {
-    QString name;
-    QString type;
-};
-
-// The first difference between a table's columns and the schema, or empty.
-QString columnFault(const schema::Table& table, const std::vector<ColumnInfo>& actual) {
-    const QString t = QString::fromUtf8(table.name);
-    QStringList expected, names;
-    for (const schema::Column& c : table.columns) expected << QString::fromUtf8(c.name);
-    for (const ColumnInfo& c : actual) names << c.name;
-
-    for (const QString& e : expected)
-        if (!names.contains(e)) return "表 " + t + " 缺少列“" + e + "”";
-    for (const QString& n : names)
-        if (!expected.contains(n)) return "表 " + t + " 多出列“" + n + "”";
-    for (qsizetype i = 0; i < expected.size(); ++i)
-        if (names[i] != expected[i])
-            return "表 " + t + " 的第 " + QString::number(i + 1) + " 列应为“" + expected[i] + "”，实为“" + names[i] +
-                   "”";
-    for (qsizetype i = 0; i < expected.size(); ++i) {
-        const QString want = QString::fromLatin1(schema::declaredType(table.columns[i].kind));
-        if (actual[i].type.compare(want, Qt::CaseInsensitive) != 0)
-            return "表 " + t + " 的列“" + expected[i] + "”类型为“" + actual[i].type + "”，应为“" + want + "”";
-    }
-    return {};
+// The columns the schema gives `table`, with their declared types.
+std::vector<ColumnInfo> schemaColumns(const schema::Table& table) {
+    std::vector<ColumnInfo> columns;
+    for (const schema::Column& c : table.columns)
+        columns.push_back({QString::fromUtf8(c.name), QString::fromLatin1(schema::declaredType(c.kind))});
+    return columns;
 }
 
 QString quoted(const char* name) { return "\"" + QString::fromUtf8(name) + "\""; }
@@ -168,7 +149,7 @@ StoreCheckResult checkStore(const QString& path) {
             });
         if (!read) return {false, "无法读取" + file + "：" + QString::fromUtf8(sqlite3_errmsg(h.db))};
         if (tables == 0) return notOurs("缺少表 " + t);
-        if (const QString fault = columnFault(table, columns); !fault.isEmpty()) return notOurs(fault);
+        if (const QString fault = columnFault(t, schemaColumns(table), columns); !fault.isEmpty()) return notOurs(fault);
     }
 
     // A store made without the kind constraints may hold what no window

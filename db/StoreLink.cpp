@@ -1,18 +1,78 @@
 #include "db/StoreLink.h"
 
 #include "db/Errors.h"
+#include "db/FileErrors.h"
+#include "db/pg/PgConnection.h"
+#include "db/pg/PgUri.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QList>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kFirstLine[] = "JXC-SERVER";
+// A link is two short lines; anything longer is something else gone wrong.
+constexpr qint64 kMaxSize = 64 * 1024;
+
+const QString kPasswordAdvice =
+    QStringLiteral("请把密码写在 ~/.pgpass 文件里，或由环境变量 PGPASSWORD 提供");
+
+QString notAUri(const QString& text) {
+    return "“" + pg::withoutPassword(text) + "”不是 PostgreSQL 的连接地址：它应以 postgresql:// 或 postgres:// 开头";
+}
+
+}  // namespace
 
 std::optional<QString> readStoreLink(const QString& path) {
     QFile f(path);
+    // What cannot be read here is no link; opening it as a store says why.
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray head = f.read(11);
-    if (head != "JXC-SERVER\n") return std::nullopt;
-    const QString uri = QString::fromUtf8(f.readLine(4096)).trimmed();
-    if (!uri.startsWith(QStringLiteral("postgresql://")) && !uri.startsWith(QStringLiteral("postgres://")))
-        throw EDatabaseError("“" + path + "”是数据库服务器的链接文件，但第二行不是 postgresql:// 开头的服务器地址");
+    const QByteArray head = f.read(qstrlen(kFirstLine) + 2);
+    // A link edited on Windows may end its lines with \r\n.
+    if (!head.startsWith(QByteArray(kFirstLine) + '\n') && !head.startsWith(QByteArray(kFirstLine) + "\r\n"))
+        return std::nullopt;
+
+    const QString file = "链接文件“" + path + "”";
+    f.seek(0);
+    const QByteArray all = f.read(kMaxSize + 1);
+    if (all.size() > kMaxSize) throw EDatabaseError(file + "太大，它应只有两行：JXC-SERVER 和服务器的连接地址");
+    QList<QByteArray> lines = all.split('\n');
+    for (QByteArray& line : lines) line = line.trimmed();
+    const QString uri = lines.size() > 1 ? QString::fromUtf8(lines[1]) : QString();
+    if (uri.isEmpty()) throw EDatabaseError(file + "缺少第二行：服务器的连接地址（postgresql://用户@主机:端口/数据库）");
+    if (!pg::isServerUri(uri)) throw EDatabaseError(file + "的第二行" + notAUri(uri));
+    if (pg::hasPassword(uri))
+        throw EDatabaseError(file + "里写有密码，本程序不会用它。请从链接文件里删去密码，" + kPasswordAdvice);
+    for (qsizetype i = 2; i < lines.size(); ++i)
+        if (!lines[i].isEmpty()) throw EDatabaseError(file + "只应有两行：JXC-SERVER 和服务器的连接地址");
     return uri;
 }
 
-void writeStoreLink(const QString&, const QString&) {}
+void writeStoreLink(const QString& path, const QString& uri) {
+    if (!pg::isServerUri(uri) || uri.contains('\n') || uri.contains('\r')) throw EJxcError(notAUri(uri));
+    if (pg::hasPassword(uri)) throw EJxcError("连接地址里有密码，链接文件不保存密码。" + kPasswordAdvice + "，再写不带密码的地址");
+
+    const QByteArray native = QFile::encodeName(path);
+    const QString file = "“" + path + "”";
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) throw EJxcError(file + "已存在，不会覆盖它");
+        throw EInOutError("无法创建" + file + "：" + fileErrorText(errno));
+    }
+    ::fchmod(fd, 0600);  // the umask may only have taken bits away; make it exact
+    const QByteArray text = QByteArray(kFirstLine) + '\n' + uri.toUtf8() + '\n';
+    const bool written = ::write(fd, text.constData(), size_t(text.size())) == text.size() && ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!written) {
+        ::unlink(native.constData());
+        throw EInOutError("无法写入" + file + "：" + fileErrorText(error));
+    }
+    syncFolder(QFileInfo(path).absolutePath());
+}

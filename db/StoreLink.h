@@ -1,15 +1,16 @@
 #pragma once
-// The link file: a data.mdb that says the books are on a PostgreSQL server.
-// Its first line is "JXC-SERVER", its second the server's URI. It never
-// holds a password (libpq's ~/.pgpass or PGPASSWORD supply one).
+// data.mdb may hold the books (a store file) or say where they are: a link
+// file of two lines, "JXC-SERVER" and the PostgreSQL URI of the server store.
+// The first bytes tell the two apart. A link never holds a password: libpq's
+// ~/.pgpass or PGPASSWORD supply it.
 #include <QString>
-
 #include <optional>
 
-// The URI of the link file `path`; nullopt for any other file (a SQLite
-// store starts with "SQLite format 3"). A link file without a usable URI
-// throws EDatabaseError.
+// The URI of the link file at `path`; nullopt for anything that is not a
+// link file (a store file, a missing file). A link file whose second line is
+// missing, is no PostgreSQL URI or holds a password throws EDatabaseError.
 std::optional<QString> readStoreLink(const QString& path);
 
-// Writes a new link file; refuses a URI with a password and an existing file.
+// Writes a new link file at `path` (mode 0600) that points to `uri`. Refuses
+// (EJxcError) a URI that is none, one with a password, and an existing file.
 void writeStoreLink(const QString& path, const QString& uri);

@@ -1,0 +1,31 @@
+#pragma once
+// What the user is told when the server refuses something or cannot be
+// reached: a plain Chinese explanation chosen by the error's SQLSTATE, with
+// the server's own text after it. No text ever shows a password.
+#include <QByteArray>
+#include <QString>
+
+struct pg_conn;
+struct pg_result;
+
+namespace pg {
+
+// The explanation for SQLSTATE `state`: its own when it has one, else its
+// class's (the first two characters), else a general one.
+QString explanation(const QByteArray& state);
+
+// context + "：" + explanation + "（服务器：" + server text + "）", passwords
+// taken out of the server text (`uri` names the password to look for).
+QString errorText(const QByteArray& state, const QString& serverText, const QString& context = {},
+                  const QString& uri = {});
+
+// Of a statement that failed; `failed` may be null (no result came: the
+// connection broke).
+QString statementErrorText(const pg_conn* conn, const pg_result* failed, const QString& context = {});
+
+// Of a connection attempt to `uri` that failed. libpq gives no SQLSTATE for
+// it: the code is read from its message, which must have been made with
+// PQERRORS_VERBOSE; a failure before the server answered has none.
+QString connectionErrorText(const pg_conn* conn, const QString& uri);
+
+}  // namespace pg

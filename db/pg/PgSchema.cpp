@@ -1,0 +1,322 @@
+#include "db/pg/PgSchema.h"
+
+#include "db/ColumnFault.h"
+#include "db/Errors.h"
+#include "db/Schema.h"
+#include "db/pg/PgConnection.h"
+#include "db/pg/PgTransaction.h"
+
+#include <libpq-fe.h>
+
+namespace pg {
+
+namespace {
+
+// A function the program's statements call, as the server names it and as it is made.
+struct Function {
+    const char* signature;   // as to_regprocedure() takes it
+    const char* definition;  // name and arguments in CREATE FUNCTION
+    const char* returns;     // as format_type() shows it
+    const char* attributes;
+    const char* body;
+};
+
+// compared_number(text) reads a text as the program's number reading does:
+// blanks around, a sign, digits with one point (either side may be empty),
+// an exponent; in extended precision, kept as a double, so that a value past
+// a double's range becomes infinite or 0. Any other text is refused in the
+// words the desktop database used.
+constexpr char kComparedNumberText[] = R"(
+DECLARE
+  part text[] := regexp_match(t, '^ *([+-]?)([0-9]*)(\.?)([0-9]*)(?:[eE]([+-]?[0-9]+))? *$');
+  normalized text;
+  digits text;
+  magnitude numeric;
+  sign double precision;
+  n numeric;
+BEGIN
+  IF part IS NOT NULL AND (part[2] <> '' OR part[3] <> '') THEN
+    -- The server wants a digit on each side of the point.
+    normalized := part[1] || CASE WHEN part[2] = '' THEN '0' ELSE part[2] END
+      || CASE WHEN part[4] = '' THEN '' ELSE '.' || part[4] END
+      || CASE WHEN part[5] IS NULL THEN '' ELSE 'e' || part[5] END;
+    sign := CASE WHEN part[1] = '-' THEN -1 ELSE 1 END;
+    digits := ltrim(part[2] || part[4], '0');
+    IF digits = '' THEN
+      RETURN sign * 0;
+    END IF;
+    -- The power of ten of the first digit that is not 0.
+    magnitude := length(part[2]) - (length(part[2] || part[4]) - length(digits)) - 1 + coalesce(part[5]::numeric, 0);
+    IF abs(magnitude) <= 300 THEN
+      RETURN normalized::double precision;
+    END IF;
+    IF magnitude < -400 THEN
+      RETURN sign * 0;
+    END IF;
+    IF magnitude > 400 AND magnitude <= 4932 THEN
+      RETURN sign * 'Infinity'::double precision;
+    END IF;
+    IF magnitude <= 400 THEN
+      n := abs(normalized::numeric);
+      IF n >= 1.797693134862315807937289714053e308 THEN
+        RETURN sign * 'Infinity'::double precision;
+      END IF;
+      IF n <= 2.4703282292062327208828439643e-324 THEN
+        RETURN sign * 0;
+      END IF;
+      RETURN normalized::double precision;
+    END IF;
+  END IF;
+  -- No number, or one too large even for extended precision.
+  RAISE EXCEPTION '标准表达式中数据类型不匹配：“%”不是数字', t USING ERRCODE = 'datatype_mismatch';
+END
+)";
+
+constexpr char kNumberCheckText[] = R"(
+BEGIN
+  IF t IS NOT NULL THEN
+    PERFORM compared_number(t);
+  END IF;
+  RETURN true;
+END
+)";
+
+constexpr char kChanged[] = R"(
+BEGIN
+  PERFORM pg_notify('jxc_changed', TG_TABLE_NAME);
+  RETURN NULL;
+END
+)";
+
+constexpr char kSqlImmutable[] = "LANGUAGE sql IMMUTABLE PARALLEL SAFE";
+constexpr char kPlpgsqlImmutable[] = "LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE";
+
+constexpr Function kFunctions[] = {
+    {"year(timestamp without time zone)", "year(timestamp without time zone)", "integer", kSqlImmutable,
+     "SELECT extract(year FROM $1)::integer"},
+    {"month(timestamp without time zone)", "month(timestamp without time zone)", "integer", kSqlImmutable,
+     "SELECT extract(month FROM $1)::integer"},
+    {"day(timestamp without time zone)", "day(timestamp without time zone)", "integer", kSqlImmutable,
+     "SELECT extract(day FROM $1)::integer"},
+    {"compared_number(text)", "compared_number(t text)", "double precision", "LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE",
+     kComparedNumberText},
+    {"compared_number(double precision)", "compared_number(double precision)", "double precision", kSqlImmutable,
+     "SELECT $1"},
+    {"compared_number(integer)", "compared_number(integer)", "integer", kSqlImmutable, "SELECT $1"},
+    {"number_check(text)", "number_check(t text)", "boolean", kPlpgsqlImmutable, kNumberCheckText},
+    {"number_check(double precision)", "number_check(double precision)", "boolean", kSqlImmutable, "SELECT true"},
+    {"number_check(integer)", "number_check(integer)", "boolean", kSqlImmutable, "SELECT true"},
+    {"jxc_changed()", "jxc_changed()", "trigger", "LANGUAGE plpgsql", kChanged},
+};
+
+constexpr char kTrigger[] = "jxc_changed";
+
+QString quoted(const char* name) { return "\"" + QString::fromUtf8(name) + "\""; }
+
+// The condition that keeps a column's values of its kind; empty for text.
+// Written as the server shows it back, so that the check can compare them.
+QString serverKindCondition(const schema::Column& c) {
+    const QString q = quoted(c.name);
+    switch (c.kind) {
+    case FieldKind::Number:
+        return q + " <> ALL (ARRAY['NaN'::double precision, 'Infinity'::double precision, "
+                   "'-Infinity'::double precision])";
+    case FieldKind::DateTime:
+        // What a file holds: four-digit years, no infinities.
+        return q + " >= '0001-01-01 00:00:00'::timestamp without time zone AND " + q +
+               " <= '9999-12-31 23:59:59'::timestamp without time zone";
+    case FieldKind::Text: break;
+    }
+    return {};
+}
+
+QString constraintName(const schema::Table& t, const schema::Column& c) {
+    return "\"" + QString::fromUtf8(t.name) + "_" + QString::fromUtf8(c.name) + "_kind\"";
+}
+
+// A constraint's text with the blanks and parentheses that the server adds or drops left out.
+QString canonical(const QString& definition) {
+    QString out;
+    for (const QChar ch : definition)
+        if (!ch.isSpace() && ch != '(' && ch != ')') out += ch;
+    return out;
+}
+
+// The columns a table has on the server: rowid first, then the schema's.
+std::vector<ColumnInfo> serverColumns(const schema::Table& table) {
+    std::vector<ColumnInfo> columns{{QStringLiteral("rowid"), QStringLiteral("bigint")}};
+    for (const schema::Column& c : table.columns) columns.push_back({QString::fromUtf8(c.name), serverType(c.kind)});
+    return columns;
+}
+
+QByteArray utf8(const char* text) { return QByteArray(text); }
+
+}  // namespace
+
+QString storeMarker() { return "JXC5 " + QString::number(schema::kUserVersion); }
+
+QString serverType(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::Text: return QStringLiteral("text");
+    case FieldKind::Number: return QStringLiteral("double precision");
+    case FieldKind::DateTime: return QStringLiteral("timestamp(0) without time zone");
+    }
+    return QStringLiteral("text");
+}
+
+QString createStatements() {
+    QString sql;
+    for (const Function& f : kFunctions)
+        sql += QStringLiteral("CREATE FUNCTION %1 RETURNS %2 %3 AS $body$%4$body$;\n")
+                   .arg(QString::fromUtf8(f.definition), QString::fromUtf8(f.returns), QString::fromUtf8(f.attributes),
+                        QString::fromUtf8(f.body));
+    for (const schema::Table& t : schema::kTables) {
+        // BY DEFAULT: a store loaded from a file keeps the file's row keys.
+        QStringList defs{QStringLiteral("rowid bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")};
+        for (const schema::Column& c : t.columns) {
+            QString def = quoted(c.name) + " " + serverType(c.kind);
+            if (const QString cond = serverKindCondition(c); !cond.isEmpty())
+                def += " CONSTRAINT " + constraintName(t, c) + " CHECK (" + cond + ")";
+            defs << def;
+        }
+        const QString name = QString::fromUtf8(t.name);
+        sql += "CREATE TABLE " + name + " (\n  " + defs.join(",\n  ") + "\n);\n";
+        // Another till learns from this that it should read again.
+        sql += QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 FOR EACH STATEMENT "
+                              "EXECUTE FUNCTION jxc_changed();\n")
+                   .arg(QString::fromLatin1(kTrigger), name);
+    }
+    sql += "CREATE INDEX xsmx_date_amount ON xsmx(\"销售日期\", \"销售金额\");\n";
+    sql += "CREATE INDEX xsmx_code ON xsmx(\"商品编号\");\n";
+    sql += "CREATE INDEX jxc_code ON jxc(\"商品编号\");\n";
+    sql += "INSERT INTO kcbj DEFAULT VALUES;\n";
+    sql += "COMMENT ON TABLE jxc IS '" + storeMarker() + "';\n";
+    return sql;
+}
+
+QStringList existingStoreObjects(Connection& c) {
+    QStringList found;
+    for (const schema::Table& t : schema::kTables)
+        if (!c.exec("SELECT to_regclass($1) IS NOT NULL", {utf8(t.name)}).text(0, 0).startsWith('f'))
+            found << QString::fromUtf8(t.name);
+    for (const Function& f : kFunctions)
+        if (!c.exec("SELECT to_regprocedure($1) IS NOT NULL", {utf8(f.signature)}).text(0, 0).startsWith('f'))
+            found << QString::fromUtf8(f.signature);
+    return found;
+}
+
+void createServerStore(Connection& c) {
+    if (const QStringList found = existingStoreObjects(c); !found.isEmpty())
+        throw EDatabaseError("数据库“" + c.shownUri() + "”里已有本程序的表或函数（" + found.join(QStringLiteral("、")) +
+                             "），不会改动它。请用一个空的数据库");
+    c.execScript(createStatements().toUtf8());
+}
+
+namespace {
+
+// The first reason the database is not a store of this program, or empty.
+QString structureFault(Connection& c) {
+    for (const schema::Table& t : schema::kTables)
+        if (c.exec("SELECT to_regclass($1) IS NOT NULL", {utf8(t.name)}).text(0, 0).startsWith('f'))
+            return "缺少表 " + QString::fromUtf8(t.name);
+
+    const Result marker = c.exec("SELECT obj_description(to_regclass('jxc'), 'pg_class')");
+    if (marker.isNull(0, 0)) return "表 jxc 上没有本程序的标记“" + storeMarker() + "”";
+    if (marker.text(0, 0) != storeMarker())
+        return "表 jxc 上的标记为“" + marker.text(0, 0) + "”，应为“" + storeMarker() + "”";
+
+    for (const schema::Table& t : schema::kTables) {
+        const QString name = QString::fromUtf8(t.name);
+        const Result r = c.exec("SELECT attname, format_type(atttypid, atttypmod), attidentity FROM pg_attribute "
+                                "WHERE attrelid = to_regclass($1) AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
+                                {utf8(t.name)});
+        std::vector<ColumnInfo> columns;
+        for (int row = 0; row < r.rows(); ++row) columns.push_back({r.text(row, 0), r.text(row, 1)});
+        if (const QString fault = columnFault(name, serverColumns(t), columns); !fault.isEmpty()) return fault;
+        if (r.text(0, 2) != QLatin1String("d"))
+            return "表 " + name + " 的列“rowid”不是自动编号（GENERATED BY DEFAULT AS IDENTITY）";
+        const Result key = c.exec("SELECT count(*) FROM pg_constraint WHERE conrelid = to_regclass($1) AND contype = 'p' "
+                                  "AND conkey = ARRAY[(SELECT attnum FROM pg_attribute WHERE attrelid = to_regclass($1) "
+                                  "AND attname = 'rowid')]",
+                                  {utf8(t.name)});
+        if (key.text(0, 0) != QLatin1String("1")) return "表 " + name + " 的主键不是列“rowid”";
+    }
+
+    for (const Function& f : kFunctions) {
+        const QString name = QString::fromUtf8(f.signature);
+        const Result r = c.exec("SELECT format_type(prorettype, NULL), prosrc FROM pg_proc WHERE oid = to_regprocedure($1)",
+                                {utf8(f.signature)});
+        if (r.rows() == 0) return "缺少函数 " + name;
+        if (r.text(0, 0) != QLatin1String(f.returns) || r.text(0, 1) != QString::fromUtf8(f.body))
+            return "函数 " + name + " 与本程序的定义不同";
+    }
+
+    for (const schema::Table& t : schema::kTables) {
+        // After each statement that writes, whatever it wrote.
+        const Result r = c.exec("SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass($1) AND NOT tgisinternal "
+                                "AND tgfoid = to_regprocedure('jxc_changed()') AND tgenabled <> 'D' "
+                                "AND tgtype & 28 = 28 AND tgtype & 67 = 0",
+                                {utf8(t.name)});
+        if (r.text(0, 0) == QLatin1String("0"))
+            return "表 " + QString::fromUtf8(t.name) + " 缺少触发器 " + QString::fromLatin1(kTrigger) +
+                   "（它告诉其他电脑数据有了改动）";
+    }
+    return {};
+}
+
+// Values not of their column's kind, then kind constraints that are missing.
+QStringList kindFaults(Connection& c) {
+    QStringList values, constraints;
+    for (const schema::Table& t : schema::kTables) {
+        const QString name = QString::fromUtf8(t.name);
+        const Result defined =
+            c.exec("SELECT a.attname, pg_get_constraintdef(k.oid) FROM pg_constraint k JOIN pg_attribute a "
+                   "ON a.attrelid = k.conrelid AND k.conkey = ARRAY[a.attnum] "
+                   "WHERE k.conrelid = to_regclass($1) AND k.contype = 'c' AND k.convalidated",
+                   {utf8(t.name)});
+        for (const schema::Column& col : t.columns) {
+            const QString cond = serverKindCondition(col);
+            if (cond.isEmpty()) continue;
+            const QString column = QString::fromUtf8(col.name);
+            const QString kind = col.kind == FieldKind::Number ? QStringLiteral("数字") : QStringLiteral("日期时间");
+            const QByteArray where = QByteArray(" FROM ") + t.name + " WHERE NOT (" + cond.toUtf8() + ")";
+            const qint64 count = c.exec("SELECT count(*)" + where).text(0, 0).toLongLong();
+            if (count > 0)
+                values << "表 " + name + " 的列“" + column + "”有 " + QString::number(count) + " 个值不是" + kind +
+                              "（如“" + c.exec("SELECT " + quoted(col.name).toUtf8() + "::text" + where + " LIMIT 1").text(0, 0) +
+                              "”）";
+            bool found = false;
+            for (int row = 0; row < defined.rows() && !found; ++row)
+                found = defined.text(row, 0) == column && canonical(defined.text(row, 1)) == canonical("CHECK (" + cond + ")");
+            if (!found) constraints << "表 " + name + " 的列“" + column + "”没有只收" + kind + "的约束";
+        }
+    }
+    return values + constraints;
+}
+
+StoreCheckResult checkIn(Connection& c) {
+    const QString db = "“" + c.shownUri() + "”";
+    if (const QString fault = structureFault(c); !fault.isEmpty()) return {false, db + "不是本程序的数据库：" + fault};
+    if (const QStringList faults = kindFaults(c); !faults.isEmpty())
+        return {false, db + "的数据有误：" + faults.join(QStringLiteral("；"))};
+    const qint64 rows = c.exec("SELECT count(*) FROM kcbj").text(0, 0).toLongLong();
+    if (rows != 1) return {false, db + "不是本程序的数据库：表 kcbj 应有一行，实有 " + QString::number(rows) + " 行"};
+    return {true, db + "是本程序的数据库。"};
+}
+
+}  // namespace
+
+StoreCheckResult checkServerStore(Connection& c) {
+    try {
+        // One moment of the database; within a caller's transaction, that one.
+        if (PQtransactionStatus(c.get()) != PQTRANS_IDLE) return checkIn(c);
+        Transaction readOnly(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        const StoreCheckResult result = checkIn(c);
+        readOnly.commit();
+        return result;
+    } catch (const EDatabaseError& e) {
+        return {false, "无法读取数据库“" + c.shownUri() + "”：" + e.message()};
+    }
+}
+
+}  // namespace pg

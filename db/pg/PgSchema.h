@@ -1,0 +1,43 @@
+#pragma once
+// The store on a PostgreSQL server: the three tables with a row key of their
+// own, the functions the program's statements call, the notice that tells
+// the other tills that something changed, and the check that a database is
+// such a store.
+#include "db/DataSet.h"
+#include "db/StoreCheck.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace pg {
+
+class Connection;
+
+// The comment on table jxc that marks a database as a store of this program.
+QString storeMarker();
+
+// The type a column of `kind` has on the server ("double precision", ...).
+QString serverType(FieldKind kind);
+
+// The statements that make an empty store, to run in one transaction: the
+// tables, each with its identity column rowid first, their kind constraints
+// and indexes, the one threshold row with no value, the functions, the change
+// notice and the marker.
+QString createStatements();
+
+// The program's tables and functions that `c`'s database already has, by
+// name ("jxc", "year(timestamp without time zone)"); empty for a database a
+// store may be made in.
+QStringList existingStoreObjects(Connection& c);
+
+// Makes the store in `c`'s database, within the caller's transaction.
+// Refuses (EDatabaseError) a database that has any of its tables or functions.
+void createServerStore(Connection& c);
+
+// Checks, without changing anything, that `c`'s database is a store of this
+// program: the marker, the three tables with exactly their columns in order
+// and their types, the row key, the kind constraints (and every value of its
+// column's kind), the functions, the change notices and one threshold row.
+StoreCheckResult checkServerStore(Connection& c);
+
+}  // namespace pg

@@ -1,0 +1,25 @@
+#include "db/pg/PgTransaction.h"
+
+#include "db/Errors.h"
+#include "db/pg/PgConnection.h"
+
+#include <libpq-fe.h>
+
+namespace pg {
+
+Transaction::Transaction(Connection& c, const QByteArray& begin) : c_(c) { c_.execScript(begin); }
+
+Transaction::~Transaction() {
+    // Nothing to undo on a broken connection: the server has rolled back.
+    if (open_ && c_.ok()) PQclear(PQexec(c_.get(), "ROLLBACK"));
+}
+
+void Transaction::commit() {
+    open_ = false;
+    // A transaction an error ended "commits" as a rollback, without an error.
+    const Result r = c_.exec("COMMIT");
+    if (qstrcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
+        throw EDatabaseError(QStringLiteral("数据库服务器撤销了这一步，修改没有保存"));
+}
+
+}  // namespace pg

@@ -1,0 +1,172 @@
+#include "db/pg/PgUri.h"
+
+#include "db/pg/PgConnection.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace pg {
+
+namespace {
+
+// One "key = value" of libpq's settings text, as its own parser reads it:
+// a value is quoted with ' or runs to the next blank, and \ escapes.
+struct Setting {
+    qsizetype from, to;  // the whole setting in the text
+    QString key, value;
+};
+
+// The settings of a key=value text; false when it is malformed.
+bool parseSettings(const QString& s, std::vector<Setting>& out) {
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    auto skipBlanks = [&] {
+        while (i < n && s[i].isSpace()) ++i;
+    };
+    for (;;) {
+        skipBlanks();
+        if (i >= n) return true;
+        Setting setting{i, i, {}, {}};
+        while (i < n && !s[i].isSpace() && s[i] != '=') setting.key += s[i++];
+        skipBlanks();
+        if (i >= n || s[i] != '=') return false;
+        ++i;
+        skipBlanks();
+        const bool quoted = i < n && s[i] == '\'';
+        if (quoted) ++i;
+        for (;;) {
+            if (i >= n) {
+                if (quoted) return false;
+                break;
+            }
+            if (s[i] == '\\' && i + 1 < n) {
+                setting.value += s[i + 1];
+                i += 2;
+                continue;
+            }
+            if (quoted ? s[i] == '\'' : s[i].isSpace()) {
+                if (quoted) ++i;
+                break;
+            }
+            setting.value += s[i++];
+        }
+        setting.to = i;
+        out.push_back(std::move(setting));
+    }
+}
+
+// Where the user part of a URI ends ('@'), or -1 when it has none: libpq
+// looks for an '@' before the first '/'.
+qsizetype userPartEnd(const QString& uri, qsizetype start) {
+    for (qsizetype i = start; i < uri.size(); ++i) {
+        if (uri[i] == '@') return i;
+        if (uri[i] == '/') return -1;
+    }
+    return -1;
+}
+
+QString uriWithoutPassword(const QString& uri) {
+    QString out = uri;
+    const qsizetype start = out.indexOf(QStringLiteral("://")) + 3;
+    if (const qsizetype at = userPartEnd(out, start); at >= 0) {
+        const qsizetype colon = out.indexOf(':', start);
+        if (colon >= 0 && colon < at) out.remove(colon, at - colon);
+    }
+    const qsizetype query = out.indexOf('?');
+    if (query < 0) return out;
+    QStringList kept;
+    for (const QString& param : out.mid(query + 1).split('&')) {
+        // libpq decodes the key too: "pass%77ord" is a password.
+        const QString key = QString::fromUtf8(QByteArray::fromPercentEncoding(param.section('=', 0, 0).toUtf8()));
+        if (key != QLatin1String("password")) kept << param;
+    }
+    out.truncate(query);
+    if (!kept.isEmpty()) out += '?' + kept.join('&');
+    return out;
+}
+
+const QRegularExpression& uriPassword() {
+    static const QRegularExpression re(QStringLiteral("(postgres(?:ql)?://[^\\s:/@]*):[^\\s/@]*@"));
+    return re;
+}
+
+const QRegularExpression& settingPassword() {
+    static const QRegularExpression re(QStringLiteral("password\\s*=\\s*(?:'(?:[^'\\\\]|\\\\.)*'?|[^\\s&]*)&?"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+// The password a connection text carries, as written in it and as meant.
+QStringList passwordsOf(const QString& uri) {
+    QStringList found;
+    if (isServerUri(uri)) {
+        const qsizetype start = uri.indexOf(QStringLiteral("://")) + 3;
+        if (const qsizetype at = userPartEnd(uri, start); at >= 0) {
+            const qsizetype colon = uri.indexOf(':', start);
+            if (colon >= 0 && colon < at) found << uri.mid(colon + 1, at - colon - 1);
+        }
+        if (const qsizetype query = uri.indexOf('?'); query >= 0)
+            for (const QString& param : uri.mid(query + 1).split('&'))
+                if (QByteArray::fromPercentEncoding(param.section('=', 0, 0).toUtf8()) == "password")
+                    found << param.section('=', 1);
+        for (qsizetype i = 0, n = found.size(); i < n; ++i)
+            found << QString::fromUtf8(QByteArray::fromPercentEncoding(found[i].toUtf8()));
+    } else {
+        std::vector<Setting> settings;
+        parseSettings(uri, settings);
+        for (const Setting& s : settings)
+            if (s.key == QLatin1String("password")) found << s.value;
+    }
+    found.removeAll(QString());
+    found.removeDuplicates();
+    return found;
+}
+
+}  // namespace
+
+bool isServerUri(const QString& text) {
+    return text.startsWith(QLatin1String("postgresql://")) || text.startsWith(QLatin1String("postgres://"));
+}
+
+bool isConnectionText(const QString& text) {
+    if (isServerUri(text)) return true;
+    std::vector<Setting> settings;
+    return text.contains('=') && parseSettings(text, settings) && !settings.empty();
+}
+
+QString withoutPassword(const QString& uri) {
+    if (isServerUri(uri)) return uriWithoutPassword(uri);
+    std::vector<Setting> settings;
+    if (!parseSettings(uri, settings)) return scrubPasswords(uri);
+    QString out = uri;
+    for (auto s = settings.rbegin(); s != settings.rend(); ++s) {
+        if (s->key != QLatin1String("password")) continue;
+        qsizetype to = s->to;
+        while (to < out.size() && out[to].isSpace()) ++to;
+        out.remove(s->from, to - s->from);
+    }
+    // A URI given as the database name is a connection text of its own.
+    return scrubPasswords(out.trimmed());
+}
+
+bool hasPassword(const QString& uri) {
+    if (isServerUri(uri)) return uriWithoutPassword(uri) != uri;
+    std::vector<Setting> settings;
+    if (!parseSettings(uri, settings)) return scrubPasswords(uri) != uri;
+    for (const Setting& s : settings)
+        if (s.key == QLatin1String("password") || (isServerUri(s.value) && hasPassword(s.value))) return true;
+    return false;
+}
+
+QString scrubPasswords(const QString& message, const QString& uri) {
+    QString out = message;
+    if (!uri.isEmpty()) {
+        out.replace(uri, withoutPassword(uri));
+        for (const QString& password : passwordsOf(uri)) out.replace(password, QStringLiteral("***"));
+    }
+    out.replace(uriPassword(), QStringLiteral("\\1@"));
+    out.replace(settingPassword(), QString());
+    return out;
+}
+
+}  // namespace pg
