@@ -5,6 +5,9 @@
 #include "db/ReadTransaction.h"
 #include "db/Sqlite.h"
 #include "db/StoreCheck.h"
+#include "db/StoreLink.h"
+#include "db/pg/PgConnection.h"
+#include "db/pg/PgCopy.h"
 #include "platform/Platform.h"
 
 #include <QDateTime>
@@ -15,6 +18,13 @@ namespace {
 bool copyStoreTo(const QString& target)
 {
     const QString store = workingStorePath();
+    // Books on a server are backed up as one moment of them, into an
+    // ordinary store file that opens and restores anywhere.
+    if (const std::optional<QString> uri = readStoreLink(store)) {
+        pg::Connection server(*uri);
+        pg::backupFromServer(server, target);
+        return true;
+    }
     ReadTransaction unchanged(SqliteStore::open(store));
     // The copy reads the file through a descriptor of its own; it is closed
     // only once the copy is complete, and closing it is what drops the
@@ -70,6 +80,20 @@ void backUpStore(QWidget* owner, platform::FileDialog& dialog)
 
 void restoreStore(QWidget* owner, platform::FileDialog& dialog, TADOConnection& connection)
 {
+    // A restore replaces a file; the books on a server are restored with
+    // jxcdb load into an empty database, never from a till.
+    bool onServer = false;
+    if (!succeeded([&] {
+            onServer = readStoreLink(workingStorePath()).has_value();
+            return true;
+        }) ||
+        onServer) {
+        platform::notice(owner, QStringLiteral("数据恢复失败：账本在数据库服务器上，不能在这里恢复。\n"
+                                               "要恢复服务器上的账本，请在服务器上新建一个空的数据库，"
+                                               "用“jxcdb load 数据库地址 备份文件”载入备份，"
+                                               "再用“jxcdb link”让各台电脑连接它。"));
+        return;
+    }
     const auto name = dialog.execute(owner);
     if (!name || name->isEmpty()) return;
     QString why;

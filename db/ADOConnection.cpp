@@ -20,6 +20,7 @@ void TADOConnection::Open() {
     const QString path = connstr::dataSourcePath(connectionString_, QDir::currentPath());
     if (const std::optional<QString> uri = readStoreLink(path)) handle_ = PgStore::open(*uri);
     else handle_ = SqliteStore::open(path);
+    path_ = path;
 }
 
 void TADOConnection::Close() {
@@ -32,7 +33,7 @@ const std::shared_ptr<Store>& TADOConnection::handle() {
     return handle_;
 }
 
-QString TADOConnection::fileName() const { return handle_ ? handle_->path() : QString(); }
+QString TADOConnection::fileName() const { return handle_ ? path_ : QString(); }
 
 void TADOConnection::attach(TADOQuery* q) {
     if (std::find(queries_.begin(), queries_.end(), q) == queries_.end()) queries_.push_back(q);

@@ -32,7 +32,7 @@ public:
     bool Connected() const { return handle_ != nullptr; }
 
     const std::shared_ptr<Store>& handle();  // opens when closed
-    QString fileName() const;                      // the file in use, empty when closed
+    QString fileName() const;                      // the file in use (a store or a link), empty when closed
 
 private:
     friend class TADOQuery;
@@ -42,5 +42,6 @@ private:
     QString connectionString_;
     bool loginPrompt_ = false;
     std::shared_ptr<Store> handle_;
+    QString path_;
     std::vector<TADOQuery*> queries_;
 };

@@ -270,7 +270,10 @@ void PgStore::syncVersions() {
         versions_.unknownChange();
         return;
     }
-    // Notices of this connection's own commits are known row by row already.
+    // A commit announces itself before it returns to its till; a round trip
+    // makes sure the notice has reached this connection too. Notices of this
+    // connection's own commits are known row by row already.
+    if (!inTransaction()) PQclear(PQexec(c, ""));
     PQconsumeInput(c);
     bool others = false;
     while (PGnotify* n = PQnotifies(c)) {

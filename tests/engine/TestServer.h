@@ -52,10 +52,11 @@ inline QString run(const QString& database, const QString& sql, bool expectSucce
     PGresult* r = PQexec(c, sql.toUtf8().constData());
     QString out;
     const ExecStatusType s = PQresultStatus(r);
-    if (s == PGRES_TUPLES_OK) out = PQntuples(r) == 0       ? QStringLiteral("<none>")
-                                    : PQgetisnull(r, 0, 0) ? QStringLiteral("<null>")
-                                                           : QString::fromUtf8(PQgetvalue(r, 0, 0));
-    else if (s != PGRES_COMMAND_OK) {
+    if (s == PGRES_TUPLES_OK) {
+        out = PQntuples(r) == 0       ? QStringLiteral("<none>")
+              : PQgetisnull(r, 0, 0) ? QStringLiteral("<null>")
+                                     : QString::fromUtf8(PQgetvalue(r, 0, 0));
+    } else if (s != PGRES_COMMAND_OK) {
         out = QStringLiteral("<error>");
         if (expectSuccess) ADD_FAILURE() << PQerrorMessage(c) << " in " << sql.toStdString();
     }

@@ -3,6 +3,8 @@
 // directory for the test, as the program expects.
 #include "db/Schema.h"
 #include "TestServer.h"
+#include "db/pg/PgConnection.h"
+#include "db/pg/PgCopy.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -63,10 +65,27 @@ public:
         sqlite3_close(db);
     }
 
+    // On a server, the question is asked of a backup of its books, a store
+    // file that holds them as the program's own file would.
     QString scalar(const QString& sql) const {
-        if (!database_.isEmpty()) return testserver::run(database_, sql);
+        if (!database_.isEmpty()) {
+            QTemporaryDir copyDir;
+            const QString copy = copyDir.filePath(QStringLiteral("copy.mdb"));
+            try {
+                pg::Connection server("postgresql:///" + database_);
+                pg::backupFromServer(server, copy);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "no backup of " << database_.toStdString() << ": " << e.what();
+                return QStringLiteral("<error>");
+            }
+            return scalarOf(copy, sql);
+        }
+        return scalarOf(path(), sql);
+    }
+
+    static QString scalarOf(const QString& file, const QString& sql) {
         sqlite3* db = nullptr;
-        sqlite3_open(path().toUtf8().constData(), &db);
+        sqlite3_open(file.toUtf8().constData(), &db);
         sqlite3_stmt* st = nullptr;
         QString out = QStringLiteral("<error>");
         if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {

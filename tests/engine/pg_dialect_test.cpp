@@ -15,8 +15,6 @@ struct Translation {
     const char* writtenTable = "";
 };
 
-void PrintTo(const Translation& t, std::ostream* os) { *os << t.name; }
-
 class PgDialect : public testing::TestWithParam<Translation> {};
 
 TEST_P(PgDialect, Translates) {
@@ -55,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         Translation{"InsertDefaults", "INSERT INTO \"xsmx\" DEFAULT VALUES",
                     "INSERT INTO \"xsmx\" DEFAULT VALUES RETURNING rowid", {}, "xsmx"},
         Translation{"Delete", "DELETE FROM kcbj WHERE rowid=?1", "DELETE FROM kcbj WHERE rowid=$1 RETURNING rowid",
-                    {QString()}, "kcbj"}));
+                    {QString()}, "kcbj"}),
+    [](const testing::TestParamInfo<Translation>& info) { return std::string(info.param.name); });
 
 TEST(PgDialectLike, FoldsOnlyAsciiLettersAndEscapesNothing) {
     const dialect::PgStatement out =
