@@ -25,8 +25,10 @@ QString day(int year, int month)
 
 SalesDateRange salesDateRange(const QString& yearText, const QString& monthText)
 {
-    // Stored dates are "yyyy-MM-dd hh:mm:ss"; "0" and "A" bound every one.
-    const SalesDateRange everything{QStringLiteral("0"), QStringLiteral("A")};
+    // Every stored date lies between these: on a server they are the
+    // date-time type's own ends, and in a file, where dates are texts
+    // "yyyy-MM-dd hh:mm:ss", they sort before and after every date.
+    const SalesDateRange everything{QStringLiteral("-infinity"), QStringLiteral("infinity")};
     const int year = wholeNumber(yearText, 1, 9999);
     if (year == 0)
         return everything;

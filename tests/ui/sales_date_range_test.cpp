@@ -33,12 +33,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"2024", nullptr, "2024-01-01", "2025-01-01"},
                       RangeCase{"2013", nullptr, "2013-01-01", "2014-01-01"},
                       // Texts the statement itself judges: no narrowing.
-                      RangeCase{"abc", "1", "0", "A"},
-                      RangeCase{"", nullptr, "0", "A"},
-                      RangeCase{"2014.5", "1", "0", "A"},
-                      RangeCase{"99999", nullptr, "0", "A"},
+                      RangeCase{"abc", "1", "-infinity", "infinity"},
+                      RangeCase{"", nullptr, "-infinity", "infinity"},
+                      RangeCase{"2014.5", "1", "-infinity", "infinity"},
+                      RangeCase{"99999", nullptr, "-infinity", "infinity"},
                       RangeCase{"2024", "13", "2024-01-01", "2025-01-01"},
                       RangeCase{"2024", "abc", "2024-01-01", "2025-01-01"},
-                      RangeCase{"9999", "12", "9999-12-01", "A"}));
+                      RangeCase{"9999", "12", "9999-12-01", "infinity"}));
 
 }  // namespace
