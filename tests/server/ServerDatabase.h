@@ -141,12 +141,21 @@ protected:
     void TearDown() override {
         db.reset();
         if (created_) admin->execScript("DROP DATABASE " + name.toUtf8() + " WITH (FORCE)");
+        for (const QString& other : others_) admin->execScript("DROP DATABASE " + other.toUtf8() + " WITH (FORCE)");
         for (const QString& role : roles_) admin->execScript("DROP ROLE " + role.toUtf8());
     }
 
     QString uri() const { return "postgresql:///" + name; }
     std::unique_ptr<pg::Connection> connect() const { return std::make_unique<pg::Connection>(uri()); }
     QString file(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    // The URI of another empty database of this test's, dropped after it.
+    QString otherDatabase() {
+        const QString other = uniqueName("jxc_test");
+        admin->execScript("CREATE DATABASE " + other.toUtf8() + " TEMPLATE jxc_template");
+        others_ << other;
+        return "postgresql:///" + other;
+    }
 
     // A login role of this test's, dropped after it.
     QString makeRole() {
@@ -170,7 +179,7 @@ protected:
 
 private:
     bool created_ = false;
-    QStringList roles_;
+    QStringList roles_, others_;
 };
 
 }  // namespace servertest
