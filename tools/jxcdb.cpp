@@ -1,14 +1,21 @@
-// jxcdb: makes and checks store files.
+// jxcdb: makes and checks store files and server stores, and links to them.
 #include "db/AutoBackup.h"
 #include "db/Errors.h"
 #include "db/StoreCheck.h"
 #include "db/StoreFile.h"
+#include "db/StoreLink.h"
+#include "db/pg/PgConnection.h"
+#include "db/pg/PgCopy.h"
+#include "db/pg/PgSchema.h"
+#include "db/pg/PgTransaction.h"
+#include "db/pg/PgUri.h"
 #include "tools/SampleData.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
@@ -19,21 +26,31 @@ namespace {
 
 const char kUsage[] =
     "用法：\n"
-    "  jxcdb init FILE\n"
-    "      创建一个空的数据库文件（只有一行库存报警数）。\n"
-    "  jxcdb sample FILE [--products N] [--lines M] [--seed S] [--until YYYY-MM-DD]\n"
-    "      创建数据库文件并填入示例数据：N 种商品（默认 200），M 条销售明细（默认 5000），\n"
-    "      随机种子 S（默认 1）；销售日期在 --until（默认今天）之前的两年内，\n"
-    "      进货日期从那之前一年起，都不早于 2014-01-01。\n"
-    "  jxcdb check FILE\n"
-    "      检查 FILE 是否是本程序的数据库。\n"
+    "  jxcdb init FILE|URI\n"
+    "      创建一个空的数据库文件（只有一行库存报警数）；或在服务器上一个空的数据库里\n"
+    "      创建本程序的表、函数和一行库存报警数。\n"
+    "  jxcdb sample FILE|URI [--products N] [--lines M] [--seed S] [--until YYYY-MM-DD]\n"
+    "      创建数据库文件（或填满服务器上一个空的数据库）并填入示例数据：N 种商品（默认 200），\n"
+    "      M 条销售明细（默认 5000），随机种子 S（默认 1）；销售日期在 --until（默认今天）之前的\n"
+    "      两年内，进货日期从那之前一年起，都不早于 2014-01-01。\n"
+    "  jxcdb check FILE|URI\n"
+    "      检查 FILE 或服务器上的数据库是否是本程序的数据库；FILE 是链接文件时，\n"
+    "      检查它指向的服务器数据库。\n"
+    "  jxcdb load URI FILE\n"
+    "      把数据库文件 FILE 的全部数据在一个事务里复制到服务器上一个空的数据库，\n"
+    "      空文本仍是空文本；出错时服务器上什么也不留下。\n"
+    "  jxcdb link FILE URI\n"
+    "      写一个指向服务器数据库的链接文件 FILE（如 data.mdb）：第一行 JXC-SERVER，\n"
+    "      第二行 URI。URI 里不能有密码：密码写在 ~/.pgpass 文件里，或由环境变量 PGPASSWORD 提供。\n"
     "  jxcdb backup FILE\n"
     "      把 FILE 的一致副本写到它旁边的 backups 文件夹，名为 data-年月日-时分秒.mdb，\n"
     "      检查无误后才放入，只保留最新的 30 个；失败的原因写在 FILE 旁边的\n"
     "      backup-failure.txt 里，程序下次显示主窗口时告诉用户。不改动 FILE。\n"
     "  jxcdb --help\n"
     "      显示本说明。\n"
-    "init 和 sample 不会覆盖已有的文件。\n"
+    "URI 是以 postgresql:// 或 postgres:// 开头的 PostgreSQL 连接地址，\n"
+    "如 postgresql://用户@主机:5432/数据库。\n"
+    "init、sample 和 link 不会覆盖已有的文件；init、sample 和 load 只用服务器上空的数据库。\n"
     "退出码：0 成功，1 失败，2 用法错误。\n";
 
 void out(FILE* f, const QString& text) {
@@ -95,6 +112,52 @@ void yieldToThePrograms() {
     syscall(SYS_ioprio_set, kWhoProcess, 0, kClassIdle << kClassShift);
 }
 
+// Whether `r` holds; says why either way.
+int reported(const StoreCheckResult& r) {
+    out(r.ok ? stdout : stderr, r.message);
+    return r.ok ? 0 : 1;
+}
+
+int checkServer(const QString& uri) {
+    pg::Connection c(uri);
+    return reported(pg::checkServerStore(c));
+}
+
+// Makes the store in an empty server database, in one transaction.
+int initServer(const QString& uri) {
+    pg::Connection c(uri);
+    pg::Transaction t(c);
+    pg::createServerStore(c);
+    t.commit();
+    out(stdout, "已在数据库“" + c.shownUri() + "”中创建本程序的表。");
+    return 0;
+}
+
+// The numbers of products and sales lines in `c`'s store.
+QString counts(pg::Connection& c) {
+    const pg::Result r = c.exec("SELECT (SELECT count(*) FROM jxc), (SELECT count(*) FROM xsmx)");
+    return r.text(0, 0) + " 种商品，" + r.text(0, 1) + " 条销售明细";
+}
+
+int loadServer(const QString& uri, const QString& file) {
+    pg::Connection c(uri);
+    pg::loadIntoServer(file, c);
+    out(stdout, "已把“" + file + "”的数据载入数据库“" + c.shownUri() + "”：" + counts(c) + "。");
+    return 0;
+}
+
+// The sample is made as a file first, then loaded like any shop's books.
+int sampleServer(const QString& uri, const SampleOptions& o) {
+    pg::Connection c(uri);
+    QTemporaryDir folder;
+    if (!folder.isValid()) throw EInOutError("无法创建临时文件夹：" + folder.errorString());
+    const QString file = folder.filePath(QStringLiteral("sample.mdb"));
+    writeSampleStore(file, int(o.products), o.lines, o.seed, o.until);
+    pg::loadIntoServer(file, c);
+    out(stdout, "已在数据库“" + c.shownUri() + "”中填入示例数据：" + counts(c) + "。");
+    return 0;
+}
+
 int run(const QStringList& args) {
     if (args.isEmpty()) return usageError(QStringLiteral("缺少命令"));
     const QString command = args[0];
@@ -102,19 +165,32 @@ int run(const QStringList& args) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (command != "init" && command != "sample" && command != "check" && command != "backup")
-        return usageError("未知的命令“" + command + "”");
+    const QStringList commands = {"init", "sample", "check", "backup", "load", "link"};
+    if (!commands.contains(command)) return usageError("未知的命令“" + command + "”");
+    if (command == "load" || command == "link") {
+        if (args.size() != 3) return usageError(command == "load" ? QStringLiteral("load 需要连接地址和文件名")
+                                                                  : QStringLiteral("link 需要文件名和连接地址"));
+        const QString uri = command == "load" ? args[1] : args[2];
+        const QString file = command == "load" ? args[2] : args[1];
+        if (!pg::isServerUri(uri)) return usageError("“" + pg::withoutPassword(uri) + "”不是以 postgresql:// 开头的连接地址");
+        if (command == "load") return loadServer(uri, file);
+        writeStoreLink(file, uri);
+        out(stdout, "已写入链接文件“" + file + "”，它指向数据库“" + uri + "”。");
+        return 0;
+    }
     if (args.size() < 2) return usageError("命令 " + command + " 缺少文件名");
     const QString file = args[1];
+    const bool server = pg::isServerUri(file);
 
     if (command == "check") {
         if (args.size() > 2) return usageError(QStringLiteral("check 只接受一个文件名"));
-        const StoreCheckResult r = checkStore(file);
-        out(r.ok ? stdout : stderr, r.message);
-        return r.ok ? 0 : 1;
+        if (server) return checkServer(file);
+        if (const std::optional<QString> uri = readStoreLink(file)) return checkServer(*uri);
+        return reported(checkStore(file));
     }
     if (command == "backup") {
         if (args.size() > 2) return usageError(QStringLiteral("backup 只接受一个文件名"));
+        if (server) return usageError(QStringLiteral("backup 只用于数据库文件"));
         yieldToThePrograms();
         // A full disk or a size limit is a failure to report, not a reason to die silently.
         std::signal(SIGXFSZ, SIG_IGN);
@@ -124,12 +200,14 @@ int run(const QStringList& args) {
     }
     if (command == "init") {
         if (args.size() > 2) return usageError(QStringLiteral("init 只接受一个文件名"));
+        if (server) return initServer(file);
         createEmptyStore(file);
         out(stdout, "已创建空的数据库“" + file + "”。");
         return 0;
     }
     SampleOptions o;
     if (const QString why = parseSample(args.mid(2), o); !why.isEmpty()) return usageError(why);
+    if (server) return sampleServer(file, o);
     writeSampleStore(file, int(o.products), o.lines, o.seed, o.until);
     out(stdout, "已创建示例数据库“" + file + "”：" + QString::number(o.products) + " 种商品，" +
                     QString::number(o.lines) + " 条销售明细。");

@@ -260,7 +260,9 @@ void copyTableOut(Connection& c, const schema::Table& t, sqlite3* file) {
         throw EJxcError("无法写入备份文件：" + QString::fromUtf8(sqlite3_errmsg(file)));
 
     const QString context = "无法读取服务器上的表 " + QString::fromUtf8(t.name);
-    c.exec("COPY (SELECT " + columnList(t) + " FROM " + t.name + " ORDER BY rowid) TO STDOUT");
+    const QByteArray copy = "COPY (SELECT " + columnList(t) + " FROM " + t.name + " ORDER BY rowid) TO STDOUT";
+    if (Result started(PQexec(c.get(), copy.constData())); PQresultStatus(started.get()) != PGRES_COPY_OUT)
+        c.fail(started.get(), context);
     bool written = true;
     for (;;) {
         char* row = nullptr;

@@ -51,6 +51,10 @@ constexpr char kGeneral[] = "数据库服务器操作失败";
 constexpr char kUnreachable[] = "无法连接数据库服务器：服务器没有运行、地址或端口有误，或网络不通。请检查连接地址、网络和服务器";
 constexpr char kNoPassword[] = "数据库服务器要求密码，但没有提供。请把密码写在 ~/.pgpass 文件里，或由环境变量 PGPASSWORD 提供";
 
+// A SQLSTATE in a verbose message: five letters and digits, at least one a
+// digit, which tells it from the severity before it ("FATAL:  3D000: ...").
+const QString kStatePattern = QStringLiteral("(?=[0-9A-Z]{0,4}[0-9])[0-9A-Z]{5}");
+
 // libpq's text of a message, one line, its SQLSTATE (of a verbose message) left out.
 QString oneLine(const char* message) {
     QString text = QString::fromUtf8(message).trimmed();
@@ -61,7 +65,7 @@ QString oneLine(const char* message) {
         text.truncate(end);
         if (rest.startsWith('\t')) text += ' ' + rest.section('\n', 0, 0).trimmed();
     }
-    static const QRegularExpression code(QStringLiteral("(:\\s+)[0-9A-Z]{5}:\\s"));
+    static const QRegularExpression code(QStringLiteral("(:\\s+)") + kStatePattern + QStringLiteral(":\\s"));
     return text.replace(code, QStringLiteral("\\1"));
 }
 
@@ -97,7 +101,7 @@ QString statementErrorText(const pg_conn* conn, const pg_result* failed, const Q
 QString connectionErrorText(const pg_conn* conn, const QString& uri) {
     const char* message = conn ? PQerrorMessage(conn) : "out of memory";
     const QString context = "无法连接数据库“" + withoutPassword(uri) + "”";
-    static const QRegularExpression code(QStringLiteral(":\\s+([0-9A-Z]{5}):\\s"));
+    static const QRegularExpression code(QStringLiteral(":\\s+(") + kStatePattern + QStringLiteral("):\\s"));
     const QRegularExpressionMatch m = code.match(QString::fromUtf8(message));
     if (m.hasMatch()) return errorText(m.captured(1).toLatin1(), oneLine(message), context, uri);
     // The text is libpq's own: the server never answered.

@@ -29,7 +29,7 @@ bool parseSettings(const QString& s, std::vector<Setting>& out) {
         Setting setting{i, i, {}, {}};
         while (i < n && !s[i].isSpace() && s[i] != '=') setting.key += s[i++];
         skipBlanks();
-        if (i >= n || s[i] != '=') return false;
+        if (setting.key.isEmpty() || i >= n || s[i] != '=') return false;
         ++i;
         skipBlanks();
         const bool quoted = i < n && s[i] == '\'';

@@ -1,0 +1,126 @@
+// What a user is told of a server's refusal, chosen by its SQLSTATE, and the
+// connection texts as they may be shown: never with a password.
+#include "db/pg/PgConnection.h"
+#include "db/pg/PgErrors.h"
+#include "db/pg/PgUri.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string s(const QString& text) { return text.toStdString(); }
+
+TEST(ServerErrorText, EachKindOfRefusalHasItsExplanation) {
+    const struct {
+        const char* state;
+        const char* leads;
+    } cases[] = {
+        {"08006", "与数据库服务器的连接中断了"},
+        {"08001", "与数据库服务器的连接中断了"},
+        {"28P01", "数据库服务器拒绝登录：密码错误"},
+        {"28000", "数据库服务器拒绝登录：用户不存在"},
+        {"3D000", "数据库服务器上没有这个数据库"},
+        {"42501", "数据库服务器不允许当前用户做这一步"},
+        {"55P03", "要修改的数据正被另一台电脑（或本程序的另一个副本）锁定"},
+        {"40P01", "这一步与另一台电脑的操作互相等待（死锁）"},
+        {"40001", "另一台电脑同时改动了同样的数据"},
+        {"40003", "数据库服务器撤销了这一步"},
+        {"22P02", "数据库拒绝了这个值：它不符合该列的要求"},
+        {"22008", "数据库拒绝了这个值：它不符合该列的要求"},
+        {"23514", "数据库拒绝了这个值：它不符合该列的要求"},
+        {"23502", "数据库拒绝了这个值：该列必须有值"},
+        {"23505", "数据库拒绝了这个值：它违反了数据库的约束"},
+        {"25006", "数据库处于只读状态"},
+        {"53100", "数据库服务器的磁盘已满"},
+        {"53300", "数据库服务器的连接数已满"},
+        {"53200", "数据库服务器的资源（内存或磁盘）不足"},
+        {"57P01", "数据库服务器正在关闭，或管理员断开了连接"},
+        {"57P02", "数据库服务器正在关闭"},
+        {"57P03", "数据库服务器正在启动或关闭，暂时不接受连接"},
+        {"57014", "数据库服务器取消了这一步"},
+        {"42P01", "数据库里没有本程序要用的表，它可能不是本程序的数据库；请用 jxcdb check 检查"},
+        {"42703", "数据库里没有本程序要用的列，它可能不是本程序的数据库；请用 jxcdb check 检查"},
+        {"42883", "数据库里没有本程序要用的函数"},
+        {"42804", "标准表达式中数据类型不匹配"},
+        {"42601", "SQL 语句有误"},
+        {"XX000", "数据库服务器操作失败"},
+        {"", "数据库服务器操作失败"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        const QString text = pg::errorText(c.state, QStringLiteral("the server's words"));
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.leads))) << s(text);
+        EXPECT_TRUE(text.endsWith("（服务器：the server's words）")) << s(text);
+    }
+}
+
+TEST(ServerErrorText, ContextLeadsAndNoServerTextLeavesNoBrackets) {
+    EXPECT_EQ(pg::errorText("23514", {}, QStringLiteral("无法保存")),
+              "无法保存：数据库拒绝了这个值：它不符合该列的要求，修改没有保存");
+    EXPECT_EQ(pg::errorText("08006", QStringLiteral("  server closed\n\tthe connection  ")),
+              "与数据库服务器的连接中断了，这一步没有完成，修改没有保存。请检查网络和服务器；下一步操作时程序会重新连接"
+              "（服务器：server closed the connection）");
+}
+
+TEST(ServerErrorText, APasswordInTheServersTextIsLeftOut) {
+    const QString uri = QStringLiteral("postgresql://clerk:hunter22@shop/books");
+    const QString said[] = {
+        "could not use postgresql://clerk:hunter22@shop/books",
+        "invalid percent-encoded token: \"hunter22\"",
+        "bad setting password=hunter22 host=shop",
+        "bad setting password = 'hunter22' host=shop",
+        "see postgres://other:pa55word@elsewhere/db",
+    };
+    for (const QString& server : said) {
+        SCOPED_TRACE(s(server));
+        const QString text = pg::errorText("08006", server, {}, uri);
+        EXPECT_FALSE(text.contains("hunter22")) << s(text);
+        EXPECT_FALSE(text.contains("pa55word")) << s(text);
+    }
+    EXPECT_TRUE(pg::errorText("08006", said[0], {}, uri).contains("postgresql://clerk@shop/books"));
+}
+
+TEST(ServerUri, ShownWithoutItsPassword) {
+    const struct {
+        const char* uri;
+        const char* shown;
+    } cases[] = {
+        {"postgresql://clerk:secret@shop:5432/books?sslmode=require", "postgresql://clerk@shop:5432/books?sslmode=require"},
+        {"postgres://clerk:secret@shop/books", "postgres://clerk@shop/books"},
+        {"postgresql://clerk:@shop/books", "postgresql://clerk@shop/books"},
+        {"postgresql://clerk:se:cr%40et@shop/books", "postgresql://clerk@shop/books"},
+        {"postgresql://shop/books?password=secret&sslmode=require", "postgresql://shop/books?sslmode=require"},
+        {"postgresql://shop/books?sslmode=require&password=secret", "postgresql://shop/books?sslmode=require"},
+        {"postgresql://shop/books?pass%77ord=secret", "postgresql://shop/books"},
+        {"host=shop password=secret dbname=books", "host=shop dbname=books"},
+        {"host=shop password = 'se cret\\'s' dbname=books", "host=shop dbname=books"},
+        {"dbname=books password=secret", "dbname=books"},
+        {"host=shop dbname=postgresql://clerk:secret@shop/books", "host=shop dbname=postgresql://clerk@shop/books"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        EXPECT_EQ(s(pg::withoutPassword(QString::fromUtf8(c.uri))), c.shown);
+        EXPECT_TRUE(pg::hasPassword(QString::fromUtf8(c.uri)));
+    }
+    // Without a password, nothing changes.
+    for (const char* uri : {"postgresql://clerk@shop:5432/books?sslmode=require", "postgresql:///books?host=/run/pg",
+                            "postgresql://[::1]:5432/books", "postgresql://shop/books?passfile=/etc/pgpass",
+                            "host=shop dbname=books user=clerk", "postgresql://clerk@shop/pass:word"}) {
+        SCOPED_TRACE(uri);
+        EXPECT_EQ(s(pg::withoutPassword(QString::fromUtf8(uri))), uri);
+        EXPECT_FALSE(pg::hasPassword(QString::fromUtf8(uri)));
+    }
+}
+
+TEST(ServerUri, ConnectionTextsAreToldFromFileNames) {
+    for (const char* text : {"postgresql://shop/books", "postgres://shop/books", "postgresql:///books", "dbname=books",
+                             "host=shop dbname=books"})
+        EXPECT_TRUE(pg::isConnectionText(QString::fromUtf8(text))) << text;
+    for (const char* text : {"data.mdb", "", "/home/shop/data.mdb", "POSTGRESQL://shop/books", "mysql://shop/books",
+                             "=books", "dbname='books", "dbname books"})
+        EXPECT_FALSE(pg::isConnectionText(QString::fromUtf8(text))) << text;
+    EXPECT_TRUE(pg::isServerUri(QStringLiteral("postgres://x")));
+    EXPECT_FALSE(pg::isServerUri(QStringLiteral("dbname=books")));
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// data.mdb as a link to a server store: told from a store file by its first
+// bytes, read, and written without a password.
+#include "db/Errors.h"
+#include "db/StoreFile.h"
+#include "db/StoreLink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::string s(const QString& text) { return text.toStdString(); }
+
+class StoreLink : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString file(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    QString written(const char* name, const QByteArray& bytes) const {
+        QFile f(file(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+
+    QByteArray contents(const QString& path) const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(StoreLink, AnythingButALinkIsNone) {
+    createEmptyStore(file("store.mdb"));
+    const QString paths[] = {
+        file("store.mdb"),
+        file("missing.mdb"),
+        written("empty.mdb", {}),
+        written("text.mdb", "商品编号,商品名称\n"),
+        written("longer-word.mdb", "JXC-SERVERS\npostgresql://shop/books\n"),
+        written("no-line-break.mdb", "JXC-SERVER"),
+        written("lower-case.mdb", "jxc-server\npostgresql://shop/books\n"),
+        dir.path(),
+    };
+    for (const QString& path : paths) EXPECT_EQ(readStoreLink(path), std::nullopt) << s(path);
+}
+
+TEST_F(StoreLink, ALinkGivesItsUri) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"plain", "JXC-SERVER\npostgresql://clerk@shop:5432/books?sslmode=require\n"},
+        {"no last line break", "JXC-SERVER\npostgresql://clerk@shop:5432/books?sslmode=require"},
+        {"Windows line breaks", "JXC-SERVER\r\npostgresql://clerk@shop:5432/books?sslmode=require\r\n"},
+        {"blanks around and an empty line after", "JXC-SERVER\n  postgresql://clerk@shop:5432/books?sslmode=require \n\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readStoreLink(written("link", c.bytes)),
+                  std::optional<QString>("postgresql://clerk@shop:5432/books?sslmode=require"));
+    }
+}
+
+TEST_F(StoreLink, ABadLinkIsRefusedClearly) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        {"no second line", "JXC-SERVER\n", "缺少第二行：服务器的连接地址"},
+        {"an empty second line", "JXC-SERVER\n\npostgresql://shop/books\n", "缺少第二行"},
+        {"a file name", "JXC-SERVER\ndata.mdb\n", "的第二行“data.mdb”不是 PostgreSQL 的连接地址"},
+        {"settings", "JXC-SERVER\nhost=shop dbname=books\n", "不是 PostgreSQL 的连接地址"},
+        {"a password", "JXC-SERVER\npostgresql://clerk:secret@shop/books\n", "里写有密码，本程序不会用它"},
+        {"a password in the query", "JXC-SERVER\npostgresql://shop/books?password=secret\n", "里写有密码"},
+        {"a third line", "JXC-SERVER\npostgresql://shop/books\npostgresql://other/books\n", "只应有两行"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = written("link", c.bytes);
+        try {
+            readStoreLink(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.message().startsWith("链接文件“" + path + "”")) << s(e.message());
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << s(e.message());
+            EXPECT_FALSE(e.message().contains("secret")) << s(e.message());
+        }
+    }
+}
+
+TEST_F(StoreLink, WrittenLinkIsPrivateAndReadsBack) {
+    const mode_t umask = ::umask(0);  // the mode must not depend on the caller's umask
+    writeStoreLink(file("data.mdb"), QStringLiteral("postgresql://clerk@shop/books"));
+    ::umask(umask);
+    EXPECT_EQ(contents(file("data.mdb")), "JXC-SERVER\npostgresql://clerk@shop/books\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file("data.mdb")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+    EXPECT_EQ(readStoreLink(file("data.mdb")), std::optional<QString>("postgresql://clerk@shop/books"));
+}
+
+TEST_F(StoreLink, WritingRefusesAPasswordANonUriAndAnExistingFile) {
+    const QString existing = written("existing.mdb", "上个月的账\n");
+    const struct {
+        const char* name;
+        QString path;
+        const char* uri;
+        const char* says;
+    } cases[] = {
+        {"a password", file("a.mdb"), "postgresql://clerk:secret@shop/books", "~/.pgpass"},
+        {"a password in the query", file("b.mdb"), "postgresql://shop/books?password=secret", "PGPASSWORD"},
+        {"a file name", file("c.mdb"), "data.mdb", "“data.mdb”不是 PostgreSQL 的连接地址"},
+        {"settings", file("d.mdb"), "host=shop dbname=books", "不是 PostgreSQL 的连接地址"},
+        {"a line break", file("e.mdb"), "postgresql://shop/books\nJXC-SERVER", "不是 PostgreSQL 的连接地址"},
+        {"an existing file", existing, "postgresql://shop/books", "已存在，不会覆盖它"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            writeStoreLink(c.path, QString::fromUtf8(c.uri));
+            ADD_FAILURE() << "accepted";
+        } catch (const EJxcError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << s(e.message());
+            EXPECT_FALSE(e.message().contains("secret")) << s(e.message());
+        }
+    }
+    EXPECT_EQ(contents(existing), "上个月的账\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"existing.mdb"});
+}
+
+}  // namespace

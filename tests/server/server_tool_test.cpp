@@ -1,0 +1,135 @@
+// jxcdb on a server, run as a shop's administrator runs it: init, check,
+// sample, load and link. The build hands the tool's path over in JXC_JXCDB.
+#include "ServerDatabase.h"
+
+#include "db/pg/PgSchema.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+namespace servertest {
+namespace {
+
+struct Outcome {
+    int code = -1;
+    QString out, err;
+};
+
+const QStringList kSample = {"--products", "12", "--lines", "300", "--seed", "4", "--until", "2021-06-30"};
+
+class ServerTool : public ServerDatabase {
+protected:
+    Outcome run(const QStringList& args) const {
+        QProcess p;
+        p.setProgram(QStringLiteral(JXC_JXCDB));
+        p.setArguments(args);
+        p.setWorkingDirectory(dir.path());
+        p.start();
+        Outcome r;
+        if (!p.waitForFinished(120'000) || p.exitStatus() != QProcess::NormalExit) {
+            ADD_FAILURE() << "jxcdb did not finish: " << s(args.join(' '));
+            p.kill();
+            p.waitForFinished();
+            return r;
+        }
+        r.code = p.exitCode();
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    void succeeds(const QStringList& args) const {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.code, 0) << s(args.join(' ')) << ": " << s(r.err);
+    }
+};
+
+TEST_F(ServerTool, InitMakesAStoreThatCheckAcceptsAndInitRefusesAgain) {
+    const Outcome made = run({"init", uri()});
+    EXPECT_EQ(made.code, 0) << s(made.err);
+    EXPECT_EQ(made.out, "已在数据库“" + uri() + "”中创建本程序的表。\n");
+
+    const Outcome checked = run({"check", uri()});
+    EXPECT_EQ(checked.code, 0) << s(checked.err);
+    EXPECT_EQ(checked.out, "“" + uri() + "”是本程序的数据库。\n");
+
+    const Outcome again = run({"init", uri()});
+    EXPECT_EQ(again.code, 1);
+    EXPECT_TRUE(again.err.contains("里已有本程序的表或函数")) << s(again.err);
+    EXPECT_TRUE(pg::checkServerStore(*db).ok);
+}
+
+TEST_F(ServerTool, SampleAndLoadGiveTheBooksOfTheSampleFile) {
+    succeeds(QStringList{"sample", file("sample.mdb")} + kSample);
+    const Books books = File(file("sample.mdb")).books();
+    ASSERT_EQ(books[1].size(), 300u);
+
+    const Outcome sampled = run(QStringList{"sample", uri()} + kSample);
+    EXPECT_EQ(sampled.code, 0) << s(sampled.err);
+    EXPECT_EQ(sampled.out, "已在数据库“" + uri() + "”中填入示例数据：12 种商品，300 条销售明细。\n");
+    EXPECT_EQ(serverBooks(*db), books);
+
+    const QString other = otherDatabase();
+    const Outcome loaded = run({"load", other, file("sample.mdb")});
+    EXPECT_EQ(loaded.code, 0) << s(loaded.err);
+    EXPECT_EQ(loaded.out, "已把“" + file("sample.mdb") + "”的数据载入数据库“" + other + "”：12 种商品，300 条销售明细。\n");
+    pg::Connection loadedDb(other);
+    EXPECT_EQ(serverBooks(loadedDb), books);
+    succeeds({"check", other});
+}
+
+TEST_F(ServerTool, LinkFileSendsCheckToTheServer) {
+    succeeds({"init", uri()});
+    const Outcome linked = run({"link", "data.mdb", uri()});
+    EXPECT_EQ(linked.code, 0) << s(linked.err);
+    QFile link(file("data.mdb"));
+    ASSERT_TRUE(link.open(QIODevice::ReadOnly));
+    EXPECT_EQ(link.readAll(), "JXC-SERVER\n" + uri().toUtf8() + "\n");
+
+    const Outcome checked = run({"check", "data.mdb"});
+    EXPECT_EQ(checked.code, 0) << s(checked.err);
+    EXPECT_EQ(checked.out, "“" + uri() + "”是本程序的数据库。\n");
+
+    db->execScript("DROP TABLE xsmx");
+    const Outcome broken = run({"check", "data.mdb"});
+    EXPECT_EQ(broken.code, 1);
+    EXPECT_TRUE(broken.err.contains("“" + uri() + "”不是本程序的数据库：缺少表 xsmx")) << s(broken.err);
+}
+
+TEST_F(ServerTool, FailuresSayWhyWithoutThePassword) {
+    QTemporaryDir noServer;
+    ASSERT_TRUE(noServer.isValid());
+    succeeds(QStringList{"sample", file("sample.mdb")} + kSample);
+    const struct {
+        const char* name;
+        QStringList args;
+        int code;
+        QString says;
+    } cases[] = {
+        {"check of an empty database", {"check", uri()}, 1, "“" + uri() + "”不是本程序的数据库：缺少表 jxc"},
+        {"check with no server", {"check", "postgresql://clerk:secret@/books?host=" + noServer.path()}, 1,
+         "无法连接数据库“postgresql://clerk@/books?host=" + noServer.path() + "”：无法连接数据库服务器"},
+        {"init with no server", {"init", "postgresql://clerk:secret@/books?host=" + noServer.path()}, 1, "服务器没有运行"},
+        {"load of no store", {"load", uri(), file("no-such.mdb")}, 1, "找不到数据库文件"},
+        {"link with a password", {"link", "data.mdb", "postgresql://clerk:secret@shop/books"}, 1, "~/.pgpass"},
+        {"load without a file", {"load", uri()}, 2, "load 需要连接地址和文件名"},
+        {"load the wrong way round", {"load", file("sample.mdb"), uri()}, 2, "不是以 postgresql:// 开头的连接地址"},
+        {"link to a file", {"link", "data.mdb", file("sample.mdb")}, 2, "不是以 postgresql:// 开头的连接地址"},
+        {"link without a URI", {"link", "data.mdb"}, 2, "link 需要文件名和连接地址"},
+        {"backup of a server", {"backup", uri()}, 2, "backup 只用于数据库文件"},
+        {"init with two", {"init", uri(), uri()}, 2, "init 只接受一个文件名"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome r = run(c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_TRUE(r.err.contains(c.says)) << s(r.err);
+        EXPECT_FALSE(r.err.contains("secret")) << s(r.err);
+        EXPECT_TRUE(r.out.isEmpty()) << s(r.out);
+    }
+    EXPECT_FALSE(QFileInfo::exists(file("data.mdb")));
+    EXPECT_FALSE(has("jxc"));
+}
+
+}  // namespace
+}  // namespace servertest
