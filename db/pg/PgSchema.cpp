@@ -269,22 +269,31 @@ QStringList kindFaults(Connection& c) {
     QStringList values, constraints;
     for (const schema::Table& t : schema::kTables) {
         const QString name = QString::fromUtf8(t.name);
+        std::vector<const schema::Column*> kept;  // the columns with a kind condition
+        QStringList counts;
+        for (const schema::Column& col : t.columns)
+            if (const QString cond = serverKindCondition(col); !cond.isEmpty()) {
+                kept.push_back(&col);
+                counts << "count(*) FILTER (WHERE NOT (" + cond + "))";
+            }
+        // One pass over the table counts them all.
+        const Result bad = c.exec("SELECT " + counts.join(", ").toUtf8() + " FROM " + t.name);
         const Result defined =
             c.exec("SELECT a.attname, pg_get_constraintdef(k.oid) FROM pg_constraint k JOIN pg_attribute a "
                    "ON a.attrelid = k.conrelid AND k.conkey = ARRAY[a.attnum] "
                    "WHERE k.conrelid = to_regclass($1) AND k.contype = 'c' AND k.convalidated",
                    {utf8(t.name)});
-        for (const schema::Column& col : t.columns) {
+        for (size_t i = 0; i < kept.size(); ++i) {
+            const schema::Column& col = *kept[i];
             const QString cond = serverKindCondition(col);
-            if (cond.isEmpty()) continue;
             const QString column = QString::fromUtf8(col.name);
             const QString kind = col.kind == FieldKind::Number ? QStringLiteral("数字") : QStringLiteral("日期时间");
-            const QByteArray where = QByteArray(" FROM ") + t.name + " WHERE NOT (" + cond.toUtf8() + ")";
-            const qint64 count = c.exec("SELECT count(*)" + where).text(0, 0).toLongLong();
-            if (count > 0)
-                values << "表 " + name + " 的列“" + column + "”有 " + QString::number(count) + " 个值不是" + kind +
-                              "（如“" + c.exec("SELECT " + quoted(col.name).toUtf8() + "::text" + where + " LIMIT 1").text(0, 0) +
-                              "”）";
+            if (const QString count = bad.text(0, int(i)); count != QLatin1String("0")) {
+                const QByteArray example = "SELECT " + quoted(col.name).toUtf8() + "::text FROM " + t.name +
+                                           " WHERE NOT (" + cond.toUtf8() + ") LIMIT 1";
+                values << "表 " + name + " 的列“" + column + "”有 " + count + " 个值不是" + kind + "（如“" +
+                              c.exec(example).text(0, 0) + "”）";
+            }
             bool found = false;
             for (int row = 0; row < defined.rows() && !found; ++row)
                 found = defined.text(row, 0) == column && canonical(defined.text(row, 1)) == canonical("CHECK (" + cond + ")");

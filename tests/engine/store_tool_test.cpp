@@ -1,12 +1,12 @@
 // jxcdb, run as the user runs it: init, sample and check on files in a
 // temporary folder. The build hands the tool's path over in JXCDB.
 #include "db/Schema.h"
+#include "tests/ToolRun.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -20,10 +20,7 @@
 
 namespace {
 
-struct Result {
-    int code = -1;
-    QString out, err;
-};
+using Result = ToolRun;
 
 std::string s(const QString& text) { return text.toStdString(); }
 
@@ -153,24 +150,7 @@ protected:
 
     QString file(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
 
-    Result run(const QStringList& args) const {
-        QProcess p;
-        p.setProgram(tool);
-        p.setArguments(args);
-        p.setWorkingDirectory(dir.path());
-        p.start();
-        Result r;
-        if (!p.waitForFinished(120'000) || p.exitStatus() != QProcess::NormalExit) {
-            ADD_FAILURE() << "jxcdb did not finish: " << s(args.join(' '));
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.code = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    Result run(const QStringList& args) const { return runTool(tool, args, dir.path()); }
 
     Result init(const QString& f) const { return run({"init", f}); }
     Result sample(const QString& f, const QStringList& options = kSmallSample) const {

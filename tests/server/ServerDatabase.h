@@ -2,8 +2,10 @@
 // A database of its own for each test, cloned from the test cluster's
 // jxc_template (scripts/pg-cluster; with-pg-env sets PGHOST, PGPORT and
 // PGUSER), and the books of a server store or a store file cell by cell.
+#include "db/Errors.h"
 #include "db/Schema.h"
 #include "db/pg/PgConnection.h"
+#include "db/pg/PgSchema.h"
 #include "db/pg/PgTransaction.h"
 
 #include <QByteArray>
@@ -37,6 +39,17 @@ inline QString uniqueName(const char* stem) {
 inline std::string exact(double v) {
     char text[32];
     return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
+}
+
+// The text of the error that `step` throws; empty when it throws none.
+template <class Step>
+QString refusal(Step step) {
+    try {
+        step();
+    } catch (const EJxcError& e) {
+        return e.message();
+    }
+    return {};
 }
 
 // One table's rows in row key order, each cell as "K:key", "N:number",
@@ -146,6 +159,13 @@ protected:
     }
 
     QString uri() const { return "postgresql:///" + name; }
+
+    // The store in the test's database, as jxcdb init makes it.
+    void makeStore() {
+        pg::Transaction t(*db);
+        pg::createServerStore(*db);
+        t.commit();
+    }
     std::unique_ptr<pg::Connection> connect() const { return std::make_unique<pg::Connection>(uri()); }
     QString file(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
 

@@ -16,25 +16,7 @@
 namespace servertest {
 namespace {
 
-// The text of the error that `step` throws; empty when it throws none.
-template <class Step>
-QString refusal(Step step) {
-    try {
-        step();
-    } catch (const EDatabaseError& e) {
-        return e.message();
-    }
-    return {};
-}
-
-class ServerErrors : public ServerDatabase {
-protected:
-    void init() {
-        pg::Transaction t(*db);
-        pg::createServerStore(*db);
-        t.commit();
-    }
-};
+using ServerErrors = ServerDatabase;
 
 TEST_F(ServerErrors, AFailedConnectionIsExplainedWithoutThePassword) {
     const QString host = QString::fromLocal8Bit(qgetenv("PGHOST"));
@@ -73,14 +55,14 @@ TEST_F(ServerErrors, AFailedConnectionIsExplainedWithoutThePassword) {
 }
 
 TEST_F(ServerErrors, ARefusedStatementIsExplainedWithTheServersText) {
-    init();
+    makeStore();
     const QString reader = makeRole();
     db->execScript("GRANT SELECT ON jxc TO " + reader.toUtf8());
     const struct {
         const char* name;
         std::function<void()> step;
         const char* leads;
-        const char* server;  // part of the server's own text
+        const char* server;  // part of the server's own text, in any of its languages
     } cases[] = {
         {"a number that is none", [&] { db->exec("INSERT INTO jxc (进货单价) VALUES ('NaN')"); },
          "数据库拒绝了这个值：它不符合该列的要求，修改没有保存（服务器：", "jxc_进货单价_kind"},
@@ -107,7 +89,7 @@ TEST_F(ServerErrors, ARefusedStatementIsExplainedWithTheServersText) {
              pg::Transaction t(*db, "BEGIN READ ONLY");
              db->exec("DELETE FROM jxc");
          },
-         "数据库处于只读状态", "read-only"},
+         "数据库处于只读状态", "DELETE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +102,7 @@ TEST_F(ServerErrors, ARefusedStatementIsExplainedWithTheServersText) {
 }
 
 TEST_F(ServerErrors, ALockHeldPastTheWaitAndADeadlockAreExplained) {
-    init();
+    makeStore();
     db->execScript("INSERT INTO jxc (rowid, 商品编号) VALUES (10, 'A'), (20, 'B')");
     auto other = connect();
     // A row another till holds.
@@ -155,7 +137,7 @@ TEST_F(ServerErrors, ALockHeldPastTheWaitAndADeadlockAreExplained) {
 }
 
 TEST_F(ServerErrors, AConnectionCutOffIsExplainedAndItsTransactionWritesNothing) {
-    init();
+    makeStore();
     db->execScript("BEGIN; INSERT INTO jxc (商品编号) VALUES ('半途')");
     const QByteArray pid = QByteArray::number(db->backendPid());
     admin->exec("SELECT pg_terminate_backend($1)", {pid});
@@ -173,7 +155,7 @@ TEST_F(ServerErrors, AConnectionCutOffIsExplainedAndItsTransactionWritesNothing)
 
 // The number a comparison reads from a text, on the server as in the program.
 TEST_F(ServerErrors, ComparedNumberReadsATextAsTheProgramDoes) {
-    init();
+    makeStore();
     const char* texts[] = {"2014", " 2014 ", "+5", "-5", "5.", ".5", ".", "-.", "1e5", "1E+5", "1e-7", "0.1", "-0",
                            "007", "1e400", "-1e400", "1e-400", "1.7976931348623157e308", "1.7976931348623159e308",
                            "4.9e-324", "2e-324", "3e-324", "1e4931", "1e4933", "0.00000000000000000001e320",
@@ -209,7 +191,7 @@ TEST_F(ServerErrors, ComparedNumberReadsATextAsTheProgramDoes) {
 }
 
 TEST_F(ServerErrors, DatePartsAndTheirComparisons) {
-    init();
+    makeStore();
     db->execScript("INSERT INTO xsmx (销售日期, 销售金额) VALUES ('2014-01-31', 1), ('2014-02-01', 2), ('2013-12-31', 4)");
     // As the program's statements are sent: the text side read as a number.
     const pg::Result r = db->exec(
@@ -228,7 +210,7 @@ TEST_F(ServerErrors, DatePartsAndTheirComparisons) {
 }
 
 TEST_F(ServerErrors, EveryWriteTellsTheOtherTills) {
-    init();
+    makeStore();
     auto listener = connect();
     listener->execScript("LISTEN jxc_changed");
     db->execScript("INSERT INTO jxc (商品编号) VALUES ('P1'); UPDATE kcbj SET 库存报警数 = 3; DELETE FROM xsmx");

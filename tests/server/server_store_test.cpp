@@ -18,12 +18,6 @@ namespace {
 
 class ServerStore : public ServerDatabase {
 protected:
-    void init() {
-        pg::Transaction t(*db);
-        pg::createServerStore(*db);
-        t.commit();
-    }
-
     // A store file whose cells are the hard cases: empty texts beside NULLs,
     // texts with tabs, line breaks and backslashes, numbers with no short
     // decimal, a date-time, and row keys with gaps, not in the order the rows
@@ -50,7 +44,7 @@ protected:
 };
 
 TEST_F(ServerStore, InitMakesAStoreTheCheckAccepts) {
-    init();
+    makeStore();
     const StoreCheckResult r = pg::checkServerStore(*db);
     EXPECT_TRUE(r.ok) << s(r.message);
     EXPECT_TRUE(r.message.contains("“" + uri() + "”是本程序的数据库")) << s(r.message);
@@ -110,7 +104,7 @@ TEST_F(ServerStore, CheckNamesTheFirstFault) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.init) init();
+        if (c.init) makeStore();
         if (*c.sql) db->execScript(c.sql);
         const StoreCheckResult r = pg::checkServerStore(*db);
         EXPECT_FALSE(r.ok);
@@ -126,7 +120,7 @@ TEST_F(ServerStore, CheckNamesTheFirstFault) {
 }
 
 TEST_F(ServerStore, CheckOfADatabaseItMayNotReadSaysSo) {
-    init();
+    makeStore();
     const QString role = makeRole();
     pg::Connection reader("postgresql://" + role + "@/" + name);
     const StoreCheckResult r = pg::checkServerStore(reader);
@@ -150,21 +144,17 @@ TEST_F(ServerStore, InitAndLoadRefuseADatabaseThatHasAnyOfTheStore) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.sql) db->execScript(c.sql);
-        else init();
+        else makeStore();
         const Books before = c.sql ? Books{} : serverBooks(*db);
         const std::function<void()> attempts[] = {
-            [&] { init(); },
+            [&] { makeStore(); },
             [&] { pg::loadIntoServer(source, *db); },
         };
         for (const auto& attempt : attempts) {
-            try {
-                attempt();
-                ADD_FAILURE() << "accepted";
-            } catch (const EDatabaseError& e) {
-                EXPECT_TRUE(e.message().contains("里已有本程序的表或函数")) << s(e.message());
-                EXPECT_TRUE(e.message().contains(c.names)) << s(e.message());
-                EXPECT_TRUE(e.message().contains(uri())) << s(e.message());
-            }
+            const QString text = refusal(attempt);
+            EXPECT_TRUE(text.contains("里已有本程序的表或函数")) << s(text);
+            EXPECT_TRUE(text.contains(c.names)) << s(text);
+            EXPECT_TRUE(text.contains(uri())) << s(text);
         }
         if (!c.sql) {
             EXPECT_EQ(serverBooks(*db), before);
@@ -253,12 +243,8 @@ TEST_F(ServerStore, ALoadThatFailsLeavesNothing) {
             File f(source);
             c.spoil(f);
         }
-        try {
-            pg::loadIntoServer(source, *db);
-            ADD_FAILURE() << "accepted";
-        } catch (const EDatabaseError& e) {
-            EXPECT_TRUE(e.message().contains(c.says)) << s(e.message());
-        }
+        const QString text = refusal([&] { pg::loadIntoServer(source, *db); });
+        EXPECT_TRUE(text.contains(c.says)) << s(text);
         EXPECT_TRUE(db->ok());
         for (const char* object : {"jxc", "xsmx", "kcbj", "year(timestamp)", "compared_number(text)", "jxc_changed()"})
             EXPECT_FALSE(has(object)) << object;
@@ -290,12 +276,8 @@ TEST_F(ServerStore, BackupReplacesAnOldFileOnlyWhenItSucceeds) {
     const Books old = fileBooks(backup);
 
     // A database with no store: nothing to back up.
-    try {
-        pg::backupFromServer(*db, backup);
-        ADD_FAILURE() << "accepted";
-    } catch (const EJxcError& e) {
-        EXPECT_TRUE(e.message().contains("无法读取服务器上的表 jxc")) << s(e.message());
-    }
+    const QString text = refusal([&] { pg::backupFromServer(*db, backup); });
+    EXPECT_TRUE(text.contains("无法读取服务器上的表 jxc")) << s(text);
     EXPECT_EQ(fileBooks(backup), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"backup.mdb"});
     EXPECT_TRUE(db->ok());

@@ -3,57 +3,35 @@
 #include "ServerDatabase.h"
 
 #include "db/pg/PgSchema.h"
+#include "tests/ToolRun.h"
 
 #include <QFileInfo>
-#include <QProcess>
 
 namespace servertest {
 namespace {
-
-struct Outcome {
-    int code = -1;
-    QString out, err;
-};
 
 const QStringList kSample = {"--products", "12", "--lines", "300", "--seed", "4", "--until", "2021-06-30"};
 
 class ServerTool : public ServerDatabase {
 protected:
-    Outcome run(const QStringList& args) const {
-        QProcess p;
-        p.setProgram(QStringLiteral(JXC_JXCDB));
-        p.setArguments(args);
-        p.setWorkingDirectory(dir.path());
-        p.start();
-        Outcome r;
-        if (!p.waitForFinished(120'000) || p.exitStatus() != QProcess::NormalExit) {
-            ADD_FAILURE() << "jxcdb did not finish: " << s(args.join(' '));
-            p.kill();
-            p.waitForFinished();
-            return r;
-        }
-        r.code = p.exitCode();
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    ToolRun run(const QStringList& args) const { return runTool(QStringLiteral(JXC_JXCDB), args, dir.path()); }
 
     void succeeds(const QStringList& args) const {
-        const Outcome r = run(args);
+        const ToolRun r = run(args);
         EXPECT_EQ(r.code, 0) << s(args.join(' ')) << ": " << s(r.err);
     }
 };
 
 TEST_F(ServerTool, InitMakesAStoreThatCheckAcceptsAndInitRefusesAgain) {
-    const Outcome made = run({"init", uri()});
+    const ToolRun made = run({"init", uri()});
     EXPECT_EQ(made.code, 0) << s(made.err);
     EXPECT_EQ(made.out, "已在数据库“" + uri() + "”中创建本程序的表。\n");
 
-    const Outcome checked = run({"check", uri()});
+    const ToolRun checked = run({"check", uri()});
     EXPECT_EQ(checked.code, 0) << s(checked.err);
     EXPECT_EQ(checked.out, "“" + uri() + "”是本程序的数据库。\n");
 
-    const Outcome again = run({"init", uri()});
+    const ToolRun again = run({"init", uri()});
     EXPECT_EQ(again.code, 1);
     EXPECT_TRUE(again.err.contains("里已有本程序的表或函数")) << s(again.err);
     EXPECT_TRUE(pg::checkServerStore(*db).ok);
@@ -64,13 +42,13 @@ TEST_F(ServerTool, SampleAndLoadGiveTheBooksOfTheSampleFile) {
     const Books books = File(file("sample.mdb")).books();
     ASSERT_EQ(books[1].size(), 300u);
 
-    const Outcome sampled = run(QStringList{"sample", uri()} + kSample);
+    const ToolRun sampled = run(QStringList{"sample", uri()} + kSample);
     EXPECT_EQ(sampled.code, 0) << s(sampled.err);
     EXPECT_EQ(sampled.out, "已在数据库“" + uri() + "”中填入示例数据：12 种商品，300 条销售明细。\n");
     EXPECT_EQ(serverBooks(*db), books);
 
     const QString other = otherDatabase();
-    const Outcome loaded = run({"load", other, file("sample.mdb")});
+    const ToolRun loaded = run({"load", other, file("sample.mdb")});
     EXPECT_EQ(loaded.code, 0) << s(loaded.err);
     EXPECT_EQ(loaded.out, "已把“" + file("sample.mdb") + "”的数据载入数据库“" + other + "”：12 种商品，300 条销售明细。\n");
     pg::Connection loadedDb(other);
@@ -80,18 +58,18 @@ TEST_F(ServerTool, SampleAndLoadGiveTheBooksOfTheSampleFile) {
 
 TEST_F(ServerTool, LinkFileSendsCheckToTheServer) {
     succeeds({"init", uri()});
-    const Outcome linked = run({"link", "data.mdb", uri()});
+    const ToolRun linked = run({"link", "data.mdb", uri()});
     EXPECT_EQ(linked.code, 0) << s(linked.err);
     QFile link(file("data.mdb"));
     ASSERT_TRUE(link.open(QIODevice::ReadOnly));
     EXPECT_EQ(link.readAll(), "JXC-SERVER\n" + uri().toUtf8() + "\n");
 
-    const Outcome checked = run({"check", "data.mdb"});
+    const ToolRun checked = run({"check", "data.mdb"});
     EXPECT_EQ(checked.code, 0) << s(checked.err);
     EXPECT_EQ(checked.out, "“" + uri() + "”是本程序的数据库。\n");
 
     db->execScript("DROP TABLE xsmx");
-    const Outcome broken = run({"check", "data.mdb"});
+    const ToolRun broken = run({"check", "data.mdb"});
     EXPECT_EQ(broken.code, 1);
     EXPECT_TRUE(broken.err.contains("“" + uri() + "”不是本程序的数据库：缺少表 xsmx")) << s(broken.err);
 }
@@ -121,7 +99,7 @@ TEST_F(ServerTool, FailuresSayWhyWithoutThePassword) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome r = run(c.args);
+        const ToolRun r = run(c.args);
         EXPECT_EQ(r.code, c.code);
         EXPECT_TRUE(r.err.contains(c.says)) << s(r.err);
         EXPECT_FALSE(r.err.contains("secret")) << s(r.err);
