@@ -1,7 +1,11 @@
 #include "db/AutoBackup.h"
 
+#include "db/Errors.h"
 #include "db/FileErrors.h"
 #include "db/StoreCheck.h"
+#include "db/StoreLink.h"
+#include "db/pg/PgConnection.h"
+#include "db/pg/PgCopy.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,6 +50,16 @@ struct Db {
 // store, so the copy is one moment of it even while the program writes.
 QString copyStore(const QString& store, const QString& target)
 {
+    // Books on a server are copied as one moment of them into a store file.
+    try {
+        if (const std::optional<QString> uri = readStoreLink(store)) {
+            pg::Connection server(*uri);
+            pg::backupFromServer(server, target);
+            return {};
+        }
+    } catch (const EJxcError& e) {
+        return e.message();
+    }
     Db source, copy;
     if (sqlite3_open_v2(QFile::encodeName(store).constData(), &source.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return "无法打开数据库“" + store + "”：" + source.error();

@@ -5,6 +5,7 @@
 #include "db/pg/PgSchema.h"
 #include "tests/ToolRun.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace servertest {
@@ -72,6 +73,21 @@ TEST_F(ServerTool, LinkFileSendsCheckToTheServer) {
     const ToolRun broken = run({"check", "data.mdb"});
     EXPECT_EQ(broken.code, 1);
     EXPECT_TRUE(broken.err.contains("“" + uri() + "”不是本程序的数据库：缺少表 xsmx")) << s(broken.err);
+}
+
+// The automatic backup of a till whose data.mdb links to the server: a store
+// file in backups/ beside the link, with the server's books.
+TEST_F(ServerTool, BackupThroughALinkWritesTheServersBooksBesideIt) {
+    succeeds(QStringList{"sample", uri()} + kSample);
+    succeeds({"link", "data.mdb", uri()});
+    const ToolRun backedUp = run({"backup", "data.mdb"});
+    EXPECT_EQ(backedUp.code, 0) << s(backedUp.err);
+    const QStringList copies = QDir(file("backups")).entryList({QStringLiteral("data-*.mdb")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1) << s(copies.join(' '));
+    const QString copy = QDir(file("backups")).filePath(copies[0]);
+    succeeds({"check", copy});
+    EXPECT_EQ(File(copy).books(), serverBooks(*db));
+    EXPECT_FALSE(QFileInfo::exists(file("backup-failure.txt")));
 }
 
 TEST_F(ServerTool, FailuresSayWhyWithoutThePassword) {
