@@ -185,6 +185,9 @@ std::shared_ptr<PgStore> PgStore::open(const QString& uri) {
     if (auto it = pool().find(uri); it != pool().end())
         if (auto h = it->second.lock(); h && h->usable()) return h;
     auto conn = std::make_unique<pg::Connection>(uri);
+    // What the server says besides its answers (a session it ends) is no
+    // message for the user; the errors carry their own texts.
+    PQsetNoticeProcessor(conn->get(), [](void*, const char*) {}, nullptr);
     // Another till's commits are announced by the tables' triggers.
     conn->exec("LISTEN jxc_changed");
     const QString shown = conn->shownUri();

@@ -1,9 +1,13 @@
 #pragma once
 // The test cluster as the tests see it. In the server run (JXC_TEST_SERVER
 // set, JXC_PG_ENV naming the cluster's settings) every test store is a fresh
-// database cloned from jxc_template, which holds an empty store, and
+// database cloned from one that holds an empty store, and
 // data.mdb is a link to it; the same tests then show that the program
 // behaves on a server as on a file.
+#include "db/pg/PgConnection.h"
+#include "db/pg/PgSchema.h"
+#include "db/pg/PgTransaction.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -65,11 +69,38 @@ inline QString run(const QString& database, const QString& sql, bool expectSucce
     return out;
 }
 
+// The database every test store is cloned from: the cluster's empty
+// jxc_template with an empty store made in it, once for the whole cluster
+// (the engine and window runs may start at the same moment).
+inline QString storeTemplate() {
+    static const QString name = [] {
+        const QString t = QStringLiteral("jxc_store_template");
+        PGconn* c = connect(QStringLiteral("postgres"));
+        PQclear(PQexec(c, "SELECT pg_advisory_lock(20261213)"));
+        if (run(QStringLiteral("postgres"), "SELECT 1 FROM pg_database WHERE datname='" + t + "'") == "<none>") {
+            run(QStringLiteral("postgres"), "CREATE DATABASE " + t + "_new TEMPLATE jxc_template");
+            try {
+                pg::Connection store("postgresql:///" + t + "_new");
+                pg::Transaction tx(store);
+                pg::createServerStore(store);
+                tx.commit();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "no store in the template: " << e.what();
+            }
+            run(QStringLiteral("postgres"), "ALTER DATABASE " + t + "_new RENAME TO " + t);
+        }
+        PQclear(PQexec(c, "SELECT pg_advisory_unlock(20261213)"));
+        PQfinish(c);
+        return t;
+    }();
+    return name;
+}
+
 // A new database with an empty store; its name.
 inline QString newDatabase() {
     static std::atomic<int> made{0};
     const QString name = "jxc_test_" + QString::number(getpid()) + '_' + QString::number(++made);
-    run(QStringLiteral("postgres"), "CREATE DATABASE " + name + " TEMPLATE jxc_template");
+    run(QStringLiteral("postgres"), "CREATE DATABASE " + name + " TEMPLATE " + storeTemplate());
     return name;
 }
 

@@ -1,0 +1,126 @@
+// What a till meets on a server that a file never does, through the
+// program's own queries on a data.mdb that links to the server: a role that
+// may only read, a connection cut off under it, a row another till keeps
+// locked. Each command fails with its clear text, writes nothing, and the
+// next one works.
+#include "ServerDatabase.h"
+
+#include "db/ADOConnection.h"
+#include "db/ADOQuery.h"
+#include "db/ConnectionString.h"
+#include "db/LockWait.h"
+#include "db/Store.h"
+#include "db/StoreLink.h"
+
+#include <QDir>
+
+namespace servertest {
+namespace {
+
+class ServerProgram : public ServerDatabase {
+protected:
+    void SetUp() override {
+        ServerDatabase::SetUp();
+        makeStore();
+        db->execScript("INSERT INTO jxc (商品编号, 商品名称, 单位, 进货单价) VALUES ('P1', '铅笔', '支', 1.5)");
+        previous_ = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+    }
+    void TearDown() override {
+        QDir::setCurrent(previous_);
+        lockwait::setTimeoutMs(lockwait::kDefaultTimeoutMs);
+        ServerDatabase::TearDown();
+    }
+
+    // The till: data.mdb links to the test's database as `user` (empty: the
+    // cluster's own), and a query holds the products.
+    struct Till {
+        TADOConnection conn;
+        TADOQuery q{&conn};
+        explicit Till() {
+            conn.setConnectionString(connstr::shortForm());
+            q.SQL.Add(QStringLiteral("select * from jxc"));
+            q.Open();
+        }
+    };
+    void link(const QString& user = {}) {
+        writeStoreLink(file("data.mdb"), user.isEmpty() ? uri() : "postgresql://" + user + "@/" + name);
+    }
+
+    QString unitOnServer() { return db->exec("SELECT 单位 FROM jxc").text(0, 0); }
+
+    // Changes the unit of the till's product; the error text, empty on success.
+    static QString changeUnit(Till& till, const QString& unit) {
+        return refusal([&] {
+            till.q.Edit();
+            till.q.FieldByName(QStringLiteral("单位")).SetAsString(unit);
+            till.q.Post();
+        });
+    }
+
+private:
+    QString previous_;
+};
+
+TEST_F(ServerProgram, ARoleThatMayOnlyReadIsToldSoAndNothingChanges) {
+    const QString clerk = makeRole();
+    db->execScript("GRANT SELECT ON jxc, xsmx, kcbj TO " + clerk.toUtf8());
+    link(clerk);
+    Till till;
+    ASSERT_EQ(till.q.RecordCount(), 1);
+    const QString why = changeUnit(till, QStringLiteral("盒"));
+    EXPECT_TRUE(why.startsWith(QStringLiteral("数据库服务器不允许当前用户做这一步"))) << s(why);
+    EXPECT_EQ(unitOnServer(), QStringLiteral("支"));
+    EXPECT_EQ(till.q.FieldByName(QStringLiteral("单位")).AsString(), QStringLiteral("支"));
+}
+
+TEST_F(ServerProgram, AConnectionCutOffMidCommandWritesNothingAndTheNextCommandReconnects) {
+    link();
+    Till till;
+    // The server ends every session of the database but the test's own.
+    const auto cutOff = [&] {
+        admin->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = $1 AND pid <> $2",
+                    {name.toUtf8(), QByteArray::number(db->backendPid())});
+    };
+    QString why;
+    {
+        StoreTransaction command(till.conn.handle());
+        ASSERT_EQ(changeUnit(till, QStringLiteral("盒")), QString());
+        cutOff();
+        why = changeUnit(till, QStringLiteral("箱"));
+        if (why.isEmpty()) why = refusal([&] { command.commit(); });
+    }
+    EXPECT_TRUE(why.startsWith(QStringLiteral("与数据库服务器的连接中断了"))) << s(why);
+    EXPECT_EQ(unitOnServer(), QStringLiteral("支"));
+    EXPECT_EQ(till.q.FieldByName(QStringLiteral("单位")).AsString(), QStringLiteral("支"));
+
+    // Between commands a lost connection is simply made again.
+    cutOff();
+    EXPECT_EQ(changeUnit(till, QStringLiteral("盒")), QString());
+    EXPECT_EQ(unitOnServer(), QStringLiteral("盒"));
+}
+
+TEST_F(ServerProgram, ARowAnotherTillKeepsLockedIsWaitedForOnceInACommand) {
+    lockwait::setTimeoutMs(200);
+    link();
+    Till till;
+    auto other = connect();
+    other->execScript("BEGIN; SELECT * FROM jxc FOR UPDATE");
+    const int before = lockwait::timeoutsRunOut();
+    {
+        lockwait::Scope command;
+        const QString why = changeUnit(till, QStringLiteral("盒"));
+        EXPECT_TRUE(why.contains(QStringLiteral("锁定"))) << s(why);
+        EXPECT_TRUE(lockwait::spent());
+        // The rest of the command does not wait again.
+        EXPECT_TRUE(changeUnit(till, QStringLiteral("箱")).contains(QStringLiteral("锁定")));
+    }
+    EXPECT_EQ(lockwait::timeoutsRunOut() - before, 2);
+    other->execScript("ROLLBACK");
+    EXPECT_EQ(unitOnServer(), QStringLiteral("支"));
+    EXPECT_EQ(changeUnit(till, QStringLiteral("盒")), QString());
+    EXPECT_EQ(unitOnServer(), QStringLiteral("盒"));
+}
+
+}  // namespace
+}  // namespace servertest
