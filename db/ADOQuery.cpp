@@ -4,12 +4,12 @@
 #include "db/Dialect.h"
 #include "db/Errors.h"
 #include "db/Regional.h"
+#include "db/RowWriter.h"
 #include "db/Store.h"
 #include "purchasing/NumberText.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <set>
 
 namespace {
@@ -23,12 +23,6 @@ std::function<void(const QString&, int)>& readHook() {
     return hook;
 }
 
-QString quoteName(const QString& n) {
-    QString q = n;
-    q.replace('"', QStringLiteral("\"\""));
-    return '"' + q + '"';
-}
-
 CellRef refOf(const CellValue& v) {
     CellRef r;
     r.type = v.type;
@@ -38,8 +32,6 @@ CellRef refOf(const CellValue& v) {
     r.length = uint32_t(v.text.size());
     return r;
 }
-
-void bindValue(Cursor& st, int i, const CellValue& v) { st.bind(i, refOf(v)); }
 
 CellValue textValue(const QString& s) {
     CellValue v;
@@ -344,7 +336,7 @@ bool TADOQuery::adoptLoaded(const QString& key, quint64 now) {
 // whole table in key order: each takes its stored state, is added in its
 // place, or goes.
 void TADOQuery::bringUpToDate(RowStore& rows, const QString& table, const std::vector<qint64>& keys) {
-    const QString sql = "SELECT rowid, * FROM " + quoteName(table) + " WHERE rowid=?1";
+    const QString sql = "SELECT rowid, * FROM " + RowWriter::quoteName(table) + " WHERE rowid=?1";
     const std::unique_ptr<Cursor> cursor = connection_->handle()->prepare(sql);
     Cursor& st = *cursor;
     int found = 0;
@@ -619,12 +611,19 @@ void TADOQuery::Post() {
     requireActive();
     if (state_ != State::Edit && state_ != State::Insert) return;
     const auto& handle = connection_->handle();
-    const QString table = quoteName(table_);
+    RowWriter writer(*handle, table_, names_);
     const int cols = fieldCount();
     std::vector<CellValue> previous;
     bool hasPrevious = false;
     // Rows of a whole table stay exact through this query's own writes.
     const bool wereExact = exactNow();
+    std::vector<int> set;
+    std::vector<CellValue> values;
+    for (int c = 0; c < cols; ++c)
+        if (buffer_[size_t(c)]) {
+            set.push_back(c);
+            values.push_back(*buffer_[size_t(c)]);
+        }
 
     try {
         if (state_ == State::Edit) {
@@ -633,30 +632,16 @@ void TADOQuery::Post() {
                 return;
             }
             readDeferredBefore(table_);
-            QStringList sets;
-            std::vector<int> changed;
-            for (int c = 0; c < cols; ++c)
-                if (buffer_[size_t(c)]) changed.push_back(c);
-            for (size_t i = 0; i < changed.size(); ++i)
-                sets << quoteName(names_[changed[i]]) + "=?" + QString::number(i + 1);
             // The row rests on what it changes and on what it was computed from.
-            std::vector<int> checked = changed;
+            std::vector<int> checked = set;
             checked.insert(checked.end(), restsOn_.begin(), restsOn_.end());
             std::sort(checked.begin(), checked.end());
             checked.erase(std::unique(checked.begin(), checked.end()), checked.end());
-            const int keyArg = int(changed.size()) + 1;
-            const QString sql = "UPDATE " + table + " SET " + sets.join(',') + " WHERE rowid=?" +
-                                QString::number(keyArg) + " AND " + rowUnchanged(checked, keyArg + 1);
-            const std::unique_ptr<Cursor> st = handle->prepare(sql);
-            for (size_t i = 0; i < changed.size(); ++i) bindValue(*st, int(i + 1), *buffer_[size_t(changed[i])]);
             const qint64 key = rows_.key(cur_);
-            st->bindInt(keyArg, key);
-            bindSnapshot(*st, checked, keyArg + 1);
-            while (st->step()) {}
-            if (st->rowsChanged() != 1) refuseStaleRow(key, QStringLiteral("本次修改没有保存"));
+            writer.update(key, set, values, checked, rows_, cur_, QStringLiteral("本次修改没有保存"));
             std::vector<CellValue> old = rows_.rowValues(cur_);
             std::vector<CellValue> now = old;
-            for (int c : changed) now[size_t(c)] = *buffer_[size_t(c)];
+            for (size_t i = 0; i < set.size(); ++i) now[size_t(set[i])] = values[i];
             rows_.replaceRow(cur_, key, now);
             const int index = cur_;
             const quint64 gen = generation_;
@@ -667,25 +652,11 @@ void TADOQuery::Post() {
             hasPrevious = true;
         } else {
             readDeferredBefore(table_);
-            QStringList names, marks;
-            std::vector<int> set;
-            for (int c = 0; c < cols; ++c)
-                if (buffer_[size_t(c)]) {
-                    set.push_back(c);
-                    names << quoteName(names_[c]);
-                    marks << "?" + QString::number(set.size());
-                }
-            const QString sql = set.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
-                                            : "INSERT INTO " + table + " (" + names.join(',') + ") VALUES (" +
-                                                  marks.join(',') + ")";
-            const std::unique_ptr<Cursor> st = handle->prepare(sql);
-            for (size_t i = 0; i < set.size(); ++i) bindValue(*st, int(i + 1), *buffer_[size_t(set[i])]);
-            while (st->step()) {}
-            const qint64 key = st->insertedKey();
+            const qint64 key = writer.insert(set, values);
             // A row that a read would not put last leaves the rows out of key order.
             if (rows_.rows() > 0 && key <= rows_.key(rows_.rows() - 1)) wholeTable_ = false;
             std::vector<CellValue> now(static_cast<size_t>(cols));
-            for (int c : set) now[size_t(c)] = *buffer_[size_t(c)];
+            for (size_t i = 0; i < set.size(); ++i) now[size_t(set[i])] = values[i];
             rows_.appendRow(key, now);
             const int index = rows_.rows() - 1;
             const quint64 gen = generation_;
@@ -708,28 +679,6 @@ void TADOQuery::Post() {
     notifyChange(DataSetEvent::Posted, std::move(previous), hasPrevious);
     notify(DataSetEvent::Moved);
     if (handle->inTransaction()) Store::runWriteHook();
-}
-
-// Optimistic check, which a write based on this snapshot must pass: the
-// columns it rests on still hold what the snapshot read, so nothing another
-// window or another copy of the program wrote since is overwritten or lost.
-QString TADOQuery::rowUnchanged(const std::vector<int>& columns, int firstArg) const {
-    QStringList checks;
-    for (size_t i = 0; i < columns.size(); ++i)
-        checks << quoteName(names_[columns[i]]) + " IS NOT DISTINCT FROM ?" + QString::number(firstArg + int(i));
-    return checks.join(" AND ");
-}
-
-void TADOQuery::bindSnapshot(Cursor& st, const std::vector<int>& columns, int firstArg) const {
-    for (size_t i = 0; i < columns.size(); ++i) st.bind(firstArg + int(i), rows_.cell(cur_, columns[i]));
-}
-
-void TADOQuery::refuseStaleRow(qint64 key, const QString& outcome) {
-    const std::unique_ptr<Cursor> probe =
-        connection_->handle()->prepare("SELECT 1 FROM " + quoteName(table_) + " WHERE rowid=?1");
-    probe->bindInt(1, key);
-    throw EDatabaseError(probe->step() ? "该记录已被其他窗口或程序修改，" + outcome + "，请刷新后重试"
-                                      : "该记录已被其他窗口或程序删除，" + outcome);
 }
 
 void TADOQuery::applyUndoRow(qint64 key, int index, std::optional<std::vector<CellValue>> old, bool removeRow) {
@@ -765,14 +714,7 @@ void TADOQuery::Delete() {
     const bool wereExact = exactNow();
     const qint64 key = rows_.key(cur_);
     // A deletion rests on the whole row as it was read.
-    std::vector<int> all(static_cast<size_t>(fieldCount()));
-    std::iota(all.begin(), all.end(), 0);
-    const std::unique_ptr<Cursor> st =
-        handle->prepare("DELETE FROM " + quoteName(table_) + " WHERE rowid=?1 AND " + rowUnchanged(all, 2));
-    st->bindInt(1, key);
-    bindSnapshot(*st, all, 2);
-    while (st->step()) {}
-    if (st->rowsChanged() != 1) refuseStaleRow(key, QStringLiteral("没有删除"));
+    RowWriter(*handle, table_, names_).remove(key, rows_, cur_, QStringLiteral("没有删除"));
     std::vector<CellValue> old = rows_.rowValues(cur_);
     const int index = cur_;
     rows_.removeRow(cur_);

@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 
-class Cursor;
 class TADOConnection;
 class TADOQuery;
 
@@ -165,9 +164,6 @@ private:
     void requireWritable() const;
     void notify(DataSetEvent e);
     void moveCursor(int index);
-    QString rowUnchanged(const std::vector<int>& columns, int firstArg) const;
-    void bindSnapshot(Cursor& st, const std::vector<int>& columns, int firstArg) const;
-    [[noreturn]] void refuseStaleRow(qint64 key, const QString& outcome);
     // The rows of `key` already in memory, brought up to `now` when only
     // this program's own writes changed them since; false when there are none.
     bool adoptLoaded(const QString& key, quint64 now);
