@@ -14,9 +14,7 @@ TADOConnection::~TADOConnection() {
 }
 
 void TADOConnection::Open() {
-    // A server that went away is reached anew by the next command.
-    if (handle_ && handle_->usable()) return;
-    handle_.reset();
+    if (handle_) return;
     const QString path = connstr::dataSourcePath(connectionString_, QDir::currentPath());
     if (const std::optional<QString> uri = readStoreLink(path)) handle_ = PgStore::open(*uri);
     else handle_ = SqliteStore::open(path);

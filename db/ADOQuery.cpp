@@ -188,7 +188,7 @@ void TADOQuery::setParameter(const QString& name, const QVariant& value) {
 void TADOQuery::Open() {
     if (Active()) return;
     if (!connection_) throw EDatabaseError(QStringLiteral("查询没有连接到数据库"));
-    const auto& handle = connection_->handle();
+    const std::shared_ptr<Store> handle = connection_->handle();
     const QString text = dialect::toSqlite(SQL.Text());
     const QString table = dialect::plainSelectTable(text);
     const bool keyed = !table.isEmpty();
@@ -309,7 +309,7 @@ std::vector<CellValue> valuesOf(const Cursor& st, int first, int count) {
 }  // namespace
 
 bool TADOQuery::adoptLoaded(const QString& key, quint64 now) {
-    const auto& handle = connection_->handle();
+    const std::shared_ptr<Store> handle = connection_->handle();
     auto found = handle->snapshots().take(key);
     if (!found) return false;
     if (found->version != now) {
@@ -406,7 +406,7 @@ bool mayReadFrom(const TADOQuery& q, const QString& table) {
 }  // namespace
 
 void TADOQuery::readDeferredBefore(const QString& table) {
-    const auto& handle = connection_->handle();
+    const std::shared_ptr<Store> handle = connection_->handle();
     std::vector<TADOQuery*> due;
     for (TADOQuery* q : liveQueries())
         if (q != this && q->unread_ && q->readBeforeWrites_ && q->connection_ && q->connection_->Connected() &&
@@ -436,7 +436,7 @@ void TADOQuery::Close() {
     // wrote, stay for a query that opens the same statement again soon.
     if (!unread_ && !shareKey_.isEmpty() && connection_ && connection_->Connected() &&
         !connection_->handle()->inTransaction()) {
-        const auto& handle = connection_->handle();
+        const std::shared_ptr<Store> handle = connection_->handle();
         std::vector<qint64> written;
         if (version_ == versionNow() || canCatchUp(*handle, table_, wholeTable_, version_, rows_.rows(), written))
             handle->snapshots().keep(shareKey_, std::move(rows_), meta(), version_);
@@ -610,7 +610,7 @@ void TADOQuery::setCell(int col, CellValue value) {
 void TADOQuery::Post() {
     requireActive();
     if (state_ != State::Edit && state_ != State::Insert) return;
-    const auto& handle = connection_->handle();
+    const std::shared_ptr<Store> handle = connection_->handle();
     RowWriter writer(*handle, table_, names_);
     const int cols = fieldCount();
     std::vector<CellValue> previous;
@@ -710,7 +710,7 @@ void TADOQuery::Delete() {
     if (rows_.rows() == 0 || cur_ < 0) throw EDatabaseError(QStringLiteral("没有可以删除的记录"));
     if (table_.isEmpty()) throw EDatabaseError(QStringLiteral("该查询结果是只读的，不能删除"));
     readDeferredBefore(table_);
-    const auto& handle = connection_->handle();
+    const std::shared_ptr<Store> handle = connection_->handle();
     const bool wereExact = exactNow();
     const qint64 key = rows_.key(cur_);
     // A deletion rests on the whole row as it was read.

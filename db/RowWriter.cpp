@@ -27,7 +27,7 @@ QString RowWriter::quoteName(const QString& name) {
 QString RowWriter::unchanged(const std::vector<int>& columns, int firstArg) const {
     QStringList checks;
     for (size_t i = 0; i < columns.size(); ++i)
-        checks << quoteName(names_[columns[i]]) + " IS NOT DISTINCT FROM ?" + QString::number(firstArg + int(i));
+        checks << quoteName(names_[columns[i]]) + " IS ?" + QString::number(firstArg + int(i));
     return checks.join(QStringLiteral(" AND "));
 }
 

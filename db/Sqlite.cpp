@@ -239,7 +239,7 @@ public:
     bool step() override {
         const bool row = st_.step();
         if (!row) {
-            changed_ = sqlite3_changes64(db_);
+            changed_ = sqlite3_changes(db_);
             inserted_ = sqlite3_last_insert_rowid(db_);
         }
         return row;

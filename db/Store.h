@@ -68,10 +68,6 @@ public:
     // Tells this store handle from every other one the process opened, even
     // one opened later at the same address.
     quint64 serial() const { return serial_; }
-    // False once the store is out of reach (a server that went away): the
-    // next connection opens a new handle.
-    virtual bool usable() const { return true; }
-
     virtual std::unique_ptr<Cursor> prepare(const QString& statement) = 0;
     virtual void exec(const char* sql) = 0;
 

@@ -42,6 +42,47 @@ QString rewriteOutsideQuotes(const QString& s, F outside) {
 
 bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == '_'; }
 
+// `s` with the inside of every 'string' and "quoted name" made x's, each
+// character in its place, for patterns that must not look into them.
+QString maskStrings(const QString& s) {
+    QString out = s;
+    for (qsizetype i = 0; i < s.size();) {
+        const QChar c = s[i];
+        if (c != '\'' && c != '"') {
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < s.size()) {
+            if (s[j] == c) {
+                if (j + 1 < s.size() && s[j + 1] == c) {
+                    out[j] = out[j + 1] = 'x';
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            out[j++] = 'x';
+        }
+        i = j + 1;
+    }
+    return out;
+}
+
+// SQLite's "a IS ?N", equal or both NULL, is the server's IS NOT DISTINCT FROM.
+QString nullSafeEquality(const QString& s) {
+    static const QRegularExpression is(QStringLiteral(R"(\bIS\s+\?(\d+))"), QRegularExpression::CaseInsensitiveOption);
+    const QString masked = maskStrings(s);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = is.globalMatch(masked); it.hasNext();) {
+        const auto m = it.next();
+        out += s.mid(from, m.capturedStart() - from) + QStringLiteral("IS NOT DISTINCT FROM ?") + m.captured(1);
+        from = m.capturedEnd();
+    }
+    return out + s.mid(from);
+}
+
 // "?N" -> "$N"; ":name" -> "$k", one k per name, in order of appearance.
 QString numberParameters(const QString& s, QStringList& parameters) {
     return rewriteOutsideQuotes(s, [&](qsizetype i, QString& out) -> qsizetype {
@@ -72,9 +113,21 @@ QString numberParameters(const QString& s, QStringList& parameters) {
     });
 }
 
-// Every "(" that opens a subquery after FROM gets an alias after its ")".
+// Whether the text from `at` names what comes before it: "AS x" or a bare
+// name that is no keyword.
+bool aliased(const QString& s, qsizetype at) {
+    static const QRegularExpression word(QStringLiteral(R"(^\s*([\p{L}_][\p{L}\p{N}_]*))"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
+    static const QStringList keywords = {"where", "group", "order", "union", "limit", "having", "join", "inner",
+                                         "left", "right", "full", "cross", "on", "natural", "except", "intersect",
+                                         "window", "offset", "fetch", "for"};
+    const auto m = word.match(s.mid(at));
+    return m.hasMatch() && !keywords.contains(m.captured(1).toLower());
+}
+
+// Every "(" that opens a subquery after FROM or JOIN gets an alias after its ")".
 QString aliasSubqueries(const QString& s) {
-    static const QRegularExpression fromParen(QStringLiteral(R"(\bfrom\s*$)"),
+    static const QRegularExpression fromParen(QStringLiteral(R"(\b(?:from|join)\s*$)"),
                                               QRegularExpression::CaseInsensitiveOption);
     std::vector<bool> opened;  // per open paren: whether it is a subquery in FROM
     int aliases = 0;
@@ -86,7 +139,7 @@ QString aliasSubqueries(const QString& s) {
         if (s[i] == ')' && !opened.empty()) {
             const bool subquery = opened.back();
             opened.pop_back();
-            if (subquery) {
+            if (subquery && !aliased(s, i + 1)) {
                 out += QStringLiteral(") AS jxc_sub") + QString::number(++aliases);
                 return 1;
             }
@@ -95,15 +148,24 @@ QString aliasSubqueries(const QString& s) {
     });
 }
 
-// SQLite's LIKE: A-Z match a-z, and no character escapes another.
+// SQLite's LIKE: A-Z match a-z, and no character escapes another. Each
+// operand is one name, parameter or literal (no blanks, no parentheses).
 QString sqliteLike(const QString& s) {
     static const QRegularExpression like(
-        QStringLiteral(R"((\S+)\s+like\s+(\S+))"),
+        QStringLiteral(R"(([^\s()]+)(\s+not)?\s+like\s+([^\s()]+))"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     const QString fold = QStringLiteral(", 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')");
-    QString out = s;
-    out.replace(like, "translate(\\1" + fold + " LIKE translate(\\2" + fold + " ESCAPE ''");
-    return out;
+    const QString masked = maskStrings(s);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = like.globalMatch(masked); it.hasNext();) {
+        const auto m = it.next();
+        const auto original = [&](int n) { return s.mid(m.capturedStart(n), m.capturedLength(n)); };
+        out += s.mid(from, m.capturedStart() - from) + "translate(" + original(1) + fold + original(2) +
+               " LIKE translate(" + original(3) + fold + " ESCAPE ''";
+        from = m.capturedEnd();
+    }
+    return out + s.mid(from);
 }
 
 bool hasOrderBy(const QString& s) {
@@ -154,6 +216,7 @@ PgStatement toPostgres(const QString& statement) {
         s += QStringLiteral(" RETURNING rowid");
     }
     s = aliasSubqueries(s);
+    s = nullSafeEquality(s);
     s = numberParameters(s, out.parameters);
     s = sqliteLike(s);
     out.sql = s.toUtf8();

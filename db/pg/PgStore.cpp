@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <deque>
 #include <libpq-fe.h>
 
 namespace {
@@ -45,12 +46,26 @@ QByteArray textOf(const CellRef& v) {
     }
 }
 
+std::map<QString, std::weak_ptr<PgStore>>& pool() {
+    static std::map<QString, std::weak_ptr<PgStore>> p;
+    return p;
+}
+
+constexpr size_t kMostPrepared = 256;
+
+}  // namespace
+
+// ---- PgCursor --------------------------------------------------------------
+
 class PgCursor final : public Cursor {
 public:
-    PgCursor(PgStore& store, PgStore::Prepared prepared)
-        : store_(store), p_(std::move(prepared)),
+    PgCursor(std::shared_ptr<PgStore> store, const QString& statement)
+        : store_(std::move(store)), statement_(statement), p_(store_->prepared(statement)),
           values_(static_cast<size_t>(PQnparams(description()))) {}
-    ~PgCursor() override { drain(); }
+    ~PgCursor() override {
+        drain();
+        store_->finished(this);
+    }
 
     int parameterCount() const override { return int(values_.size()); }
     QString parameterName(int i) const override { return p_.parameters.value(i - 1); }
@@ -62,41 +77,30 @@ public:
     bool step() override {
         if (!started_) start();
         row_.reset();
-        if (done_) return false;
+        if (!aside_.empty()) {
+            row_ = std::make_unique<pg::Result>(std::move(aside_.front()));
+            aside_.pop_front();
+            return true;
+        }
+        if (done_) return finish();
         const lockwait::WaitEnd waited;
         vectorstate::clear();
-        PGresult* r = PQgetResult(conn());
-        if (!r) {
-            done_ = true;
-            return false;
-        }
-        pg::Result result(r);
-        switch (PQresultStatus(r)) {
-        case PGRES_SINGLE_TUPLE:
-            row_ = std::make_unique<pg::Result>(std::move(result));
-            if (!p_.writtenTable.isEmpty()) {
-                inserted_ = std::atoll(row_->value(0, 0));
-                ++changed_;
-                store_.rowWritten(p_.writtenTable, inserted_);
+        while (PGresult* r = PQgetResult(conn())) {
+            if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+                row_ = std::make_unique<pg::Result>(take(r));
+                return true;
             }
-            return true;
-        case PGRES_TUPLES_OK:
-        case PGRES_COMMAND_OK:
-            drain();
-            if (changed_ > 0) store_.noteWrite();
-            return false;
-        default: {
-            drain();
-            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-            if (state && std::strcmp(state, "55P03") == 0) lockwait::ranOut();
-            store_.connection().fail(r);
+            if (!end(r)) break;
         }
-        }
+        done_ = true;
+        return finish();
     }
 
     void reset() override {
         drain();
         row_.reset();
+        aside_.clear();
+        failed_.reset();
         started_ = done_ = false;
         changed_ = 0;
     }
@@ -134,12 +138,65 @@ public:
     qint64 rowsChanged() const override { return changed_; }
     qint64 insertedKey() const override { return inserted_; }
 
+    // Another statement is about to start: the rest of this result is read
+    // now and kept for the steps still to come.
+    void putRowsAside() {
+        while (PGresult* r = PQgetResult(conn())) {
+            if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) aside_.push_back(take(r));
+            else end(r);
+        }
+        done_ = true;
+    }
+
 private:
-    PGconn* conn() const { return store_.connection().get(); }
+    PGconn* conn() const { return store_->connection().get(); }
     const PGresult* description() const { return static_cast<const PGresult*>(p_.description.get()); }
 
+    // A row of the result; the key of a row a write returned is logged.
+    pg::Result take(PGresult* r) {
+        pg::Result row(r);
+        if (!p_.writtenTable.isEmpty()) {
+            inserted_ = std::atoll(row.value(0, 0));
+            ++changed_;
+            store_->rowWritten(p_.writtenTable, inserted_);
+        }
+        return row;
+    }
+
+    // The result that ends the statement; false when it is an error, which
+    // the next step throws once the connection is free again.
+    bool end(PGresult* r) {
+        const ExecStatusType status = PQresultStatus(r);
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            PQclear(r);
+            return true;
+        }
+        if (!failed_) failed_ = std::make_unique<pg::Result>(r);
+        else PQclear(r);
+        return true;
+    }
+
+    bool finish() {
+        store_->finished(this);
+        if (failed_) {
+            const pg::Result failed = std::move(*failed_);
+            failed_.reset();
+            const char* state = PQresultErrorField(failed.get(), PG_DIAG_SQLSTATE);
+            if (state && std::strcmp(state, "55P03") == 0) lockwait::ranOut();
+            store_->connection().fail(failed.get());
+        }
+        if (changed_ > 0 && !counted_) {
+            counted_ = true;
+            store_->noteWrite();
+        }
+        return false;
+    }
+
     void start() {
-        store_.applyLockWait();
+        store_->beforeStatement();
+        // The server may have forgotten the statement since it was prepared.
+        if (p_.generation != store_->generation()) p_ = store_->prepared(statement_);
+        store_->reading(this);
         std::vector<const char*> values;
         std::vector<int> lengths;
         for (const auto& v : values_) {
@@ -150,7 +207,8 @@ private:
         if (!PQsendQueryPrepared(conn(), p_.name.constData(), int(values.size()), values.data(), lengths.data(),
                                  nullptr, 0)) {
             done_ = true;
-            store_.connection().fail(nullptr);
+            store_->finished(this);
+            store_->connection().fail(nullptr);
         }
         // Rows come one by one, never the whole result in the client at once.
         PQsetSingleRowMode(conn());
@@ -162,73 +220,103 @@ private:
         if (!started_ || done_) return;
         done_ = true;
         while (PGresult* r = PQgetResult(conn())) PQclear(r);
+        store_->finished(this);
     }
 
-    PgStore& store_;
+    std::shared_ptr<PgStore> store_;
+    QString statement_;
     PgStore::Prepared p_;
     std::vector<std::optional<QByteArray>> values_;
     std::unique_ptr<pg::Result> row_;
-    bool started_ = false, done_ = false;
+    std::deque<pg::Result> aside_;
+    std::unique_ptr<pg::Result> failed_;
+    bool started_ = false, done_ = false, counted_ = false;
     qint64 changed_ = 0, inserted_ = 0;
 };
 
-std::map<QString, std::weak_ptr<PgStore>>& pool() {
-    static std::map<QString, std::weak_ptr<PgStore>> p;
-    return p;
-}
-
-constexpr size_t kMostPrepared = 256;
-
-}  // namespace
+// ---- PgStore ---------------------------------------------------------------
 
 std::shared_ptr<PgStore> PgStore::open(const QString& uri) {
     if (auto it = pool().find(uri); it != pool().end())
-        if (auto h = it->second.lock(); h && h->usable()) return h;
+        if (auto h = it->second.lock()) return h;
+    auto conn = connect(uri);
+    const QString shown = conn->shownUri();
+    std::shared_ptr<PgStore> h(new PgStore(std::move(conn), uri, shown));
+    pool()[uri] = h;
+    return h;
+}
+
+std::unique_ptr<pg::Connection> PgStore::connect(const QString& uri) {
     auto conn = std::make_unique<pg::Connection>(uri);
     // What the server says besides its answers (a session it ends) is no
     // message for the user; the errors carry their own texts.
     PQsetNoticeProcessor(conn->get(), [](void*, const char*) {}, nullptr);
     // Another till's commits are announced by the tables' triggers.
     conn->exec("LISTEN jxc_changed");
-    const QString shown = conn->shownUri();
-    std::shared_ptr<PgStore> h(new PgStore(std::move(conn), shown));
-    pool()[uri] = h;
-    return h;
+    return conn;
 }
 
-PgStore::PgStore(std::unique_ptr<pg::Connection> conn, const QString& shownUri)
-    : Store(shownUri, true), conn_(std::move(conn)) {}
+PgStore::PgStore(std::unique_ptr<pg::Connection> conn, QString uri, const QString& shownUri)
+    : Store(shownUri, true), conn_(std::move(conn)), uri_(std::move(uri)) {}
 
 PgStore::~PgStore() = default;
 
-bool PgStore::usable() const { return PQstatus(conn_->get()) == CONNECTION_OK; }
+void PgStore::reconnectIfLost() {
+    if (PQstatus(conn_->get()) == CONNECTION_OK || inTransaction()) return;
+    reading_ = nullptr;
+    conn_ = connect(uri_);
+    prepared_.clear();
+    ++generation_;
+    lockTimeout_ = -1;
+    // What other tills wrote meanwhile went unannounced.
+    versions_.unknownChange();
+}
+
+void PgStore::beforeStatement() {
+    if (reading_) {
+        PgCursor* other = reading_;
+        reading_ = nullptr;
+        other->putRowsAside();
+    }
+    reconnectIfLost();
+    applyLockWait();
+}
+
+void PgStore::finished(PgCursor* cursor) {
+    if (reading_ == cursor) reading_ = nullptr;
+}
+
+const PgStore::Prepared& PgStore::prepared(const QString& statement) {
+    if (auto it = prepared_.find(statement); it != prepared_.end() && it->second.generation == generation_)
+        return it->second;
+    beforeStatement();
+    if (prepared_.size() >= kMostPrepared) {
+        // Cursors still holding one of them prepare theirs again.
+        conn_->exec("DEALLOCATE ALL");
+        prepared_.clear();
+        ++generation_;
+    }
+    const dialect::PgStatement translated = dialect::toPostgres(statement);
+    Prepared p;
+    p.name = "jxc" + QByteArray::number(++names_);
+    p.parameters = translated.parameters;
+    p.writtenTable = translated.writtenTable;
+    p.generation = generation_;
+    const lockwait::WaitEnd waited;
+    const pg::Result made(PQprepare(conn_->get(), p.name.constData(), translated.sql.constData(), 0, nullptr));
+    if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) conn_->fail(made.get());
+    PGresult* described = PQdescribePrepared(conn_->get(), p.name.constData());
+    p.description = std::shared_ptr<void>(described, [](void* r) { PQclear(static_cast<PGresult*>(r)); });
+    if (PQresultStatus(described) != PGRES_COMMAND_OK) conn_->fail(described);
+    return prepared_[statement] = std::move(p);
+}
 
 std::unique_ptr<Cursor> PgStore::prepare(const QString& statement) {
-    auto it = prepared_.find(statement);
-    if (it == prepared_.end()) {
-        if (prepared_.size() >= kMostPrepared) {
-            conn_->exec("DEALLOCATE ALL");
-            prepared_.clear();
-        }
-        const dialect::PgStatement translated = dialect::toPostgres(statement);
-        Prepared p;
-        p.name = "jxc" + QByteArray::number(quint64(prepared_.size()) + 1) + '_' +
-                 QByteArray::number(qulonglong(std::hash<QString>{}(statement)), 36);
-        p.parameters = translated.parameters;
-        p.writtenTable = translated.writtenTable;
-        const lockwait::WaitEnd waited;
-        pg::Result made(PQprepare(conn_->get(), p.name.constData(), translated.sql.constData(), 0, nullptr));
-        if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) conn_->fail(made.get());
-        PGresult* described = PQdescribePrepared(conn_->get(), p.name.constData());
-        p.description = std::shared_ptr<void>(described, [](void* r) { PQclear(static_cast<PGresult*>(r)); });
-        if (PQresultStatus(described) != PGRES_COMMAND_OK) conn_->fail(described);
-        it = prepared_.emplace(statement, std::move(p)).first;
-    }
-    return std::make_unique<PgCursor>(*this, it->second);
+    return std::make_unique<PgCursor>(shared_from_this(), statement);
 }
 
 void PgStore::exec(const char* sql) {
-    applyLockWait();
+    beforeStatement();
     conn_->exec(sql);
 }
 
@@ -248,11 +336,13 @@ void PgStore::noteWrite() {
 }
 
 void PgStore::beginTransaction() {
+    beforeStatement();
     conn_->exec("BEGIN");
     wroteInTransaction_ = false;
 }
 
 void PgStore::commitTransaction() {
+    beforeStatement();
     const pg::Result r = conn_->exec("COMMIT");
     // A transaction the server had already aborted answers COMMIT with ROLLBACK.
     if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
@@ -264,21 +354,30 @@ void PgStore::commitTransaction() {
 void PgStore::rollbackTransaction() {
     wroteInTransaction_ = false;
     lockTimeout_ = -1;  // a SET inside the transaction is undone with it
-    if (usable()) PQclear(PQexec(conn_->get(), "ROLLBACK"));
+    if (reading_) {
+        PgCursor* other = reading_;
+        reading_ = nullptr;
+        other->putRowsAside();
+    }
+    if (PQstatus(conn_->get()) == CONNECTION_OK) PQclear(PQexec(conn_->get(), "ROLLBACK"));
 }
 
 void PgStore::syncVersions() {
+    // Inside a transaction the reads go to the server anyway; its own
+    // commits announce themselves at its end.
+    if (inTransaction() || reading_) return;
     PGconn* c = conn_->get();
-    if (!usable()) {
-        versions_.unknownChange();
+    // A commit announces itself before it returns to its till; a round trip
+    // makes sure the notice has reached this connection too. It also tells a
+    // connection the server dropped, which is made again here.
+    PQclear(PQexec(c, ""));
+    if (PQstatus(c) != CONNECTION_OK) {
+        reconnectIfLost();
         return;
     }
-    // A commit announces itself before it returns to its till; a round trip
-    // makes sure the notice has reached this connection too. Notices of this
-    // connection's own commits are known row by row already.
-    if (!inTransaction()) PQclear(PQexec(c, ""));
     PQconsumeInput(c);
     bool others = false;
+    // Notices of this connection's own commits are known row by row already.
     while (PGnotify* n = PQnotifies(c)) {
         if (n->be_pid != PQbackendPID(c)) others = true;
         PQfreemem(n);

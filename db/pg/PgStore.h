@@ -1,7 +1,11 @@
 #pragma once
-// The books on a PostgreSQL server. One connection per server address and
+// The books on a PostgreSQL server. One store per server address and
 // process, shared by every window's connection like a file's handle, so one
 // transaction can span the windows.
+//
+// A connection the server or the network dropped is made again at the next
+// statement outside a transaction; inside one, every later statement fails,
+// so the transaction rolls back whole and nothing of it is written.
 #include "db/Store.h"
 
 #include <QByteArray>
@@ -14,14 +18,15 @@ namespace pg {
 class Connection;
 }
 
-class PgStore : public Store {
+class PgCursor;
+
+class PgStore : public Store, public std::enable_shared_from_this<PgStore> {
 public:
     // Connects to the server `uri` names; throws EDatabaseError with a text
     // that shows no password.
     static std::shared_ptr<PgStore> open(const QString& uri);
     ~PgStore() override;
 
-    bool usable() const override;
     std::unique_ptr<Cursor> prepare(const QString& statement) override;
     void exec(const char* sql) override;
 
@@ -31,23 +36,40 @@ public:
         QStringList parameters;
         QString writtenTable;
         std::shared_ptr<void> description;  // the PGresult of its description
+        quint64 generation = 0;             // of the prepared statements it belongs to
     };
+    // The prepared statement of `statement` on the connection as it is now.
+    const Prepared& prepared(const QString& statement);
+    quint64 generation() const { return generation_; }
     pg::Connection& connection() { return *conn_; }
-    // Before each statement: the lock wait this command has left.
-    void applyLockWait();
+
+    // Before any statement: the cursor still reading has its rows put
+    // aside, the server is reached again if the connection was lost outside
+    // a transaction, and the lock wait this command has left is set.
+    void beforeStatement();
+    // The cursor whose result is coming now, until it has all of it.
+    void reading(PgCursor* cursor) { reading_ = cursor; }
+    void finished(PgCursor* cursor);
     // The keys a write returned are this program's own changes.
     void rowWritten(const QString& table, qint64 key);
     void noteWrite();
 
 private:
-    explicit PgStore(std::unique_ptr<pg::Connection> conn, const QString& shownUri);
+    PgStore(std::unique_ptr<pg::Connection> conn, QString uri, const QString& shownUri);
+    static std::unique_ptr<pg::Connection> connect(const QString& uri);
+    void reconnectIfLost();
+    void applyLockWait();
     void beginTransaction() override;
     void commitTransaction() override;
     void rollbackTransaction() override;
     void syncVersions() override;
 
     std::unique_ptr<pg::Connection> conn_;
+    QString uri_;
     std::map<QString, Prepared> prepared_;
-    int lockTimeout_ = -1;  // as last set on the server
+    quint64 generation_ = 1;  // moves when the server forgets every prepared statement
+    quint64 names_ = 0;
+    PgCursor* reading_ = nullptr;  // the cursor whose result is still coming
+    int lockTimeout_ = -1;         // as last set on the server
     bool wroteInTransaction_ = false;
 };

@@ -47,14 +47,38 @@ INSTANTIATE_TEST_SUITE_P(
                     "select day(d) as x from (select a as d from xsmx where (a>1) group by a) AS jxc_sub1 where "
                     "year(d)=1 order by d",
                     {}},
-        Translation{"WritesReturnTheirKeys", "UPDATE \"jxc\" SET \"单位\"=?1 WHERE rowid=?2 AND \"单位\" IS NOT DISTINCT FROM ?3",
+        Translation{"WritesReturnTheirKeys", "UPDATE \"jxc\" SET \"单位\"=?1 WHERE rowid=?2 AND \"单位\" IS ?3",
                     "UPDATE \"jxc\" SET \"单位\"=$1 WHERE rowid=$2 AND \"单位\" IS NOT DISTINCT FROM $3 RETURNING rowid",
                     {QString(), QString(), QString()}, "jxc"},
+        Translation{"NullSafeEqualityOnlyForParameters", "select a from t where a IS NULL and b is ?1 and c='x IS ?2'",
+                    "select a from t where a IS NULL and b IS NOT DISTINCT FROM $1 and c='x IS ?2'", {QString()}},
+        Translation{"AnAliasIsKept", "select x from (select 1 as x) sub where x=1",
+                    "select x from (select 1 as x) sub where x=1", {}},
+        Translation{"JoinedSubquery", "select * from a join (select 1 as x) on true",
+                    "select * from a join (select 1 as x) AS jxc_sub1 on true", {}},
         Translation{"InsertDefaults", "INSERT INTO \"xsmx\" DEFAULT VALUES",
                     "INSERT INTO \"xsmx\" DEFAULT VALUES RETURNING rowid", {}, "xsmx"},
         Translation{"Delete", "DELETE FROM kcbj WHERE rowid=?1", "DELETE FROM kcbj WHERE rowid=$1 RETURNING rowid",
                     {QString()}, "kcbj"}),
     [](const testing::TestParamInfo<Translation>& info) { return std::string(info.param.name); });
+
+TEST(PgDialectLike, EveryFormTheOperandsTake) {
+    const QString f = ", " + kFold + ")";
+    const struct {
+        const char* sqlite;
+        QString postgres;
+    } cases[] = {
+        {"select a from t where b not like :p", "select a from t where translate(b" + f + " not LIKE translate($1" + f +
+                                                   " ESCAPE ''"},
+        {"select a from t where (b like '%x%')", "select a from t where (translate(b" + f + " LIKE translate('%x%'" + f +
+                                                   " ESCAPE '')"},
+        {"select a from t where b='a like b'", "select a from t where b='a like b'"},
+        {"select a from t where b like '%'||:p", "select a from t where translate(b" + f + " LIKE translate('%'||$1" + f +
+                                                     " ESCAPE ''"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QString::fromUtf8(dialect::toPostgres(QString::fromUtf8(c.sqlite)).sql), c.postgres) << c.sqlite;
+}
 
 TEST(PgDialectLike, FoldsOnlyAsciiLettersAndEscapesNothing) {
     const dialect::PgStatement out =

@@ -11,8 +11,11 @@
 #include "db/LockWait.h"
 #include "db/Store.h"
 #include "db/StoreLink.h"
+#include "db/pg/PgStore.h"
 
 #include <QDir>
+#include <libpq-fe.h>
+#include <sys/socket.h>
 
 namespace servertest {
 namespace {
@@ -58,6 +61,16 @@ protected:
         });
     }
 
+    struct TestLines {
+        TADOConnection conn;
+        TADOQuery q{&conn};
+        TestLines() {
+            conn.setConnectionString(connstr::shortForm());
+            q.SQL.Add(QStringLiteral("select * from xsmx"));
+            q.Open();
+        }
+    };
+
 private:
     QString previous_;
 };
@@ -90,14 +103,63 @@ TEST_F(ServerProgram, AConnectionCutOffMidCommandWritesNothingAndTheNextCommandR
         why = changeUnit(till, QStringLiteral("箱"));
         if (why.isEmpty()) why = refusal([&] { command.commit(); });
     }
-    EXPECT_TRUE(why.startsWith(QStringLiteral("与数据库服务器的连接中断了"))) << s(why);
+    EXPECT_TRUE(why.contains(QStringLiteral("这一步没有完成，修改没有保存"))) << s(why);
     EXPECT_EQ(unitOnServer(), QStringLiteral("支"));
     EXPECT_EQ(till.q.FieldByName(QStringLiteral("单位")).AsString(), QStringLiteral("支"));
 
-    // Between commands a lost connection is simply made again.
+    // Between commands a lost connection is simply made again, for a write
+    // and for a window that opens its rows again.
     cutOff();
     EXPECT_EQ(changeUnit(till, QStringLiteral("盒")), QString());
     EXPECT_EQ(unitOnServer(), QStringLiteral("盒"));
+    cutOff();
+    till.q.Close();
+    till.q.Open();
+    EXPECT_EQ(till.q.FieldByName(QStringLiteral("单位")).AsString(), QStringLiteral("盒"));
+}
+
+// The network gone under a command, with no word from the server: the rest
+// of the command fails on the same connection, never on a new one that
+// would commit its second half alone.
+TEST_F(ServerProgram, ANetworkDropMidCommandNeverCommitsItsSecondHalfAlone) {
+    link();
+    Till till;
+    TestLines lines;
+    QString why;
+    {
+        StoreTransaction command(till.conn.handle());
+        lines.q.Append();
+        lines.q.FieldByName(QStringLiteral("商品编号")).SetAsString(QStringLiteral("P1"));
+        lines.q.Post();
+        auto* server = dynamic_cast<PgStore*>(till.conn.handle().get());
+        ASSERT_NE(server, nullptr);
+        ::shutdown(PQsocket(server->connection().get()), SHUT_RDWR);
+        why = changeUnit(till, QStringLiteral("盒"));
+        if (why.isEmpty()) why = refusal([&] { command.commit(); });
+    }
+    EXPECT_TRUE(why.startsWith(QStringLiteral("与数据库服务器的连接中断了"))) << s(why);
+    EXPECT_EQ(unitOnServer(), QStringLiteral("支"));
+    EXPECT_EQ(db->exec("SELECT count(*) FROM xsmx").text(0, 0), QStringLiteral("0"));
+    // The next command reaches the server again.
+    EXPECT_EQ(changeUnit(till, QStringLiteral("盒")), QString());
+    EXPECT_EQ(unitOnServer(), QStringLiteral("盒"));
+}
+
+// Two statements whose results overlap, as SQLite allows: the first one's
+// rows are all still there after the second ran.
+TEST_F(ServerProgram, AStatementStartedWhileAnotherIsReadLeavesTheOthersRowsWhole) {
+    db->execScript("INSERT INTO jxc (商品编号) SELECT 'Q' || g FROM generate_series(1, 50) g");
+    link();
+    Till till;
+    const std::shared_ptr<Store> store = till.conn.handle();
+    auto first = store->prepare(QStringLiteral("select rowid, * from jxc"));
+    ASSERT_TRUE(first->step());
+    int rows = 1;
+    auto second = store->prepare(QStringLiteral("select rowid, * from kcbj"));
+    EXPECT_TRUE(second->step());
+    EXPECT_FALSE(second->step());
+    while (first->step()) ++rows;
+    EXPECT_EQ(rows, 51);
 }
 
 TEST_F(ServerProgram, ARowAnotherTillKeepsLockedIsWaitedForOnceInACommand) {
