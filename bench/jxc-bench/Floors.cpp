@@ -1,13 +1,15 @@
 #include "bench/jxc-bench/Floors.h"
 
+#include "bench/jxc-bench/FloorSheet.h"
 #include "bench/jxc-bench/Measure.h"
+#include "bench/jxc-bench/ServerFloors.h"
+#include "db/StoreLink.h"
 #include "db/VectorState.h"
 
 #include <QFile>
 #include <sqlite3.h>
 #include <stdexcept>
 #include <unistd.h>
-#include <xlsxwriter.h>
 
 namespace bench {
 
@@ -65,6 +67,8 @@ volatile double sink = 0;
 
 double floorReadMs(const QString& store, const QStringList& statements)
 {
+    if (const std::optional<QString> server = readStoreLink(store))
+        return serverFloorReadMs(*server, statements);
     const ReadOnlyStore db(store);
     return timeMs([&] {
         double check = 0;
@@ -82,28 +86,26 @@ double floorReadMs(const QString& store, const QStringList& statements)
 
 double floorExportMs(const QString& store, const QString& xlsxPath)
 {
+    if (const std::optional<QString> server = readStoreLink(store))
+        return serverFloorExportMs(*server, xlsxPath);
     const ReadOnlyStore db(store);
     const QByteArray file = QFile::encodeName(xlsxPath);
     const double ms = timeMs([&] {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        lxw_workbook* book = workbook_new_opt(file.constData(), &options);
-        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        FloorSheet sheet(file);
         sqlite3_stmt* st = db.prepare(QStringLiteral("select * from xsmx"));
         const int columns = sqlite3_column_count(st);
         for (int c = 0; c < columns; ++c)
-            worksheet_write_string(sheet, 0, lxw_col_t(c), sqlite3_column_name(st, c), nullptr);
+            sheet.write(0, c, sqlite3_column_name(st, c));
         lxw_row_t row = 1;
         while ((vectorstate::clear(), sqlite3_step(st)) == SQLITE_ROW) {
             for (int c = 0; c < columns; ++c) {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
                 if (text)
-                    worksheet_write_string(sheet, row, lxw_col_t(c), text, nullptr);
+                    sheet.write(row, c, text);
             }
             ++row;
         }
         sqlite3_finalize(st);
-        workbook_close(book);
     });
     QFile::remove(xlsxPath);
     return ms;

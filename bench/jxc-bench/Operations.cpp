@@ -169,7 +169,9 @@ Operation backupJob(const QString& store)
 
 }  // namespace
 
-std::vector<Operation> operations(const QString& store, platform::ScriptedInteraction& user)
+QStringList fileOnlyOperations() { return {QStringLiteral("auto backup"), QStringLiteral("backup job")}; }
+
+std::vector<Operation> operations(const QString& store, platform::ScriptedInteraction& user, bool onServer)
 {
     std::vector<Operation> ops = {sale(user), correction(store, user), textSearch(store), dateSearch(store),
                                   refresh(store), statistics(user), summary(store, user)};
@@ -178,6 +180,8 @@ std::vector<Operation> operations(const QString& store, platform::ScriptedIntera
     ops.push_back(paint());
     ops.push_back(autoBackupStart(store, user));
     ops.push_back(backupJob(store));
+    if (onServer)
+        std::erase_if(ops, [](const Operation& op) { return fileOnlyOperations().contains(op.name); });
     return ops;
 }
 

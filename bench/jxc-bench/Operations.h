@@ -4,6 +4,7 @@
 // `work` is timed; `floor`, where there is one, is the bare read of the
 // rows the operation must read, timed in the same run.
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -20,8 +21,14 @@ struct Operation {
     std::function<double()> floor;  // empty: no floor
 };
 
-// `store` is the program's data.mdb; `user` answers the modal windows.
-std::vector<Operation> operations(const QString& store, platform::ScriptedInteraction& user);
+// `store` is the program's data.mdb; `user` answers the modal windows. On a
+// server store (data.mdb a link file) the operations that copy the file are
+// left out.
+std::vector<Operation> operations(const QString& store, platform::ScriptedInteraction& user, bool onServer);
+
+// The operations that only make sense for a store file: the automatic backup
+// and its job, which copy the file.
+QStringList fileOnlyOperations();
 
 // The sales detail window's export of every sales line, 数据导出, answered
 // with `xlsxPath`. Returns false while the program has no export.

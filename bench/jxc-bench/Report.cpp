@@ -41,9 +41,14 @@ QString growth(const std::vector<Timing>& timings, const QString& op)
 
 }  // namespace
 
-QString tsvLines(const std::vector<Timing>& timings, const std::vector<Memory>& memory)
+QString tsvLines(const std::vector<Timing>& timings, const std::vector<Memory>& memory, const RunInfo& run)
 {
     QString out;
+    if (!run.server.isEmpty()) {
+        out += QStringLiteral("server\t") + run.server + '\n';
+        if (!run.leftOut.isEmpty())
+            out += QStringLiteral("left_out\t") + run.leftOut.join(',') + '\n';
+    }
     for (const Timing& t : timings)
         out += QStringList{t.operation, t.size, ms(t.medianMs), floorText(t), ratioText(t)}.join('\t') + '\n';
     for (const Memory& m : memory) {
@@ -73,9 +78,18 @@ bool parseTsv(const QString& text, std::vector<Timing>& timings, std::vector<Mem
     return true;
 }
 
-QString table(const std::vector<Timing>& timings, const std::vector<Memory>& memory)
+QString table(const std::vector<Timing>& timings, const std::vector<Memory>& memory, const RunInfo& run)
 {
-    QString out = QStringLiteral("%1 %2 %3 %4 %5\n")
+    const bool onServer = !run.server.isEmpty();
+    QString out;
+    if (onServer) {
+        out += QStringLiteral("server: ") + run.server + '\n';
+        if (!run.leftOut.isEmpty())
+            out += QStringLiteral("left out, as they copy the store file: ") + run.leftOut.join(QStringLiteral(", ")) +
+                   '\n';
+        out += '\n';
+    }
+    out += QStringLiteral("%1 %2 %3 %4 %5\n")
                       .arg(QStringLiteral("operation"), -12)
                       .arg(QStringLiteral("size"), -4)
                       .arg(QStringLiteral("median ms"), 10)
@@ -92,7 +106,7 @@ QString table(const std::vector<Timing>& timings, const std::vector<Memory>& mem
                .arg(QStringLiteral("size"), -4)
                .arg(QStringLiteral("peak RSS kB after start-up"), 27)
                .arg(QStringLiteral("after correction"), 17)
-               .arg(QStringLiteral("data.mdb kB"), 12)
+               .arg(onServer ? QStringLiteral("store kB") : QStringLiteral("data.mdb kB"), 12)
                .arg(QStringLiteral("start/store"), 12)
                .arg(QStringLiteral("peak/store"), 11);
     const auto perStore = [](long kb, long storeKb) {
@@ -106,6 +120,8 @@ QString table(const std::vector<Timing>& timings, const std::vector<Memory>& mem
                    .arg(m.storeKb, 12)
                    .arg(perStore(m.afterStartupKb, m.storeKb), 12)
                    .arg(perStore(std::max(m.afterStartupKb, m.afterCorrectionKb), m.storeKb), 11);
+    if (onServer)
+        out += QStringLiteral("store kB: the SQLite file loaded into the server (data.mdb is a link to it)\n");
     out += '\n';
     for (const char* op : {"start-up", "sale", "correction", "refresh", "statistics", "paint"})
         out += growth(timings, QString::fromLatin1(op));

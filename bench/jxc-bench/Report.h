@@ -2,6 +2,7 @@
 // What the benchmark prints: one table of operations and one of memory, or
 // the same as tab-separated lines for scripts.
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace bench {
@@ -17,12 +18,19 @@ struct Memory {
     long afterStartupKb = 0, afterCorrectionKb = 0, storeKb = 0;
 };
 
+// Where the figures were taken.
+struct RunInfo {
+    QString server;       // the server's URI, without password; empty: on store files
+    QStringList leftOut;  // the operations a server run leaves out
+};
+
 // One line each: operation, size, median_ms, floor_ms, ratio (a dash where
 // there is no floor); peak_rss_kb, size, kb, store_kb (after start-up, then
-// after a correction).
-QString tsvLines(const std::vector<Timing>& timings, const std::vector<Memory>& memory);
+// after a correction). A server run starts with "server", URI and
+// "left_out", the operations left out, comma-separated.
+QString tsvLines(const std::vector<Timing>& timings, const std::vector<Memory>& memory, const RunInfo& run = {});
 bool parseTsv(const QString& text, std::vector<Timing>& timings, std::vector<Memory>& memory);
 
-QString table(const std::vector<Timing>& timings, const std::vector<Memory>& memory);
+QString table(const std::vector<Timing>& timings, const std::vector<Memory>& memory, const RunInfo& run = {});
 
 }  // namespace bench

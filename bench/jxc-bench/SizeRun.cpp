@@ -5,6 +5,7 @@
 #include "bench/jxc-bench/Operations.h"
 #include "bench/jxc-bench/Program.h"
 #include "app/MainUnit.h"
+#include "db/StoreLink.h"
 #include "platform/ScriptedInteraction.h"
 
 #include <QToolButton>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <optional>
 
 namespace bench {
@@ -37,6 +39,17 @@ Timing measure(const Operation& op, const QString& size, int runs)
     return {op.name, size, median(times), op.floor ? median(floors) : -1};
 }
 
+// An error box shown during `what` means the command was cut short and its
+// figure is not the command's: said on stderr.
+void tellErrors(platform::ScriptedInteraction& user, const QString& what, const QString& size)
+{
+    for (const platform::MessageRecord& box : user.messages)
+        if (box.icon == platform::Icon::Stop)
+            std::fprintf(stderr, "jxc-bench: %s at %s failed: %s\n", qPrintable(what), qPrintable(size),
+                         qPrintable(box.text));
+    user.messages.clear();
+}
+
 // 销售明细 from the main window, the window left on screen until it has painted.
 void showSalesDetail(platform::ScriptedInteraction& user)
 {
@@ -47,11 +60,12 @@ void showSalesDetail(platform::ScriptedInteraction& user)
 
 }  // namespace
 
-SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString& runDir, int runs,
-                   const QStringList& only)
+SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString& runDir, const QString& sample,
+                   int runs, const QStringList& only)
 {
     QDir::setCurrent(runDir);
     const QString store = QDir(runDir).filePath(QStringLiteral("data.mdb"));
+    const bool onServer = readStoreLink(store).has_value();
     // The shortcut every start writes goes to a desktop folder of the run's
     // own, named in the user-dirs settings as a desktop session names it.
     QTemporaryDir desktop, config;
@@ -94,19 +108,21 @@ SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString&
             detailFloors.clear();
         }
     }
+    tellErrors(user, QStringLiteral("start-up"), size.name);
     result.timings.push_back({QStringLiteral("start-up"), size.name, median(times), median(floors)});
     if (timeDetail)
         result.timings.push_back({salesDetail, size.name, median(detailTimes), median(detailFloors)});
 
-    for (const Operation& op : operations(store, user)) {
+    for (const Operation& op : operations(store, user, onServer)) {
         if (!only.isEmpty() && !only.contains(op.name))
             continue;
         result.timings.push_back(measure(op, size.name, runs));
+        tellErrors(user, op.name, size.name);
         if (op.name == QStringLiteral("correction"))
             result.memory.afterCorrectionKb = peakRssKb();
     }
     program.reset();
-    result.memory.storeKb = long(QFileInfo(store).size() / 1024);
+    result.memory.storeKb = long(QFileInfo(onServer ? sample : store).size() / 1024);
     return result;
 }
 

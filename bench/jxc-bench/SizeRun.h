@@ -14,8 +14,9 @@ struct SizeResult {
 
 // `runDir` holds the program's data.mdb and becomes the current directory.
 // Only the operations named in `only` are timed after start-up, all when it
-// is empty.
-SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString& runDir, int runs,
-                   const QStringList& only);
+// is empty. When data.mdb is a link to a server store, the memory figures
+// give the size of `sample`, the file loaded into the server.
+SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString& runDir, const QString& sample,
+                   int runs, const QStringList& only);
 
 }  // namespace bench

@@ -43,24 +43,41 @@ void makeSample(const QString& path, const StoreSize& size)
 
 }  // namespace
 
+QString samplePath(const QString& dir, const StoreSize& size)
+{
+    return QDir(dir).filePath(size.name + QStringLiteral(".mdb"));
+}
+
+QString ensureSample(const QString& dir, const StoreSize& size)
+{
+    QDir().mkpath(dir);
+    const QString sample = samplePath(dir, size);
+    if (!QFile::exists(sample))
+        makeSample(sample, size);
+    return sample;
+}
+
 QString runFolder(const QString& dir, const StoreSize& size)
 {
     return QDir(dir).filePath(QStringLiteral("run-") + size.name);
 }
 
-QString prepareStore(const QString& dir, const StoreSize& size)
+QString freshRunFolder(const QString& dir, const StoreSize& size)
 {
-    QDir().mkpath(dir);
-    const QString pristine = QDir(dir).filePath(size.name + QStringLiteral(".mdb"));
-    if (!QFile::exists(pristine))
-        makeSample(pristine, size);
     const QString runDir = runFolder(dir, size);
     QDir(runDir).removeRecursively();
     QDir().mkpath(runDir);
     // Also the windows' runtime folder, which must be private.
     QFile::setPermissions(runDir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!QFile::copy(pristine, QDir(runDir).filePath(QStringLiteral("data.mdb"))))
-        throw std::runtime_error("cannot copy " + pristine.toStdString());
+    return runDir;
+}
+
+QString prepareStore(const QString& dir, const StoreSize& size)
+{
+    const QString sample = ensureSample(dir, size);
+    const QString runDir = freshRunFolder(dir, size);
+    if (!QFile::copy(sample, QDir(runDir).filePath(QStringLiteral("data.mdb"))))
+        throw std::runtime_error("cannot copy " + sample.toStdString());
     return runDir;
 }
 

@@ -1,13 +1,22 @@
 // jxc-bench: how long the program's commands take at three store sizes, each
 // beside its floor, and how much memory it holds.
 //
-//   jxc-bench [--sizes S,M,L] [--runs N] [--dir DIR] [--only OPS] [--tsv]
+//   jxc-bench [--sizes S,M,L] [--runs N] [--dir DIR] [--only OPS] [--server URI] [--tsv]
 //
 // Every size runs in a process of its own (this program again, with
 // --one SIZE), so that its peak resident size is its own.
+//
+// With --server the books are on the PostgreSQL server URI names: each size
+// goes into a database jxc_bench_<size> there (made through the URI's own
+// database), data.mdb is a link file to it, and the floors are bare libpq
+// reads. The operations that copy the store file are left out.
+#include "bench/jxc-bench/Operations.h"
 #include "bench/jxc-bench/Report.h"
+#include "bench/jxc-bench/ServerStore.h"
 #include "bench/jxc-bench/SizeRun.h"
 #include "bench/jxc-bench/Stores.h"
+#include "db/pg/PgConnection.h"
+#include "db/pg/PgUri.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,10 +33,17 @@ struct Options {
     bool tsv = false;
     QString one;  // the size this process measures
     QString only;  // operations to time besides start-up, e.g. "statistics,summary"; empty: all
+    QString server;  // a postgresql:// URI; empty: the books in store files
 };
 
 const char kUsage[] =
-    "usage: jxc-bench [--sizes S,M,L] [--runs N (at least 5)] [--dir DIR] [--only OP,OP...] [--tsv]\n";
+    "usage: jxc-bench [--sizes S,M,L] [--runs N (at least 5)] [--dir DIR] [--only OP,OP...]\n"
+    "                 [--server postgresql://...] [--tsv]\n"
+    "  --server URI  the books on that PostgreSQL server, each size in a database\n"
+    "                jxc_bench_<size> that is dropped and made again (through the\n"
+    "                URI's own database); the URI holds no password (~/.pgpass or\n"
+    "                PGPASSWORD supply it), e.g.\n"
+    "                postgresql:///postgres?host=/tmp/pg/sock&port=55432&user=postgres\n";
 
 bool parse(int argc, char** argv, Options& o)
 {
@@ -46,9 +62,14 @@ bool parse(int argc, char** argv, Options& o)
             o.only = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--one" && hasValue)
             o.one = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--server" && hasValue)
+            o.server = QString::fromLocal8Bit(argv[++i]);
         else
             return false;
     }
+    // The link file the program opens holds no password.
+    if (!o.server.isEmpty() && (!pg::isServerUri(o.server) || pg::hasPassword(o.server)))
+        return false;
     for (const QString& s : o.sizes)
         if (!bench::findSize(s))
             return false;
@@ -71,7 +92,8 @@ int measureOne(int& argc, char** argv, const Options& o)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", QDir(runDir).absolutePath().toUtf8());
-    const bench::SizeResult r = bench::runSize(argc, argv, size, runDir, o.runs, o.only.split(',', Qt::SkipEmptyParts));
+    const bench::SizeResult r = bench::runSize(argc, argv, size, runDir, bench::samplePath(o.dir, size), o.runs,
+                                               o.only.split(',', Qt::SkipEmptyParts));
     print(bench::tsvLines(r.timings, {r.memory}));
     return 0;
 }
@@ -80,20 +102,34 @@ int measureAll(const Options& o, const QString& self)
 {
     std::vector<bench::Timing> timings;
     std::vector<bench::Memory> memory;
-    for (const QString& size : o.sizes) {
-        std::fprintf(stderr, "jxc-bench: size %s ...\n", qPrintable(size));
-        bench::prepareStore(o.dir, *bench::findSize(size));
+    for (const QString& name : o.sizes) {
+        std::fprintf(stderr, "jxc-bench: size %s ...\n", qPrintable(name));
+        const bench::StoreSize& size = *bench::findSize(name);
+        if (o.server.isEmpty()) {
+            bench::prepareStore(o.dir, size);
+        } else {
+            const QString sample = bench::ensureSample(o.dir, size);
+            const QString runDir = bench::freshRunFolder(o.dir, size);
+            bench::linkServerStore(o.server, sample, size, QDir(runDir).filePath(QStringLiteral("data.mdb")));
+        }
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(self, {QStringLiteral("--one"), size, QStringLiteral("--runs"), QString::number(o.runs),
+        child.start(self, {QStringLiteral("--one"), name, QStringLiteral("--runs"), QString::number(o.runs),
                            QStringLiteral("--dir"), o.dir, QStringLiteral("--only"), o.only});
         if (!child.waitForFinished(-1) || child.exitCode() != 0 ||
             !bench::parseTsv(QString::fromUtf8(child.readAllStandardOutput()), timings, memory)) {
-            std::fprintf(stderr, "jxc-bench: the run at size %s failed\n", qPrintable(size));
+            std::fprintf(stderr, "jxc-bench: the run at size %s failed\n", qPrintable(name));
             return 1;
         }
     }
-    print(o.tsv ? bench::tsvLines(timings, memory) : bench::table(timings, memory));
+    bench::RunInfo run;
+    if (!o.server.isEmpty()) {
+        run.server = pg::withoutPassword(o.server);
+        for (const QString& op : bench::fileOnlyOperations())
+            if (o.only.isEmpty() || o.only.split(',').contains(op))
+                run.leftOut << op;
+    }
+    print(o.tsv ? bench::tsvLines(timings, memory, run) : bench::table(timings, memory, run));
     return 0;
 }
 
