@@ -23,16 +23,6 @@ std::function<void(const QString&, int)>& readHook() {
     return hook;
 }
 
-CellRef refOf(const CellValue& v) {
-    CellRef r;
-    r.type = v.type;
-    r.real = v.real;
-    r.integer = v.integer;
-    r.text = v.text.constData();
-    r.length = uint32_t(v.text.size());
-    return r;
-}
-
 CellValue textValue(const QString& s) {
     CellValue v;
     v.type = CellType::ShortText;
@@ -588,14 +578,7 @@ CellRef TADOQuery::currentCell(int col) const {
     touch();
     if (col < 0 || col >= fieldCount()) throw EDatabaseError(QStringLiteral("字段序号超出范围"));
     if ((state_ == State::Edit || state_ == State::Insert) && buffer_[size_t(col)]) {
-        const CellValue& v = *buffer_[size_t(col)];
-        CellRef r;
-        r.type = v.type;
-        r.real = v.real;
-        r.integer = v.integer;
-        r.text = v.text.constData();
-        r.length = uint32_t(v.text.size());
-        return r;
+        return buffer_[size_t(col)]->ref();
     }
     if (state_ == State::Insert || cur_ < 0) return {};
     return rows_.cell(cur_, col);
@@ -760,7 +743,7 @@ double TADOQuery::previousNumber(int col, bool* ok) const {
         if (ok) *ok = false;
         return 0;
     }
-    return numberOf(refOf(previous_[size_t(col)]), ok);
+    return numberOf(previous_[size_t(col)].ref(), ok);
 }
 
 void TADOQuery::notifyChange(DataSetEvent e, std::vector<CellValue> previous, bool hasPrevious) {

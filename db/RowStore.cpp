@@ -11,6 +11,16 @@ CellValue CellValue::fromRef(const CellRef& r) {
     return v;
 }
 
+CellRef CellValue::ref() const {
+    CellRef r;
+    r.type = type;
+    r.real = real;
+    r.integer = integer;
+    r.text = text.constData();
+    r.length = uint32_t(text.size());
+    return r;
+}
+
 // ---- RowArena --------------------------------------------------------------
 
 char* RowArena::reserve(size_t n, uint64_t& where) {

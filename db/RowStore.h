@@ -36,6 +36,7 @@ struct CellValue {
     qint64 integer = 0;
     QByteArray text;
     static CellValue fromRef(const CellRef& r);
+    CellRef ref() const;  // valid while this value lives unchanged
 };
 
 // Bytes that are written once and never move; shared by every copy of a store.

@@ -3,18 +3,6 @@
 #include "db/Errors.h"
 #include "db/Store.h"
 
-namespace {
-CellRef refOf(const CellValue& v) {
-    CellRef r;
-    r.type = v.type;
-    r.real = v.real;
-    r.integer = v.integer;
-    r.text = v.text.constData();
-    r.length = uint32_t(v.text.size());
-    return r;
-}
-}  // namespace
-
 RowWriter::RowWriter(Store& store, const QString& table, const QStringList& names)
     : store_(store), table_(quoteName(table)), names_(names) {}
 
@@ -39,7 +27,7 @@ void RowWriter::update(qint64 key, const std::vector<int>& changed, const std::v
     QString sql = "UPDATE " + table_ + " SET " + sets.join(',') + " WHERE rowid=?" + QString::number(keyArg);
     if (!restsOn.empty()) sql += " AND " + unchanged(restsOn, keyArg + 1);
     const std::unique_ptr<Cursor> st = store_.prepare(sql);
-    for (size_t i = 0; i < changed.size(); ++i) st->bind(int(i + 1), refOf(values[i]));
+    for (size_t i = 0; i < changed.size(); ++i) st->bind(int(i + 1), values[i].ref());
     st->bindInt(keyArg, key);
     for (size_t i = 0; i < restsOn.size(); ++i) st->bind(keyArg + 1 + int(i), snapshot.cell(row, restsOn[i]));
     while (st->step()) {
@@ -57,7 +45,7 @@ qint64 RowWriter::insert(const std::vector<int>& set, const std::vector<CellValu
                                     : "INSERT INTO " + table_ + " (" + names.join(',') + ") VALUES (" +
                                           marks.join(',') + ")";
     const std::unique_ptr<Cursor> st = store_.prepare(sql);
-    for (size_t i = 0; i < set.size(); ++i) st->bind(int(i + 1), refOf(values[i]));
+    for (size_t i = 0; i < set.size(); ++i) st->bind(int(i + 1), values[i].ref());
     while (st->step()) {
     }
     return st->insertedKey();

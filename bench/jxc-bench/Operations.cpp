@@ -78,6 +78,8 @@ Operation sale(platform::ScriptedInteraction& user)
             [&user] {
                 user.onModal = [](QWidget*) {
                     XsspForm->Edit1->setText(QStringLiteral("10"));
+                    // As a key typed into the price does: the amount follows.
+                    XsspForm->Edit1KeyUp();
                     XsspForm->SpeedButton1->click();
                 };
             },
