@@ -261,13 +261,26 @@ void TADOQuery::Open() {
     shareKey_ = shareKey;
     version_ = exactAt_ = now;
     handleSerial_ = handle->serial();
+    changedFrom_.clear();
+    changes_.clear();
     if (!shareKey.isEmpty() && !unread_) handle->snapshots().remember(shareKey, rows_, meta(), now);
     opened();
 }
 
+namespace {
+QString contentKeyOf(quint64 serial, quint64 exactAt, const QString& shareKey) {
+    return QString::number(serial) + ':' + QString::number(exactAt) + '\x1f' + shareKey;
+}
+}  // namespace
+
 QString TADOQuery::contentKey() const {
     if (!Active() || unread_ || shareKey_.isEmpty() || exactAt_ == 0) return {};
-    return QString::number(handleSerial_) + ':' + QString::number(exactAt_) + '\x1f' + shareKey_;
+    return contentKeyOf(handleSerial_, exactAt_, shareKey_);
+}
+
+const std::vector<ChangedRow>* TADOQuery::changesSince(const QString& earlierKey) const {
+    if (changedFrom_.isEmpty() || earlierKey != changedFrom_ || contentKey() != changedTo_) return nullptr;
+    return &changes_;
 }
 
 bool TADOQuery::exactNow() { return wholeTable_ && exactAt_ != 0 && exactAt_ == versionNow(); }
@@ -290,6 +303,17 @@ bool canCatchUp(Store& handle, const QString& table, bool wholeTable, quint64 si
            (written.size() <= 1000 || written.size() <= size_t(rows) / 8);
 }
 
+std::vector<std::optional<double>> numbersOf(const RowStore& rows, int row) {
+    std::vector<std::optional<double>> numbers;
+    numbers.reserve(size_t(rows.columns()));
+    for (int c = 0; c < rows.columns(); ++c) {
+        bool ok = false;
+        const double v = numberOf(rows.cell(row, c), &ok);
+        numbers.push_back(ok ? std::optional<double>(v) : std::nullopt);
+    }
+    return numbers;
+}
+
 std::vector<CellValue> valuesOf(const Cursor& st, int first, int count) {
     std::vector<CellValue> values;
     values.reserve(size_t(count));
@@ -302,12 +326,13 @@ bool TADOQuery::adoptLoaded(const QString& key, quint64 now) {
     const std::shared_ptr<Store> handle = connection_->handle();
     auto found = handle->snapshots().take(key);
     if (!found) return false;
+    std::vector<ChangedRow> changes;
     if (found->version != now) {
         std::vector<qint64> written;
         if (!canCatchUp(*handle, found->meta.table, found->meta.wholeTable, found->version, found->rows.rows(),
                         written))
             return false;
-        bringUpToDate(found->rows, found->meta.table, written);
+        changes = bringUpToDate(found->rows, found->meta.table, written);
     }
     rows_ = std::move(found->rows);
     names_ = found->meta.names;
@@ -317,6 +342,10 @@ bool TADOQuery::adoptLoaded(const QString& key, quint64 now) {
     shareKey_ = key;
     version_ = exactAt_ = now;
     handleSerial_ = handle->serial();
+    changedFrom_ = found->exactAt != 0 && found->version != now ? contentKeyOf(handleSerial_, found->exactAt, key)
+                                                                 : QString();
+    changedTo_ = contentKeyOf(handleSerial_, now, key);
+    changes_ = std::move(changes);
     handle->snapshots().remember(key, rows_, meta(), now);
     opened();
     return true;
@@ -325,7 +354,9 @@ bool TADOQuery::adoptLoaded(const QString& key, quint64 now) {
 // The rows of `keys` read again from the store into `rows`, which holds the
 // whole table in key order: each takes its stored state, is added in its
 // place, or goes.
-void TADOQuery::bringUpToDate(RowStore& rows, const QString& table, const std::vector<qint64>& keys) {
+std::vector<ChangedRow> TADOQuery::bringUpToDate(RowStore& rows, const QString& table,
+                                                 const std::vector<qint64>& keys) {
+    std::vector<ChangedRow> changes;
     const QString sql = "SELECT rowid, * FROM " + RowWriter::quoteName(table) + " WHERE rowid=?1";
     const std::unique_ptr<Cursor> cursor = connection_->handle()->prepare(sql);
     Cursor& st = *cursor;
@@ -338,6 +369,8 @@ void TADOQuery::bringUpToDate(RowStore& rows, const QString& table, const std::v
             else hi = mid;
         }
         const bool held = lo < rows.rows() && rows.key(lo) == key;
+        ChangedRow change;
+        if (held) change.before = numbersOf(rows, lo);
         st.reset();
         st.bindInt(1, key);
         if (st.step()) {
@@ -345,11 +378,14 @@ void TADOQuery::bringUpToDate(RowStore& rows, const QString& table, const std::v
             const std::vector<CellValue> values = valuesOf(st, 1, rows.columns());
             if (held) rows.replaceRow(lo, key, values);
             else rows.insertRow(lo, key, values);
+            change.after = numbersOf(rows, lo);
         } else if (held) {
             rows.removeRow(lo);
         }
+        if (!change.before.empty() || !change.after.empty()) changes.push_back(std::move(change));
     }
     if (readHook()) readHook()(sql, found);
+    return changes;
 }
 
 void TADOQuery::opened() {
@@ -429,9 +465,12 @@ void TADOQuery::Close() {
         const std::shared_ptr<Store> handle = connection_->handle();
         std::vector<qint64> written;
         if (version_ == versionNow() || canCatchUp(*handle, table_, wholeTable_, version_, rows_.rows(), written))
-            handle->snapshots().keep(shareKey_, std::move(rows_), meta(), version_);
+            handle->snapshots().keep(shareKey_, std::move(rows_), meta(), version_, exactAt_);
     }
     shareKey_.clear();
+    changedFrom_.clear();
+    changedTo_.clear();
+    changes_.clear();
     exactAt_ = 0;
     unread_ = readBeforeWrites_ = false;
     state_ = State::Inactive;

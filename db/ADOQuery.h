@@ -152,6 +152,7 @@ public:
     double previousNumber(int col, bool* ok = nullptr) const override;
     void deleteCurrent() override { Delete(); }
     QString contentKey() const override;
+    const std::vector<ChangedRow>* changesSince(const QString& earlierKey) const override;
     int subscribe(Listener listener) override;
     void unsubscribe(int handle) override;
 
@@ -167,7 +168,7 @@ private:
     // The rows of `key` already in memory, brought up to `now` when only
     // this program's own writes changed them since; false when there are none.
     bool adoptLoaded(const QString& key, quint64 now);
-    void bringUpToDate(RowStore& rows, const QString& table, const std::vector<qint64>& keys);
+    std::vector<ChangedRow> bringUpToDate(RowStore& rows, const QString& table, const std::vector<qint64>& keys);
     SnapshotMeta meta() const { return {names_, kinds_, table_, wholeTable_}; }
     quint64 versionNow();
     // Whether the rows of a whole table equal the store as it is now; after
@@ -212,6 +213,11 @@ private:
     // writes through this query included; 0 when they are not known to be.
     quint64 exactAt_ = 0;
     quint64 handleSerial_ = 0;
+    // Rows brought up to date when they were taken over: what changed since
+    // the content they had been named by, while they are still the rows so
+    // brought.
+    QString changedFrom_, changedTo_;
+    std::vector<ChangedRow> changes_;
     // Undo steps outlive the query; they act only while this lives.
     std::shared_ptr<char> life_ = std::make_shared<char>();
     std::map<int, Listener> listeners_;

@@ -5,9 +5,17 @@
 #include <QString>
 #include <QTime>
 #include <functional>
+#include <optional>
 #include <vector>
 
 enum class FieldKind { Text, Number, DateTime };
+
+// A row that differs between two contents of a data set: the numbers its
+// fields held before and hold after (none where a field holds no number);
+// `before` is empty for a row that is new, `after` for one that went.
+struct ChangedRow {
+    std::vector<std::optional<double>> before, after;
+};
 
 enum class DataSetEvent {
     Opened,   // rows (re)loaded
@@ -62,6 +70,14 @@ public:
     // hold the same rows, so what a listener worked out from one holds for
     // the other. Empty when unknown.
     virtual QString contentKey() const { return {}; }
+    // The rows that differ between the content named `earlierKey` and the
+    // rows held now, when the data set knows them (it brought rows it had
+    // held up to date); null when it does not.
+    virtual const std::vector<ChangedRow>* changesSince(const QString& earlierKey) const
+    {
+        (void)earlierKey;
+        return nullptr;
+    }
 
     virtual void deleteCurrent() = 0;         // delete the current row from the store
 

@@ -11,7 +11,7 @@ std::optional<SnapshotCache::Found> SnapshotCache::take(const QString& key) {
     const auto it = entries_.find(key);
     if (it == entries_.end()) return std::nullopt;
     Entry& e = it->second;
-    Found found{RowStore{}, e.meta, e.version};
+    Found found{RowStore{}, e.meta, e.version, e.exactAt};
     if (e.held) {
         found.rows = std::move(*e.held);
         e.held.reset();
@@ -34,13 +34,14 @@ bool SnapshotCache::newerHeld(const QString& key, quint64 version) const {
 void SnapshotCache::remember(const QString& key, const RowStore& rows, const SnapshotMeta& meta, quint64 version) {
     std::erase_if(entries_, [](const auto& entry) { return !entry.second.held && entry.second.share.arena.expired(); });
     if (newerHeld(key, version)) return;
-    entries_[key] = Entry{rows.share(), std::nullopt, meta, version, 0};
+    entries_[key] = Entry{rows.share(), std::nullopt, meta, version, 0, version};
 }
 
-void SnapshotCache::keep(const QString& key, RowStore rows, const SnapshotMeta& meta, quint64 version) {
+void SnapshotCache::keep(const QString& key, RowStore rows, const SnapshotMeta& meta, quint64 version,
+                         quint64 exactAt) {
     if (newerHeld(key, version)) return;
     Entry& e = entries_[key];
-    e = Entry{rows.share(), std::move(rows), meta, version, ++keeps_};
+    e = Entry{rows.share(), std::move(rows), meta, version, ++keeps_, exactAt};
     std::vector<std::map<QString, Entry>::iterator> held;
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
         if (it->second.held) held.push_back(it);

@@ -26,12 +26,13 @@ public:
         RowStore rows;
         SnapshotMeta meta;
         quint64 version = 0;  // what the rows were exact at
+        quint64 exactAt = 0;  // the version the rows were named by when kept (0: none)
     };
     std::optional<Found> take(const QString& key);
     // Held weakly: as long as some query holds the rows.
     void remember(const QString& key, const RowStore& rows, const SnapshotMeta& meta, quint64 version);
     // Held by the cache itself, for the few snapshots closed last.
-    void keep(const QString& key, RowStore rows, const SnapshotMeta& meta, quint64 version);
+    void keep(const QString& key, RowStore rows, const SnapshotMeta& meta, quint64 version, quint64 exactAt);
 
 private:
     struct Entry {
@@ -40,6 +41,7 @@ private:
         SnapshotMeta meta;
         quint64 version = 0;
         quint64 kept = 0;  // when it was kept, to let go of the oldest first
+        quint64 exactAt = 0;
     };
     bool newerHeld(const QString& key, quint64 version) const;
     std::map<QString, Entry> entries_;

@@ -452,8 +452,22 @@ static bool isSum(const GridColumn& column)
 void DBGridEh::computeFooters() const
 {
     const QString key = dataSet_ && dataSet_->active() ? dataSet_->contentKey() : QString();
-    if (!key.isEmpty() && key == sumsKey_ && keptSums_.size() == columns_.size()) {
+    const bool kept = !key.isEmpty() && !sumsKey_.isEmpty() && keptSums_.size() == columns_.size();
+    const std::vector<ChangedRow>* changes = kept && key != sumsKey_ ? dataSet_->changesSince(sumsKey_) : nullptr;
+    if (kept && key == sumsKey_) {
         sums_ = keptSums_;
+    } else if (changes) {
+        // The rows summed last, brought up to date by a few rows: those
+        // rows' old figures go out of the sums and their new ones come in.
+        sums_ = keptSums_;
+        for (const ChangedRow& change : *changes)
+            for (size_t i = 0; i < columns_.size(); ++i) {
+                const int field = model_->field(int(i));
+                if (!isSum(columns_[i]) || field < 0) continue;
+                if (size_t(field) < change.before.size()) sums_[i] -= grid::numberTenThousandths(change.before[size_t(field)]);
+                if (size_t(field) < change.after.size()) sums_[i] += grid::numberTenThousandths(change.after[size_t(field)]);
+            }
+        keepSums();
     } else {
         sums_.assign(columns_.size(), 0);
         for (size_t i = 0; i < columns_.size(); ++i)

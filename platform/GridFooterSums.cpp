@@ -48,6 +48,11 @@ long double previousRowTenThousandths(const DataSetView& dataSet, int field)
     return scaled(value, ok);
 }
 
+long double numberTenThousandths(const std::optional<double>& value)
+{
+    return value ? scaled(*value, true) : 0;
+}
+
 long double sumTenThousandths(const DataSetView& dataSet, int field)
 {
     long double total = 0;

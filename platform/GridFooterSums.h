@@ -6,6 +6,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 class DataSetView;
 
 namespace grid {
@@ -20,6 +22,9 @@ long double sumTenThousandths(const DataSetView& dataSet, int field);
 // so a sum can follow a change without reading every row.
 long double rowTenThousandths(const DataSetView& dataSet, int row, int field);
 long double previousRowTenThousandths(const DataSetView& dataSet, int field);
+
+// What a value adds to a sum (none: nothing), in ten-thousandths.
+long double numberTenThousandths(const std::optional<double>& value);
 
 // SumFormatted: "#0.##"; SumGeneral: the general number text.
 QString sumText(long double tenThousandths, GridColumn::Footer kind);

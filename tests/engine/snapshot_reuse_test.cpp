@@ -156,6 +156,9 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
              one.q.setParameter(QStringLiteral("code"), QStringLiteral("3"));
              one.q.Open();
              one.rename(1, "丙丙");
+             one.q.Edit();
+             one.q.FieldByName(QStringLiteral("进货数量")).SetAsString(QStringLiteral("17"));
+             one.q.Post();
          },
          1, false},
         {"a committed sale over two tables",
@@ -176,10 +179,30 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
         a.q.Open();
         c.write(a);
         const QString rowsBefore = a.q.contentKey();
+        const int quantity = a.q.fieldIndex(QStringLiteral("进货数量"));
+        const auto total = [&] {
+            double sum = 0;
+            for (int r = 0; r < a.q.RecordCount(); ++r) sum += a.q.cellNumber(r, quantity);
+            return sum;
+        };
+        const double totalBefore = total();
         ReadLog log;
         a.reopen();
         EXPECT_FALSE(a.q.contentKey().isEmpty()) << c.name;
         EXPECT_EQ(a.q.contentKey() == rowsBefore, c.sameRows) << c.name;
+        // Rows named otherwise tell what changed since the rows named before.
+        if (!c.sameRows && !rowsBefore.isEmpty()) {
+            const std::vector<ChangedRow>* changes = a.q.changesSince(rowsBefore);
+            ASSERT_NE(changes, nullptr) << c.name;
+            EXPECT_EQ(changes->size(), size_t(c.rowsWritten)) << c.name;
+            double followed = totalBefore;
+            for (const ChangedRow& row : *changes) {
+                if (!row.before.empty()) followed -= row.before[size_t(quantity)].value_or(0);
+                if (!row.after.empty()) followed += row.after[size_t(quantity)].value_or(0);
+            }
+            EXPECT_EQ(followed, total()) << c.name;
+            EXPECT_EQ(a.q.changesSince(QStringLiteral("other rows")), nullptr) << c.name;
+        }
         EXPECT_EQ(log.wholeReads(), 0) << c.name;
         EXPECT_EQ(log.rowsReadOneByOne(), c.rowsWritten) << c.name;
         EXPECT_EQ(dump(a.q), freshRead()) << c.name;

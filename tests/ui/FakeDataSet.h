@@ -23,6 +23,10 @@ public:
     std::vector<QString> deleted;  // 编号 of each deleted row, in order
     QString refuse;                // deleting the row with this 编号 fails
     QString content;  // what contentKey names while open
+    // What changesSince tells: the rows changed since the content named
+    // changedFrom (empty: nothing is told).
+    QString changedFrom;
+    std::vector<ChangedRow> changes;
     mutable long textReads = 0;
     mutable long numberReads = 0;
 
@@ -84,6 +88,10 @@ public:
 
     bool active() const override { return isOpen; }
     QString contentKey() const override { return isOpen ? content : QString(); }
+    const std::vector<ChangedRow>* changesSince(const QString& earlierKey) const override
+    {
+        return isOpen && !changedFrom.isEmpty() && earlierKey == changedFrom ? &changes : nullptr;
+    }
     int recordCount() const override
     {
         return !isOpen ? 0 : generatedRows >= 0 ? generatedRows : int(rows.size());

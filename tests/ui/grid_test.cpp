@@ -486,6 +486,46 @@ TEST_F(Grid, FooterFollowedThroughAChangeIsKeptForTheRowsAfterIt)
     EXPECT_GE(data.numberReads - numbers, 2000);
 }
 
+// Rows the data set brought up to date since the rows the grid summed: the
+// sums take out what the changed rows held and add what they hold now,
+// without a pass over every row; told of changes since other rows, the grid
+// sums them all again.
+TEST_F(Grid, FooterOfRowsBroughtUpToDateFollowsTheirChangesAlone)
+{
+    struct Case {
+        const char* name;
+        const char* changedFrom;
+        bool summedAgain;
+    };
+    const Case cases[] = {{"changes since the rows summed", "v1", false},
+                          {"changes since other rows", "v0", true},
+                          {"no changes told", "", true}};
+    for (const Case& c : cases) {
+        data.changedFrom.clear();
+        data.content = QStringLiteral("v1");
+        data.openGenerated(1000);
+        ASSERT_EQ(grid.footerText(qtyCol), "4500") << c.name;
+        data.close();
+        // Row 7 (7) now holds 2.5, row 3 (3) went, a new row holds 10.
+        std::vector<std::optional<double>> seven(size_t(data.fieldCount())), half(seven.size()),
+            three(seven.size()), ten(seven.size());
+        seven[size_t(qtyCol)] = 7;
+        half[size_t(qtyCol)] = 2.5;
+        three[size_t(qtyCol)] = 3;
+        ten[size_t(qtyCol)] = 10;
+        data.changes = {{seven, half}, {three, {}}, {{}, ten}};
+        data.changedFrom = QString::fromUtf8(c.changedFrom);
+        data.content = QStringLiteral("v2");
+        const long numbers = data.numberReads;
+        data.openGenerated(1000);
+        const QString footer = grid.footerText(qtyCol);
+        EXPECT_EQ(data.numberReads - numbers >= 1000, c.summedAgain) << c.name;
+        // The fake's rows stay as generated: summed again they give 4500.
+        EXPECT_EQ(footer, c.summedAgain ? "4500" : "4502.5") << c.name;
+        data.close();
+    }
+}
+
 // --- marked rows ------------------------------------------------------------
 
 TEST_F(Grid, IndicatorClickMarksThatRowAloneAndCtrlToggles)
