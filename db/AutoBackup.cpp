@@ -50,11 +50,12 @@ struct Db {
 // store, so the copy is one moment of it even while the program writes.
 QString copyStore(const QString& store, const QString& target)
 {
-    // Books on a server are copied as one moment of them into a store file.
+    // Books on a server are copied as one moment of them into the empty
+    // file, which is then synced, checked and put in place as any copy.
     try {
         if (const std::optional<QString> uri = readStoreLink(store)) {
             pg::Connection server(*uri);
-            pg::backupFromServer(server, target);
+            pg::copyServerBooks(server, target);
             return {};
         }
     } catch (const EJxcError& e) {

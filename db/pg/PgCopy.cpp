@@ -296,20 +296,32 @@ void copyTableOut(Connection& c, const schema::Table& t, sqlite3* file) {
     if (!written) throw EJxcError("无法写入备份文件：" + QString::fromUtf8(sqlite3_errmsg(file)));
 }
 
-void writeBooks(Connection& c, const QString& path) {
+}  // namespace
+
+void copyServerBooks(Connection& c, const QString& path) {
     Sqlite file;
     const auto failed = [&] { return EJxcError("无法写入备份文件：" + file.error()); };
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &file.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         throw failed();
-    if (sqlite3_exec(file.db, "PRAGMA synchronous=FULL; BEGIN; DELETE FROM kcbj", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(file.db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; BEGIN", nullptr, nullptr,
+                     nullptr) != SQLITE_OK)
         throw failed();
+    // A file of no bytes becomes an empty store first, in the same transaction.
+    bool empty = false;
+    if (sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(file.db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr) == SQLITE_OK) {
+        empty = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 0;
+        sqlite3_finalize(st);
+    }
+    if (empty && sqlite3_exec(file.db, schema::createStatements().toUtf8().constData(), nullptr, nullptr, nullptr) !=
+                     SQLITE_OK)
+        throw failed();
+    if (sqlite3_exec(file.db, "DELETE FROM kcbj", nullptr, nullptr, nullptr) != SQLITE_OK) throw failed();
     Transaction moment(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     for (const schema::Table& t : schema::kTables) copyTableOut(c, t, file.db);
     moment.commit();
     if (sqlite3_exec(file.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) throw failed();
 }
-
-}  // namespace
 
 void backupFromServer(Connection& c, const QString& sqliteFile) {
     const QFileInfo info(sqliteFile);
@@ -317,7 +329,7 @@ void backupFromServer(Connection& c, const QString& sqliteFile) {
     if (info.isDir()) throw EInOutError("无法写入备份文件“" + target + "”：" + fileErrorText(EISDIR));
 
     TemporaryStore temporary(target);
-    writeBooks(c, temporary.path());
+    copyServerBooks(c, temporary.path());
     if (::fsync(temporary.fd()) != 0) throw EInOutError("无法写入备份文件：" + fileErrorText(errno));
     if (const StoreCheckResult check = checkStore(temporary.path()); !check.ok)
         throw EJxcError("备份副本未通过检查：" + check.message);

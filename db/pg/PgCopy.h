@@ -17,6 +17,12 @@ class Connection;
 void loadIntoServer(const QString& sqliteFile, Connection& c);
 
 // Writes the books of `c`'s database, as one moment of them (one read-only
+// repeatable-read transaction), into `file`: a store with no rows, or a file
+// of no bytes, which becomes one. Committed with a full sync; nothing else
+// (no check, no rename). Throws EJxcError.
+void copyServerBooks(Connection& c, const QString& file);
+
+// Writes the books of `c`'s database, as one moment of them (one read-only
 // repeatable-read transaction), into a new store file at `sqliteFile`: rows
 // in row key order with their keys, date-times as 'YYYY-MM-DD HH:MM:SS',
 // numbers as doubles. The file is written under a temporary name in the same
