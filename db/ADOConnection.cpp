@@ -16,7 +16,8 @@ TADOConnection::~TADOConnection() {
 void TADOConnection::Open() {
     if (handle_) return;
     const QString path = connstr::dataSourcePath(connectionString_, QDir::currentPath());
-    if (const std::optional<QString> uri = readStoreLink(path)) handle_ = PgStore::open(*uri);
+    if (const std::optional<StoreLinkTarget> link = readStoreLinkTarget(path))
+        handle_ = PgStore::open(link->uri, serverwait::Millis(link->waitSeconds * 1000));
     else handle_ = SqliteStore::open(path);
     path_ = path;
 }

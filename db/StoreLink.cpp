@@ -30,6 +30,11 @@ QString notAUri(const QString& text) {
 }  // namespace
 
 std::optional<QString> readStoreLink(const QString& path) {
+    if (std::optional<StoreLinkTarget> target = readStoreLinkTarget(path)) return target->uri;
+    return std::nullopt;
+}
+
+std::optional<StoreLinkTarget> readStoreLinkTarget(const QString& path) {
     QFile f(path);
     // What cannot be read here is no link; opening it as a store says why.
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
@@ -49,9 +54,18 @@ std::optional<QString> readStoreLink(const QString& path) {
     if (!pg::isServerUri(uri)) throw EDatabaseError(file + "的第二行" + notAUri(uri));
     if (pg::hasPassword(uri))
         throw EDatabaseError(file + "里写有密码，本程序不会用它。请从链接文件里删去密码，" + kPasswordAdvice);
-    for (qsizetype i = 2; i < lines.size(); ++i)
-        if (!lines[i].isEmpty()) throw EDatabaseError(file + "只应有两行：JXC-SERVER 和服务器的连接地址");
-    return uri;
+    StoreLinkTarget target{uri};
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        if (lines[i].isEmpty()) continue;
+        const QList<QByteArray> setting = lines[i].split('=');
+        bool ok = false;
+        const int seconds = setting.size() == 2 && setting[0].trimmed() == "wait" ? setting[1].trimmed().toInt(&ok) : 0;
+        if (i != 2 || !ok || seconds < 1 || seconds > 3600)
+            throw EDatabaseError(file + "只应有两行：JXC-SERVER 和服务器的连接地址；第三行可以是“wait=秒数”（1 到 3600），"
+                                        "即等待服务器应答的最长时间");
+        target.waitSeconds = seconds;
+    }
+    return target;
 }
 
 void writeStoreLink(const QString& path, const QString& uri) {

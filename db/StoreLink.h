@@ -1,6 +1,8 @@
 #pragma once
 // data.mdb may hold the books (a store file) or say where they are: a link
-// file of two lines, "JXC-SERVER" and the PostgreSQL URI of the server store.
+// file of two lines, "JXC-SERVER" and the PostgreSQL URI of the server store,
+// and optionally a third, "wait=SECONDS", how long the till waits for the
+// server before it gives a step up (30 when not given).
 // The first bytes tell the two apart. A link never holds a password: libpq's
 // ~/.pgpass or PGPASSWORD supply it.
 #include <QString>
@@ -10,6 +12,13 @@
 // link file (a store file, a missing file). A link file whose second line is
 // missing, is no PostgreSQL URI or holds a password throws EDatabaseError.
 std::optional<QString> readStoreLink(const QString& path);
+
+// The link's URI and its wait for the server.
+struct StoreLinkTarget {
+    QString uri;
+    int waitSeconds = 30;
+};
+std::optional<StoreLinkTarget> readStoreLinkTarget(const QString& path);
 
 // Writes a new link file at `path` (mode 0600) that points to `uri`. Refuses
 // (EJxcError) a URI that is none, one with a password, and an existing file.

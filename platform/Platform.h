@@ -42,6 +42,9 @@ public:
     virtual bool openUrl(const QString& url) = 0;
     // Ends the program by closing its main window `mainWindow`.
     virtual void endProgram(QWidget* mainWindow) = 0;
+    // Shows the box of a wait for the database server, modal over every
+    // window, and returns at once: the wait goes on while it is up.
+    virtual void showWaiting(QWidget* box) = 0;
 };
 
 // Installs `interaction` (not owned); nullptr puts the real one back.
@@ -80,7 +83,10 @@ private:
     std::optional<lockwait::Scope> budget_;
 };
 
-// Shows the wait cursor while the store waits for a lock.
+// Shows the wait cursor while the store waits for a lock, and keeps the
+// windows alive while it waits for the database server: they repaint and
+// the clock ticks, and after a second the box "正在等待数据库服务器…" offers
+// 取消.
 void showWaitCursorWhileTheStoreWaits();
 
 // Runs `handler`; an escaping error goes to the general error box (owned by

@@ -136,4 +136,10 @@ void QtInteraction::endProgram(QWidget* mainWindow)
         QCoreApplication::quit();
 }
 
+void QtInteraction::showWaiting(QWidget* box)
+{
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+}
+
 }  // namespace platform

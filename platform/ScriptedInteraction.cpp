@@ -51,6 +51,14 @@ void ScriptedInteraction::showModal(QWidget* window)
         guard->close();
 }
 
+void ScriptedInteraction::showWaiting(QWidget* box)
+{
+    waitingShown.push_back(box);
+    box->show();
+    if (onWaiting)
+        onWaiting(box);
+}
+
 bool ScriptedInteraction::startProgram(const QString& program, const QStringList& args)
 {
     started.push_back({program, args});

@@ -49,6 +49,11 @@ public:
     // The end of the program: counted, nothing is closed.
     int programEnds = 0;
 
+    // Boxes of a wait for the server: each is recorded, shown and handed
+    // to `onWaiting`, which may press its button as the user would.
+    std::vector<QWidget*> waitingShown;
+    std::function<void(QWidget*)> onWaiting;
+
     Answer messageBox(const MessageRecord& box) override;
     std::optional<QString> saveFileName(QWidget* owner, const QString& start) override;
     std::optional<QString> openFileName(QWidget* owner, const QString& start) override;
@@ -56,6 +61,7 @@ public:
     bool startProgram(const QString& program, const QStringList& args) override;
     bool openUrl(const QString& url) override;
     void endProgram(QWidget* mainWindow) override;
+    void showWaiting(QWidget* box) override;
 };
 
 // Installs an interaction for one scope and puts the real one back after it.

@@ -2,6 +2,7 @@
 
 #include "db/LockWait.h"
 #include "platform/Platform.h"
+#include "platform/ServerWaitBox.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -20,6 +21,8 @@ void showWaitCursorWhileTheStoreWaits()
         if (waiting) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         else QApplication::restoreOverrideCursor();
     });
+    static ServerWaitBox serverWaits;
+    serverwait::setWatcher(&serverWaits);
 }
 
 }  // namespace platform

@@ -4,9 +4,13 @@
 #include "db/pg/PgErrors.h"
 #include "db/pg/PgUri.h"
 
+#include "db/pg/PgWait.h"
+
 #include <cerrno>
+#include <chrono>
 #include <libpq-fe.h>
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace pg {
 
@@ -26,34 +30,37 @@ qint64 Result::rowsAffected() const { return QByteArray(PQcmdTuples(r_.get())).t
 
 namespace {
 
-// The connect_timeout of the settings, in milliseconds; -1 for none. As
-// libpq does, less than two seconds counts as two.
-int connectTimeout(PGconn* conn) {
-    int ms = -1;
+// The connect_timeout of the settings, in milliseconds. As libpq does, less
+// than two seconds counts as two; none at all (0) as ours.
+serverwait::Millis connectTimeout(PGconn* conn) {
+    int seconds = Connection::kConnectTimeoutSeconds;
     PQconninfoOption* options = PQconninfo(conn);
     for (PQconninfoOption* o = options; o && o->keyword; ++o) {
         if (qstrcmp(o->keyword, "connect_timeout") != 0 || !o->val) continue;
         bool ok = false;
-        const int seconds = QByteArray(o->val).trimmed().toInt(&ok);
-        if (ok && seconds > 0) ms = qMax(seconds, 2) * 1000;
+        const int given = QByteArray(o->val).trimmed().toInt(&ok);
+        if (ok && given > 0) seconds = qMax(given, 2);
     }
     PQconninfoFree(options);
-    return ms;
+    return serverwait::Millis(seconds * 1000);
 }
 
-// Drives a connection started with PQconnectStartParams to its end. A wait
-// longer than the timeout with nothing from the server ends it too.
-bool finishConnecting(PGconn* conn, bool& timedOut) {
-    const int timeout = connectTimeout(conn);
+// Drives a connection started with PQconnectStartParams to its end. The
+// timeout bounds the whole attempt, every address and every try of it
+// together, and the windows stay alive meanwhile.
+bool finishConnecting(PGconn* conn, serverwait::GaveUp& gaveUp) {
+    SocketWait wait(connectTimeout(conn));
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
-        pollfd fd{PQsocket(conn), short(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-        if (fd.fd >= 0) {
-            const int ready = ::poll(&fd, 1, timeout);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready == 0) {
-                timedOut = true;
-                return false;
+        if (const int fd = PQsocket(conn); fd >= 0) {
+            bool ready = false;
+            while (!ready) {
+                if (!wait.slice(fd, status == PGRES_POLLING_WRITING)) {
+                    gaveUp = wait.gaveUp();
+                    return false;
+                }
+                pollfd p{fd, short(status == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+                ready = ::poll(&p, 1, 0) != 0;
             }
         }
         status = PQconnectPoll(conn);
@@ -61,9 +68,23 @@ bool finishConnecting(PGconn* conn, bool& timedOut) {
     return status == PGRES_POLLING_OK;
 }
 
+// A server that let a connection attempt run out of time is not tried again
+// for a little while: each window of the program connects while it is made,
+// and each would wait the whole time again.
+struct TimedOut {
+    QString uri;
+    std::chrono::steady_clock::time_point until;
+    QString message;
+};
+std::optional<TimedOut>& lastTimeout() {
+    static std::optional<TimedOut> t;
+    return t;
+}
+
 }  // namespace
 
-Connection::Connection(const QString& uri) : shownUri_(withoutPassword(uri)) {
+Connection::Connection(const QString& uri, serverwait::Millis waitLimit)
+    : shownUri_(withoutPassword(uri)), waitLimit_(waitLimit) {
     const QString shown = "“" + shownUri_ + "”";
     if (!isConnectionText(uri))
         throw EDatabaseError(shown + "不是 PostgreSQL 的连接地址：它应以 postgresql:// 开头");
@@ -76,20 +97,36 @@ Connection::Connection(const QString& uri) : shownUri_(withoutPassword(uri)) {
         PQfreemem(parseError);
         throw EDatabaseError(shown + "不是有效的 PostgreSQL 连接地址（" + why + "）");
     }
+    if (auto& t = lastTimeout(); t && t->uri == uri) {
+        if (std::chrono::steady_clock::now() < t->until) throw EDatabaseError(t->message);
+        t.reset();
+    }
 
-    // Settings after the connection text override its own.
-    const char* keys[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};
-    const char* values[] = {text.constData(), "UTF8", "jxc", nullptr};
+    // Settings before the connection text are defaults it may override;
+    // those after it override its own. The keepalives and the user timeout
+    // let the system notice a server or network that vanished without a word.
+    const char* keys[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+                          "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding",
+                          "fallback_application_name", nullptr};
+    const QByteArray timeout = QByteArray::number(kConnectTimeoutSeconds);
+    const char* values[] = {timeout.constData(), "1", "10", "5", "3", "20000", text.constData(), "UTF8", "jxc",
+                            nullptr};
     conn_ = PQconnectStartParams(keys, values, 1);
-    bool timedOut = false;
+    serverwait::GaveUp gaveUp = serverwait::GaveUp::No;
     if (conn_ && PQstatus(conn_) != CONNECTION_BAD) {
         // libpq keeps no SQLSTATE of a refused login; a verbose message shows it.
         PQsetErrorVerbosity(conn_, PQERRORS_VERBOSE);
-        finishConnecting(conn_, timedOut);
+        finishConnecting(conn_, gaveUp);
     }
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         QString why = connectionErrorText(conn_, uri);
-        if (timedOut) why = "无法连接数据库" + shown + "：等待服务器应答超时。请检查连接地址、网络和服务器";
+        if (gaveUp == serverwait::GaveUp::AtLimit) {
+            why = "无法连接数据库" + shown + "：服务器在 " + QString::number(connectTimeout(conn_).count() / 1000) +
+                  " 秒内没有应答。请检查连接地址、网络和服务器";
+            lastTimeout() = TimedOut{uri, std::chrono::steady_clock::now() + connectTimeout(conn_), why};
+        } else if (gaveUp == serverwait::GaveUp::ByUser) {
+            why = "已取消连接数据库" + shown;
+        }
         PQfinish(conn_);
         conn_ = nullptr;
         throw EDatabaseError(why);
@@ -131,18 +168,131 @@ Result Connection::exec(const QByteArray& sql, const Params& params) {
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const std::optional<QByteArray>& p : params) values.push_back(p ? p->constData() : nullptr);
+    aboutToSend();
     // No types: the server infers each parameter's from the statement.
-    Result r(PQexecParams(conn_, sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0));
-    if (!succeeded(r.get())) fail(r.get());
-    return r;
+    if (!PQsendQueryParams(conn_, sql.constData(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0))
+        fail(nullptr);
+    return result();
+}
+
+Result Connection::result() {
+    // The first failure counts; the statement's result is the last one.
+    Result last, failed;
+    while (PGresult* r = nextResult()) {
+        Result one(r);
+        if (!succeeded(one.get()) && !failed.get()) failed = std::move(one);
+        else last = std::move(one);
+        // COPY hands the connection over to the caller.
+        if (PQresultStatus(last.get()) == PGRES_COPY_IN || PQresultStatus(last.get()) == PGRES_COPY_OUT) break;
+    }
+    if (failed.get()) fail(failed.get());
+    if (!last.get()) fail(nullptr);
+    return last;
 }
 
 void Connection::execScript(const QByteArray& sql) {
-    Result r(PQexec(conn_, sql.constData()));
-    if (!succeeded(r.get())) fail(r.get());
+    aboutToSend();
+    if (!PQsendQuery(conn_, sql.constData())) fail(nullptr);
+    Result failed;
+    bool any = false;
+    while (PGresult* r = nextResult()) {
+        Result one(r);
+        any = true;
+        if (!succeeded(one.get()) && !failed.get()) failed = std::move(one);
+    }
+    if (failed.get()) fail(failed.get());
+    if (!any) fail(nullptr);
+}
+
+bool Connection::stillThere() {
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return false;
+    if (PQisBusy(conn_)) return true;
+    // Nothing to read is the usual case. A server that ended the session
+    // sent its last words and then closed: read both, without waiting.
+    for (int i = 0; i < 8; ++i) {
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) break;
+        if (!PQconsumeInput(conn_)) return false;
+        PQisBusy(conn_);  // takes in what was read
+    }
+    return PQstatus(conn_) == CONNECTION_OK;
+}
+
+void Connection::aboutToSend() {
+    // A window painted during a wait must not start a statement of its own
+    // on the connection that is waiting.
+    if (waiting_) throw EDatabaseError(QStringLiteral("正在等待数据库服务器的应答，请等它结束后再做这一步"));
+    gaveUp_ = serverwait::GaveUp::No;
+}
+
+bool Connection::awaitResult() {
+    waiting_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{waiting_};
+    SocketWait wait(waitLimit_);
+    // Once given up, the server has a few seconds to answer the cancel
+    // request; a server that does not is dropped.
+    std::optional<SocketWait> grace;
+    for (;;) {
+        const int flushed = PQflush(conn_);
+        if (flushed < 0) return true;  // the failure is the next result
+        if (flushed == 0 && !PQisBusy(conn_)) return true;
+        SocketWait& current = grace ? *grace : wait;
+        if (current.slice(PQsocket(conn_), flushed == 1)) {
+            if (!PQconsumeInput(conn_)) return true;
+            continue;
+        }
+        if (grace) {
+            // No answer even to the cancel: what the server did is unknown
+            // and the connection is of no further use.
+            ::shutdown(PQsocket(conn_), SHUT_RDWR);
+            PQconsumeInput(conn_);
+            return false;
+        }
+        gaveUp_ = wait.gaveUp();
+        cancelInBackground(conn_);
+        // The user has been answered: the grace is not theirs to cut short.
+        grace.emplace(serverwait::Millis(3000), false);
+    }
+}
+
+PGresult* Connection::nextResult() {
+    if (!awaitResult()) throwGaveUp();
+    return PQgetResult(conn_);
+}
+
+PGresult* Connection::nextResultQuietly() noexcept {
+    try {
+        if (!awaitResult()) return nullptr;
+    } catch (...) {
+        ::shutdown(PQsocket(conn_), SHUT_RDWR);
+        PQconsumeInput(conn_);
+        return nullptr;
+    }
+    return PQgetResult(conn_);
+}
+
+void Connection::throwGaveUp() const { throw EDatabaseError(gaveUpText(gaveUp_, waitLimit_)); }
+
+QString gaveUpText(serverwait::GaveUp why, serverwait::Millis limit) {
+    if (why == serverwait::GaveUp::ByUser)
+        return QStringLiteral("已取消等待数据库服务器，这一步没有完成，修改没有保存");
+    return "数据库服务器 " + QString::number(limit.count() / 1000) +
+           " 秒内没有应答，已放弃等待，这一步没有完成，修改没有保存。请检查网络和服务器；下一步操作时程序会重新连接";
 }
 
 void Connection::fail(const PGresult* failed, const QString& context) const {
+    // A statement cancelled because the wait for it was given up, or a
+    // connection dropped for it: said as that, not as the server's words.
+    if (gaveUp_ != serverwait::GaveUp::No) {
+        const char* state = failed ? PQresultErrorField(failed, PG_DIAG_SQLSTATE) : nullptr;
+        if (!ok() || (state && qstrcmp(state, "57014") == 0)) {
+            const QString text = gaveUpText(gaveUp_, waitLimit_);
+            throw EDatabaseError(context.isEmpty() ? text : context + "：" + text);
+        }
+    }
     throw EDatabaseError(statementErrorText(conn_, failed, context));
 }
 

@@ -2,6 +2,8 @@
 // One connection to a PostgreSQL server through libpq, and the results it
 // returns. Every failure becomes an EDatabaseError with a Chinese text and
 // the server's own text after it; no message ever shows a password.
+#include "db/ServerWait.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -22,6 +24,7 @@ public:
     Result() = default;
     explicit Result(PGresult* r);
     PGresult* get() const { return r_.get(); }
+    PGresult* release() { return r_.release(); }
     int rows() const;
     int columns() const;
     bool isNull(int row, int col) const;
@@ -46,14 +49,24 @@ public:
     // Connects to `uri` (a postgresql:// URI or key=value settings) with
     // client_encoding UTF8, DateStyle ISO and the server's time zone as UTC
     // never mattering (the date-time columns hold no zone). Throws on failure.
-    explicit Connection(const QString& uri);
+    // Unless the URI says otherwise the attempt gives up after
+    // kConnectTimeoutSeconds, and TCP keepalives notice a peer that vanished.
+    // `waitLimit`: how long any later wait for an answer may last.
+    explicit Connection(const QString& uri, serverwait::Millis waitLimit = kDefaultWaitLimit);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    static constexpr int kConnectTimeoutSeconds = 10;
+    static constexpr serverwait::Millis kDefaultWaitLimit{serverwait::kDefaultLimitSeconds * 1000};
+
     PGconn* get() const { return conn_; }
     // Whether the connection still works (false once the server went away).
     bool ok() const;
+    // Like ok(), after reading whatever the server sent meanwhile without
+    // waiting: a server that restarted or closed the connection is noticed
+    // here, before a command sends anything on it.
+    bool stillThere();
     int backendPid() const;
     // The URI as it may be shown: any password is left out.
     const QString& shownUri() const { return shownUri_; }
@@ -63,14 +76,39 @@ public:
     // Runs several statements separated by semicolons, without parameters.
     void execScript(const QByteArray& sql);
 
+    // For statements sent with libpq's PQsend* functions: call before the
+    // send (it refuses one while another wait is going on), then take the
+    // results with nextResult until it returns null. nextResult waits as
+    // SocketWait does and throws when the wait is given up; the quiet one,
+    // for a destructor, drops the connection instead.
+    void aboutToSend();
+    PGresult* nextResult();
+    PGresult* nextResultQuietly() noexcept;
+    // The result of the statement just sent, all of it taken; throws its
+    // first failure.
+    Result result();
+    // How the last statement's wait ended: not given up, or by whom.
+    serverwait::GaveUp gaveUp() const { return gaveUp_; }
+    serverwait::Millis waitLimit() const { return waitLimit_; }
     // Throws the error of `failed` (or of the connection when null), with
     // `context` leading the text when given.
     [[noreturn]] void fail(const PGresult* failed, const QString& context = {}) const;
 
 private:
+    // Waits until a result can be taken without blocking; false when the
+    // wait was given up (the statement cancelled or the connection dropped).
+    bool awaitResult();
+    [[noreturn]] void throwGaveUp() const;
+
     PGconn* conn_ = nullptr;
     QString shownUri_;
+    serverwait::Millis waitLimit_;
+    serverwait::GaveUp gaveUp_ = serverwait::GaveUp::No;
+    bool waiting_ = false;
 };
+
+// The text of a wait on the server given up `why`, after `limit`.
+QString gaveUpText(serverwait::GaveUp why, serverwait::Millis limit);
 
 // `uri` with any password taken out ("postgresql://user@host/db", "password=…" dropped).
 QString withoutPassword(const QString& uri);

@@ -264,9 +264,10 @@ QString structureFault(Connection& c) {
     return {};
 }
 
-// Values not of their column's kind, then kind constraints that are missing.
-QStringList kindFaults(Connection& c) {
-    QStringList values, constraints;
+// Values not of their column's kind (with `values`: it reads every row),
+// then kind constraints that are missing.
+QStringList kindFaults(Connection& c, bool values = true) {
+    QStringList wrong, constraints;
     for (const schema::Table& t : schema::kTables) {
         const QString name = QString::fromUtf8(t.name);
         std::vector<const schema::Column*> kept;  // the columns with a kind condition
@@ -277,7 +278,7 @@ QStringList kindFaults(Connection& c) {
                 counts << "count(*) FILTER (WHERE NOT (" + cond + "))";
             }
         // One pass over the table counts them all.
-        const Result bad = c.exec("SELECT " + counts.join(", ").toUtf8() + " FROM " + t.name);
+        const Result bad = values ? c.exec("SELECT " + counts.join(", ").toUtf8() + " FROM " + t.name) : Result();
         const Result defined =
             c.exec("SELECT a.attname, pg_get_constraintdef(k.oid) FROM pg_constraint k JOIN pg_attribute a "
                    "ON a.attrelid = k.conrelid AND k.conkey = ARRAY[a.attnum] "
@@ -288,10 +289,10 @@ QStringList kindFaults(Connection& c) {
             const QString cond = serverKindCondition(col);
             const QString column = QString::fromUtf8(col.name);
             const QString kind = col.kind == FieldKind::Number ? QStringLiteral("数字") : QStringLiteral("日期时间");
-            if (const QString count = bad.text(0, int(i)); count != QLatin1String("0")) {
+            if (const QString count = values ? bad.text(0, int(i)) : QStringLiteral("0"); count != QLatin1String("0")) {
                 const QByteArray example = "SELECT " + quoted(col.name).toUtf8() + "::text FROM " + t.name +
                                            " WHERE NOT (" + cond.toUtf8() + ") LIMIT 1";
-                values << "表 " + name + " 的列“" + column + "”有 " + count + " 个值不是" + kind + "（如“" +
+                wrong << "表 " + name + " 的列“" + column + "”有 " + count + " 个值不是" + kind + "（如“" +
                               c.exec(example).text(0, 0) + "”）";
             }
             bool found = false;
@@ -300,12 +301,16 @@ QStringList kindFaults(Connection& c) {
             if (!found) constraints << "表 " + name + " 的列“" + column + "”没有只收" + kind + "的约束";
         }
     }
-    return values + constraints;
+    return wrong + constraints;
+}
+
+QString notAStore(Connection& c, const QString& fault) {
+    return "“" + c.shownUri() + "”不是本程序的数据库：" + fault;
 }
 
 StoreCheckResult checkIn(Connection& c) {
     const QString db = "“" + c.shownUri() + "”";
-    if (const QString fault = structureFault(c); !fault.isEmpty()) return {false, db + "不是本程序的数据库：" + fault};
+    if (const QString fault = structureFault(c); !fault.isEmpty()) return {false, notAStore(c, fault)};
     if (const QStringList faults = kindFaults(c); !faults.isEmpty())
         return {false, db + "的数据有误：" + faults.join(QStringLiteral("；"))};
     const qint64 rows = c.exec("SELECT count(*) FROM kcbj").text(0, 0).toLongLong();
@@ -314,6 +319,14 @@ StoreCheckResult checkIn(Connection& c) {
 }
 
 }  // namespace
+
+QString connectFault(Connection& c) {
+    if (const QString fault = structureFault(c); !fault.isEmpty()) return notAStore(c, fault);
+    // The values themselves the column kinds and their constraints keep.
+    if (const QStringList faults = kindFaults(c, false); !faults.isEmpty())
+        return "“" + c.shownUri() + "”的数据有误：" + faults.join(QStringLiteral("；"));
+    return {};
+}
 
 StoreCheckResult checkServerStore(Connection& c) {
     try {

@@ -40,4 +40,10 @@ void createServerStore(Connection& c);
 // column's kind), the functions, the change notices and one threshold row.
 StoreCheckResult checkServerStore(Connection& c);
 
+// The part of that check a till makes whenever it connects, reading no
+// table's rows: the marker, the tables, columns and their types, the
+// functions, the notices and the kind constraints. Empty when it passes,
+// else the check's own message.
+QString connectFault(Connection& c);
+
 }  // namespace pg

@@ -5,6 +5,8 @@
 #include "db/VectorState.h"
 #include "db/pg/PgConnection.h"
 #include "db/pg/PgDialect.h"
+#include "db/pg/PgSchema.h"
+#include "db/pg/PgWait.h"
 
 #include <charconv>
 #include <cstring>
@@ -83,9 +85,13 @@ public:
             return true;
         }
         if (done_) return finish();
+        if (session_ != store_->session()) {
+            done_ = true;
+            store_->connection().fail(nullptr);
+        }
         const lockwait::WaitEnd waited;
         vectorstate::clear();
-        while (PGresult* r = PQgetResult(conn())) {
+        while (PGresult* r = store_->connection().nextResult()) {
             if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
                 row_ = std::make_unique<pg::Result>(take(r));
                 return true;
@@ -141,7 +147,7 @@ public:
     // Another statement is about to start: the rest of this result is read
     // now and kept for the steps still to come.
     void putRowsAside() {
-        while (PGresult* r = PQgetResult(conn())) {
+        while (PGresult* r = store_->connection().nextResult()) {
             if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) aside_.push_back(take(r));
             else end(r);
         }
@@ -194,8 +200,10 @@ private:
 
     void start() {
         store_->beforeStatement();
+        session_ = store_->session();
         // The server may have forgotten the statement since it was prepared.
         if (p_.generation != store_->generation()) p_ = store_->prepared(statement_);
+        store_->connection().aboutToSend();
         store_->reading(this);
         std::vector<const char*> values;
         std::vector<int> lengths;
@@ -219,7 +227,9 @@ private:
     void drain() {
         if (!started_ || done_) return;
         done_ = true;
-        while (PGresult* r = PQgetResult(conn())) PQclear(r);
+        // The connection it ran on is gone, and its rows with it.
+        if (session_ != store_->session()) return;
+        while (PGresult* r = store_->connection().nextResultQuietly()) PQclear(r);
         store_->finished(this);
     }
 
@@ -232,53 +242,68 @@ private:
     std::unique_ptr<pg::Result> failed_;
     bool started_ = false, done_ = false, counted_ = false;
     qint64 changed_ = 0, inserted_ = 0;
+    quint64 session_ = 0;  // of the connection the statement was sent on
 };
 
 // ---- PgStore ---------------------------------------------------------------
 
-std::shared_ptr<PgStore> PgStore::open(const QString& uri) {
+std::shared_ptr<PgStore> PgStore::open(const QString& uri, serverwait::Millis waitLimit) {
     if (auto it = pool().find(uri); it != pool().end())
         if (auto h = it->second.lock()) return h;
-    auto conn = connect(uri);
+    auto conn = connect(uri, waitLimit);
     const QString shown = conn->shownUri();
-    std::shared_ptr<PgStore> h(new PgStore(std::move(conn), uri, shown));
+    std::shared_ptr<PgStore> h(new PgStore(std::move(conn), uri, shown, waitLimit));
     pool()[uri] = h;
     return h;
 }
 
-std::unique_ptr<pg::Connection> PgStore::connect(const QString& uri) {
-    auto conn = std::make_unique<pg::Connection>(uri);
+std::unique_ptr<pg::Connection> PgStore::connect(const QString& uri, serverwait::Millis waitLimit) {
+    auto conn = std::make_unique<pg::Connection>(uri, waitLimit);
     // What the server says besides its answers (a session it ends) is no
     // message for the user; the errors carry their own texts.
     PQsetNoticeProcessor(conn->get(), [](void*, const char*) {}, nullptr);
+    // A till never works on a database that the store check refuses: one
+    // whose columns changed kind would take figures it cannot hold.
+    if (const QString fault = pg::connectFault(*conn); !fault.isEmpty()) throw EDatabaseError(fault);
     // Another till's commits are announced by the tables' triggers.
     conn->exec("LISTEN jxc_changed");
     return conn;
 }
 
-PgStore::PgStore(std::unique_ptr<pg::Connection> conn, QString uri, const QString& shownUri)
-    : Store(shownUri, true), conn_(std::move(conn)), uri_(std::move(uri)) {}
+PgStore::PgStore(std::unique_ptr<pg::Connection> conn, QString uri, const QString& shownUri,
+                 serverwait::Millis waitLimit)
+    : Store(shownUri, true), conn_(std::move(conn)), uri_(std::move(uri)), waitLimit_(waitLimit) {}
 
 PgStore::~PgStore() = default;
 
-void PgStore::reconnectIfLost() {
-    if (PQstatus(conn_->get()) == CONNECTION_OK || inTransaction()) return;
+void PgStore::reconnect() {
     reading_ = nullptr;
-    conn_ = connect(uri_);
+    conn_ = connect(uri_, waitLimit_);
     prepared_.clear();
     ++generation_;
+    ++session_;
     lockTimeout_ = -1;
     // What other tills wrote meanwhile went unannounced.
     versions_.unknownChange();
 }
 
-void PgStore::beforeStatement() {
+void PgStore::ensureConnected() {
+    if (!conn_->stillThere()) reconnect();
+}
+
+void PgStore::putReadingAside() {
     if (reading_) {
         PgCursor* other = reading_;
         reading_ = nullptr;
         other->putRowsAside();
     }
-    reconnectIfLost();
+}
+
+void PgStore::beforeStatement() {
+    putReadingAside();
+    // Inside a transaction a lost connection has lost the transaction too:
+    // its statements fail, and the command rolls back whole.
+    if (!inTransaction()) ensureConnected();
     applyLockWait();
 }
 
@@ -303,11 +328,13 @@ const PgStore::Prepared& PgStore::prepared(const QString& statement) {
     p.writtenTable = translated.writtenTable;
     p.generation = generation_;
     const lockwait::WaitEnd waited;
-    const pg::Result made(PQprepare(conn_->get(), p.name.constData(), translated.sql.constData(), 0, nullptr));
-    if (PQresultStatus(made.get()) != PGRES_COMMAND_OK) conn_->fail(made.get());
-    PGresult* described = PQdescribePrepared(conn_->get(), p.name.constData());
-    p.description = std::shared_ptr<void>(described, [](void* r) { PQclear(static_cast<PGresult*>(r)); });
-    if (PQresultStatus(described) != PGRES_COMMAND_OK) conn_->fail(described);
+    conn_->aboutToSend();
+    if (!PQsendPrepare(conn_->get(), p.name.constData(), translated.sql.constData(), 0, nullptr)) conn_->fail(nullptr);
+    conn_->result();
+    conn_->aboutToSend();
+    if (!PQsendDescribePrepared(conn_->get(), p.name.constData())) conn_->fail(nullptr);
+    pg::Result described = conn_->result();
+    p.description = std::shared_ptr<void>(described.release(), [](void* r) { PQclear(static_cast<PGresult*>(r)); });
     return prepared_[statement] = std::move(p);
 }
 
@@ -336,43 +363,106 @@ void PgStore::noteWrite() {
 }
 
 void PgStore::beginTransaction() {
-    beforeStatement();
-    conn_->exec("BEGIN");
+    putReadingAside();
+    // A command's first statement: a connection the server dropped since
+    // the last command (a restart, say) is made again before it.
+    ensureConnected();
+    try {
+        applyLockWait();
+        conn_->exec("BEGIN");
+    } catch (const EDatabaseError&) {
+        // Broken just now, with nothing of the command sent yet: once more.
+        if (conn_->ok() || conn_->gaveUp() != serverwait::GaveUp::No) throw;
+        reconnect();
+        applyLockWait();
+        conn_->exec("BEGIN");
+    }
     wroteInTransaction_ = false;
 }
 
 void PgStore::commitTransaction() {
-    beforeStatement();
-    const pg::Result r = conn_->exec("COMMIT");
-    // A transaction the server had already aborted answers COMMIT with ROLLBACK.
-    if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
-        throw EDatabaseError(QStringLiteral("服务器没有提交本次操作，所有改动都已撤销"));
+    putReadingAside();
+    // A transaction that wrote is known by its id, so that a connection
+    // lost during COMMIT can still learn whether the server committed it.
+    QByteArray xid;
+    const int backend = conn_->backendPid();
+    if (wroteInTransaction_) xid = conn_->exec("SELECT pg_current_xact_id()").value(0, 0);
+    try {
+        const pg::Result r = conn_->exec("COMMIT");
+        // A transaction the server had already aborted answers COMMIT with ROLLBACK.
+        if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
+            throw EDatabaseError(QStringLiteral("服务器没有提交本次操作，所有改动都已撤销"));
+    } catch (const EDatabaseError&) {
+        if (xid.isEmpty() || conn_->ok()) throw;
+        switch (commitOutcome(xid, backend)) {
+        case CommitOutcome::Committed: break;
+        case CommitOutcome::Aborted: throw;
+        case CommitOutcome::Unknown:
+            throw EDatabaseError(QStringLiteral(
+                "提交这一步时与数据库服务器的连接中断了，无法确定修改是否已经保存。请先按“刷新”查看，"
+                "确认没有保存后再做一次，以免重复"));
+        }
+    }
     if (wroteInTransaction_) countCommittedWrite();
     wroteInTransaction_ = false;
+}
+
+PgStore::CommitOutcome PgStore::commitOutcome(const QByteArray& xid, int backend) {
+    try {
+        reconnect();
+        pg::SocketWait patience(waitLimit_);
+        bool stopped = false;
+        for (;;) {
+            const pg::Result r = conn_->exec("SELECT pg_xact_status($1::xid8)", {xid});
+            const QString status = r.isNull(0, 0) ? QString() : r.text(0, 0);
+            if (status == QLatin1String("committed")) return CommitOutcome::Committed;
+            if (status == QLatin1String("aborted")) return CommitOutcome::Aborted;
+            if (status != QLatin1String("in progress")) return CommitOutcome::Unknown;
+            // The old session never heard the COMMIT, or has not finished
+            // it: ended, it settles one way or the other at once. A role
+            // may end its own sessions.
+            if (!stopped) {
+                stopped = true;
+                try {
+                    conn_->exec("SELECT pg_terminate_backend($1)", {QByteArray::number(backend)});
+                } catch (const EDatabaseError&) {
+                    if (!conn_->ok()) return CommitOutcome::Unknown;
+                }
+            }
+            if (!patience.pause(serverwait::Millis(50))) return CommitOutcome::Unknown;
+        }
+    } catch (const EDatabaseError&) {
+        return CommitOutcome::Unknown;
+    }
 }
 
 void PgStore::rollbackTransaction() {
     wroteInTransaction_ = false;
     lockTimeout_ = -1;  // a SET inside the transaction is undone with it
-    if (reading_) {
-        PgCursor* other = reading_;
-        reading_ = nullptr;
-        other->putRowsAside();
+    try {
+        putReadingAside();
+        // Nothing to undo on a broken connection: the server has rolled back.
+        if (conn_->ok()) conn_->exec("ROLLBACK");
+    } catch (const EDatabaseError&) {
+        // A rollback that fails leaves the server to roll back when the
+        // connection ends; nothing of the transaction was committed.
     }
-    if (PQstatus(conn_->get()) == CONNECTION_OK) PQclear(PQexec(conn_->get(), "ROLLBACK"));
 }
 
 void PgStore::syncVersions() {
     // Inside a transaction the reads go to the server anyway; its own
     // commits announce themselves at its end.
     if (inTransaction() || reading_) return;
+    ensureConnected();
     PGconn* c = conn_->get();
     // A commit announces itself before it returns to its till; a round trip
     // makes sure the notice has reached this connection too. It also tells a
     // connection the server dropped, which is made again here.
-    PQclear(PQexec(c, ""));
-    if (PQstatus(c) != CONNECTION_OK) {
-        reconnectIfLost();
+    try {
+        conn_->execScript("");
+    } catch (const EDatabaseError&) {
+        if (conn_->ok()) throw;
+        reconnect();
         return;
     }
     PQconsumeInput(c);

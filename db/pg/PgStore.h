@@ -3,9 +3,11 @@
 // process, shared by every window's connection like a file's handle, so one
 // transaction can span the windows.
 //
-// A connection the server or the network dropped is made again at the next
-// statement outside a transaction; inside one, every later statement fails,
-// so the transaction rolls back whole and nothing of it is written.
+// A connection the server or the network dropped is made again before a
+// command's first statement (BEGIN included); inside a transaction every
+// later statement fails, so the transaction rolls back whole and nothing of
+// it is written. A connection lost during COMMIT is made again to ask the
+// server whether the transaction committed.
 #include "db/Store.h"
 
 #include <QByteArray>
@@ -14,9 +16,7 @@
 #include <map>
 #include <memory>
 
-namespace pg {
-class Connection;
-}
+#include "db/pg/PgConnection.h"
 
 class PgCursor;
 
@@ -24,7 +24,9 @@ class PgStore : public Store, public std::enable_shared_from_this<PgStore> {
 public:
     // Connects to the server `uri` names; throws EDatabaseError with a text
     // that shows no password.
-    static std::shared_ptr<PgStore> open(const QString& uri);
+    // `waitLimit`: how long a wait for the server may last.
+    static std::shared_ptr<PgStore> open(const QString& uri,
+                                         serverwait::Millis waitLimit = pg::Connection::kDefaultWaitLimit);
     ~PgStore() override;
 
     std::unique_ptr<Cursor> prepare(const QString& statement) override;
@@ -41,6 +43,7 @@ public:
     // The prepared statement of `statement` on the connection as it is now.
     const Prepared& prepared(const QString& statement);
     quint64 generation() const { return generation_; }
+    quint64 session() const { return session_; }
     pg::Connection& connection() { return *conn_; }
 
     // Before any statement: the cursor still reading has its rows put
@@ -55,9 +58,15 @@ public:
     void noteWrite();
 
 private:
-    PgStore(std::unique_ptr<pg::Connection> conn, QString uri, const QString& shownUri);
-    static std::unique_ptr<pg::Connection> connect(const QString& uri);
-    void reconnectIfLost();
+    PgStore(std::unique_ptr<pg::Connection> conn, QString uri, const QString& shownUri, serverwait::Millis waitLimit);
+    static std::unique_ptr<pg::Connection> connect(const QString& uri, serverwait::Millis waitLimit);
+    void reconnect();
+    void ensureConnected();
+    void putReadingAside();
+    enum class CommitOutcome { Committed, Aborted, Unknown };
+    // What became of transaction `xid`, whose COMMIT was sent on a
+    // connection (to `backend`) that broke before the answer came.
+    CommitOutcome commitOutcome(const QByteArray& xid, int backend);
     void applyLockWait();
     void beginTransaction() override;
     void commitTransaction() override;
@@ -66,8 +75,10 @@ private:
 
     std::unique_ptr<pg::Connection> conn_;
     QString uri_;
+    serverwait::Millis waitLimit_;
     std::map<QString, Prepared> prepared_;
     quint64 generation_ = 1;  // moves when the server forgets every prepared statement
+    quint64 session_ = 1;     // moves with every new connection
     quint64 names_ = 0;
     PgCursor* reading_ = nullptr;  // the cursor whose result is still coming
     int lockTimeout_ = -1;         // as last set on the server

@@ -1,0 +1,81 @@
+#include "db/pg/PgWait.h"
+
+#include <cerrno>
+#include <libpq-fe.h>
+#include <poll.h>
+#include <thread>
+
+namespace pg {
+
+namespace {
+// Short enough that a window repaints smoothly, long enough to cost nothing.
+constexpr serverwait::Millis kSlice{40};
+}  // namespace
+
+SocketWait::SocketWait(serverwait::Millis limit, bool userMayGiveUp)
+    : start_(Clock::now()), deadline_(start_ + limit), userMayGiveUp_(userMayGiveUp) {}
+
+SocketWait::~SocketWait() {
+    if (watched_)
+        if (serverwait::Watcher* w = serverwait::watcher()) w->ended();
+}
+
+bool SocketWait::watcherSaysGoOn() {
+    serverwait::Watcher* w = serverwait::watcher();
+    if (!w) return true;
+    watched_ = true;
+    const bool goOn = w->goOn(std::chrono::duration_cast<serverwait::Millis>(Clock::now() - start_));
+    return goOn || !userMayGiveUp_;
+}
+
+void SocketWait::giveUp(serverwait::GaveUp why) {
+    if (gaveUp_ == serverwait::GaveUp::No) gaveUp_ = why;
+}
+
+bool SocketWait::slice(int fd, bool write) {
+    if (gaveUp_ != serverwait::GaveUp::No) return false;
+    const auto left = std::chrono::duration_cast<serverwait::Millis>(deadline_ - Clock::now());
+    if (left.count() <= 0) {
+        giveUp(serverwait::GaveUp::AtLimit);
+        return false;
+    }
+    const auto wait = serverwait::watcher() ? std::min(left, kSlice) : left;
+    pollfd p{fd, short(POLLIN | (write ? POLLOUT : 0)), 0};
+    const int ready = ::poll(&p, 1, int(wait.count()));
+    if (ready != 0) return true;  // ready, or an error the next libpq call tells
+    if (!watcherSaysGoOn()) {
+        giveUp(serverwait::GaveUp::ByUser);
+        return false;
+    }
+    return true;
+}
+
+bool SocketWait::pause(serverwait::Millis ms) {
+    const auto end = Clock::now() + ms;
+    while (Clock::now() < end) {
+        if (gaveUp_ != serverwait::GaveUp::No) return false;
+        if (due()) {
+            giveUp(serverwait::GaveUp::AtLimit);
+            return false;
+        }
+        const auto left = std::chrono::duration_cast<serverwait::Millis>(end - Clock::now());
+        std::this_thread::sleep_for(std::min(left, kSlice));
+        if (!watcherSaysGoOn()) {
+            giveUp(serverwait::GaveUp::ByUser);
+            return false;
+        }
+    }
+    return true;
+}
+
+void cancelInBackground(pg_conn* conn) {
+    PGcancel* cancel = PQgetCancel(conn);
+    if (!cancel) return;
+    std::thread([cancel] {
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+        PQfreeCancel(cancel);
+    }).detach();
+}
+
+}  // namespace pg

@@ -1,0 +1,53 @@
+#pragma once
+// Every wait on the server's socket: never without end, and never a frozen
+// window. The wait is cut into short slices; between them the watcher (the
+// windows) may repaint and let the user give up. A wait given up, by the
+// user or at the limit, asks the server to cancel the statement; a server
+// that does not even answer that within a few seconds is dropped.
+#include "db/ServerWait.h"
+
+#include <chrono>
+
+struct pg_conn;
+
+namespace pg {
+
+class SocketWait {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // `limit`: how long the wait may last before it is given up; with
+    // `userMayGiveUp`, the watcher may give it up sooner.
+    explicit SocketWait(serverwait::Millis limit, bool userMayGiveUp = true);
+    ~SocketWait();
+    SocketWait(const SocketWait&) = delete;
+    SocketWait& operator=(const SocketWait&) = delete;
+
+    // Waits until `fd` is readable (and writable too when `write`), for at
+    // most one slice. False when the wait has been given up and the caller
+    // must stop: gaveUp() tells how.
+    bool slice(int fd, bool write);
+    serverwait::GaveUp gaveUp() const { return gaveUp_; }
+    // Whether the time is over: the caller should give up now.
+    bool due() const { return Clock::now() >= deadline_; }
+    // Marks the wait given up (the limit, or the user) from here on; a
+    // second call keeps the first reason.
+    void giveUp(serverwait::GaveUp why);
+    // A pause of `ms` with the windows still alive; false when given up.
+    bool pause(serverwait::Millis ms);
+
+private:
+    bool watcherSaysGoOn();
+
+    Clock::time_point start_;
+    Clock::time_point deadline_;
+    serverwait::GaveUp gaveUp_ = serverwait::GaveUp::No;
+    bool watched_ = false;
+    bool userMayGiveUp_;
+};
+
+// Asks the server to cancel what `conn` runs now, from a thread of its own:
+// the request may itself hang on a dead network, and nobody waits for it.
+void cancelInBackground(pg_conn* conn);
+
+}  // namespace pg

@@ -1,0 +1,54 @@
+#include "platform/ServerWaitBox.h"
+
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace platform {
+
+ServerWaitBox::~ServerWaitBox() { delete box_; }
+
+bool ServerWaitBox::goOn(serverwait::Millis waited)
+{
+    if (!cancelled_ && !box_ && waited >= kBoxAfter)
+        showBox();
+    // Until the box is up no click or key may start another command on the
+    // connection that waits; once it is, its modality keeps them away.
+    QCoreApplication::processEvents(box_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    return !cancelled_;
+}
+
+void ServerWaitBox::ended()
+{
+    delete box_;
+    cancelled_ = false;
+}
+
+void ServerWaitBox::showBox()
+{
+    auto* box = new QDialog(QApplication::activeWindow());
+    box->setWindowTitle(QStringLiteral("提示"));
+    box->setWindowFlags(box->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    auto* text = new QLabel(QStringLiteral("正在等待数据库服务器…"), box);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), box);
+    cancel->setObjectName(QStringLiteral("cancelWait"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(box);
+    layout->addWidget(text);
+    layout->addLayout(buttons);
+    // 取消, Esc and closing the box all give the wait up.
+    QObject::connect(cancel, &QPushButton::clicked, box, &QDialog::reject);
+    QObject::connect(box, &QDialog::rejected, box, [this] { cancelled_ = true; });
+    box_ = box;
+    interaction().showWaiting(box);
+}
+
+}  // namespace platform

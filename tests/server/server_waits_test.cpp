@@ -1,0 +1,177 @@
+// A till on a server that stalls, restarts or loses a connection at the
+// worst moment: no wait without end, no saved step called unsaved, and the
+// first command after a restart goes through.
+#include "ServerDatabase.h"
+#include "SocketProxy.h"
+
+#include "db/ServerWait.h"
+#include "db/pg/PgStore.h"
+
+#include <QDir>
+
+namespace servertest {
+namespace {
+
+using serverwait::Millis;
+
+// Stands in for the windows: counts the slices of every wait, and gives up
+// at the slice `giveUpAt` (never when 0).
+struct Watching : serverwait::Watcher {
+    Watching() { serverwait::setWatcher(this); }
+    ~Watching() override { serverwait::setWatcher(nullptr); }
+    bool goOn(Millis) override { return ++ticks < giveUpAt || giveUpAt == 0; }
+    void ended() override { ++ends; }
+    int giveUpAt = 0;
+    int ticks = 0;
+    int ends = 0;
+};
+
+class ServerWaits : public ServerDatabase {
+protected:
+    void SetUp() override {
+        ServerDatabase::SetUp();
+        if (HasFatalFailure()) return;
+        makeStore();
+    }
+
+    // One sale's line, written in a transaction of its own.
+    static void sell(Store& till) {
+        StoreTransaction t(std::shared_ptr<Store>(&till, [](Store*) {}));
+        const std::unique_ptr<Cursor> insert = till.prepare(QStringLiteral("INSERT INTO xsmx (\"商品编号\") VALUES (?1)"));
+        insert->bindText(1, "P0001");
+        while (insert->step()) {
+        }
+        t.commit();
+    }
+    static QString first(Store& till, const char* sql) {
+        const std::unique_ptr<Cursor> c = till.prepare(QString::fromUtf8(sql));
+        if (!c->step()) return {};
+        const CellRef v = c->cell(0);
+        return v.type == CellType::Int ? QString::number(v.integer) : QString::fromUtf8(v.text, qsizetype(v.length));
+    }
+    QString lines() { return db->exec("SELECT count(*) FROM xsmx").text(0, 0); }
+    QString folder(const char* name) {
+        QDir(dir.path()).mkdir(QString::fromUtf8(name));
+        return file(name);
+    }
+};
+
+TEST_F(ServerWaits, AWaitGivenUpEndsTheStepAndTheTillGoesOn) {
+    const struct {
+        const char* name;
+        int giveUpAt;
+        Millis limit;
+        serverwait::GaveUp why;
+        bool inTransaction;
+    } cases[] = {
+        {"the user gives up a read", 5, Millis(60000), serverwait::GaveUp::ByUser, false},
+        {"the user gives up a sale", 5, Millis(60000), serverwait::GaveUp::ByUser, true},
+        {"a read reaches the limit", 0, Millis(1000), serverwait::GaveUp::AtLimit, false},
+        {"a sale reaches the limit", 0, Millis(1000), serverwait::GaveUp::AtLimit, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watching watching;
+        watching.giveUpAt = c.giveUpAt;
+        std::shared_ptr<PgStore> till = PgStore::open(uri(), c.limit);
+        const QString said = refusal([&] {
+            std::optional<StoreTransaction> t;
+            if (c.inTransaction) {
+                t.emplace(till);
+                sell(*till);
+            }
+            first(*till, "SELECT pg_sleep(20)");
+            if (t) t->commit();
+        });
+        EXPECT_EQ(said, pg::gaveUpText(c.why, c.limit));
+        // The windows were kept alive all along, and told when it ended.
+        EXPECT_GT(watching.ticks, 0);
+        EXPECT_GE(watching.ends, 1);
+        EXPECT_EQ(lines(), "0");
+        // The server cancelled the statement: the same till works on.
+        EXPECT_EQ(first(*till, "SELECT 1"), "1");
+        sell(*till);
+        EXPECT_EQ(lines(), "1");
+        db->exec("DELETE FROM xsmx");
+    }
+}
+
+TEST_F(ServerWaits, AServerThatNeverAnswersIsGivenUpOnceForAllWindows) {
+    SilentServer silent(folder("silent"));
+    ASSERT_TRUE(silent.listening());
+    Watching watching;
+    const QString uri = silent.uri(name, "&connect_timeout=2");
+    const QString said = refusal([&] { pg::Connection c(uri); });
+    EXPECT_TRUE(said.contains("服务器在 2 秒内没有应答")) << s(said);
+    EXPECT_GT(watching.ticks, 0);
+    // Every other window made while the server is silent is told at once.
+    const int ticks = watching.ticks;
+    EXPECT_EQ(refusal([&] { PgStore::open(uri); }), said);
+    EXPECT_EQ(watching.ticks, ticks);
+
+    // The user may give up sooner.
+    watching.giveUpAt = watching.ticks + 3;
+    const QString cancelled = refusal([&] { pg::Connection c(silent.uri(name, "&connect_timeout=60")); });
+    EXPECT_TRUE(cancelled.startsWith("已取消连接数据库")) << s(cancelled);
+}
+
+TEST_F(ServerWaits, TheFirstCommandAfterTheServerDroppedTheConnectionGoesThrough) {
+    for (const bool transaction : {false, true}) {
+        SCOPED_TRACE(transaction ? "a sale first" : "a read first");
+        std::shared_ptr<PgStore> till = PgStore::open(uri());
+        const QString backend = first(*till, "SELECT pg_backend_pid()");
+        // As a restart of the server does to every connection.
+        admin->exec("SELECT pg_terminate_backend($1, 10000)", {backend.toUtf8()});
+        if (transaction) {
+            sell(*till);
+            EXPECT_EQ(lines(), "1");
+        } else {
+            EXPECT_EQ(first(*till, "SELECT count(*) FROM xsmx"), "0");
+        }
+        EXPECT_NE(first(*till, "SELECT pg_backend_pid()"), backend);
+        db->exec("DELETE FROM xsmx");
+    }
+}
+
+TEST_F(ServerWaits, ACommitCutOffSaysWhatBecameOfIt) {
+    const struct {
+        const char* name;
+        SocketProxy::Cut cut;
+        bool serverGone;
+        const char* says;  // empty: the step succeeded
+        const char* lines;
+    } cases[] = {
+        {"the answer to COMMIT lost", SocketProxy::Cut::AfterCommit, false, "", "1"},
+        {"COMMIT never sent", SocketProxy::Cut::BeforeCommit, false, "修改没有保存", "0"},
+        {"the server still in the transaction", SocketProxy::Cut::TillSideAtCommit, false, "修改没有保存", "0"},
+        {"the server out of reach after the COMMIT", SocketProxy::Cut::AfterCommit, true, "无法确定修改是否已经保存",
+         "1"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SocketProxy proxy(folder(("proxy" + std::to_string(++n)).c_str()));
+        ASSERT_TRUE(proxy.listening());
+        std::shared_ptr<PgStore> till = PgStore::open(proxy.uri(name));
+        const quint64 before = Store::committedWrites();
+        proxy.cutAtNextCommit(c.cut, c.serverGone);
+        const QString said = refusal([&] { sell(*till); });
+        EXPECT_TRUE(proxy.cutDone());
+        if (*c.says) EXPECT_TRUE(said.contains(QString::fromUtf8(c.says))) << s(said);
+        else EXPECT_EQ(said, QString());
+        // Never "not saved" for a line the server has.
+        EXPECT_EQ(lines(), c.lines);
+        EXPECT_EQ(Store::committedWrites() - before, *c.says ? 0u : 1u);
+        db->exec("DELETE FROM xsmx");
+    }
+}
+
+TEST_F(ServerWaits, ATillNeverWorksOnADatabaseTheCheckRefuses) {
+    db->execScript("ALTER TABLE xsmx DROP CONSTRAINT \"xsmx_销售数量_kind\", ALTER COLUMN \"销售数量\" TYPE text");
+    const StoreCheckResult check = pg::checkServerStore(*db);
+    ASSERT_FALSE(check.ok);
+    EXPECT_EQ(refusal([&] { PgStore::open(uri()); }), check.message);
+}
+
+}  // namespace
+}  // namespace servertest
