@@ -136,3 +136,42 @@ TEST_F(StoreLink, WritingRefusesAPasswordANonUriAndAnExistingFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A third line may say how long the till waits for the server.
+TEST_F(StoreLink, AThirdLineSetsTheWaitForTheServer) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int seconds;  // 0: refused
+    } cases[] = {
+        {"none", "JXC-SERVER\npostgresql://shop/books\n", 30},
+        {"given", "JXC-SERVER\npostgresql://shop/books\nwait=90\n", 90},
+        {"with blanks", "JXC-SERVER\npostgresql://shop/books\n wait = 5 \n\n", 5},
+        {"zero", "JXC-SERVER\npostgresql://shop/books\nwait=0\n", 0},
+        {"no number", "JXC-SERVER\npostgresql://shop/books\nwait=long\n", 0},
+        {"another setting", "JXC-SERVER\npostgresql://shop/books\nlimit=30\n", 0},
+        {"a fourth line", "JXC-SERVER\npostgresql://shop/books\nwait=30\nwait=40\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = written("link", c.bytes);
+        if (c.seconds > 0) {
+            const std::optional<StoreLinkTarget> target = readStoreLinkTarget(path);
+            ASSERT_TRUE(target.has_value());
+            EXPECT_EQ(target->uri, QStringLiteral("postgresql://shop/books"));
+            EXPECT_EQ(target->waitSeconds, c.seconds);
+        } else {
+            try {
+                readStoreLinkTarget(path);
+                ADD_FAILURE() << "not refused";
+            } catch (const EDatabaseError& e) {
+                EXPECT_TRUE(e.message().contains("wait=秒数")) << s(e.message());
+            }
+        }
+        QFile::remove(path);
+    }
+}
+
+}  // namespace
