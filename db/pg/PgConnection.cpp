@@ -90,8 +90,10 @@ Connection::Connection(const QString& uri) : shownUri_(withoutPassword(uri)) {
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         QString why = connectionErrorText(conn_, uri);
         if (timedOut) why = "无法连接数据库" + shown + "：等待服务器应答超时。请检查连接地址、网络和服务器";
+        const bool passwordNeeded = conn_ && PQconnectionNeedsPassword(conn_);
         PQfinish(conn_);
         conn_ = nullptr;
+        if (passwordNeeded) throw EPasswordNeeded(why);
         throw EDatabaseError(why);
     }
     PQsetErrorVerbosity(conn_, PQERRORS_DEFAULT);
