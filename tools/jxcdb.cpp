@@ -18,7 +18,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -153,10 +152,7 @@ std::unique_ptr<pg::Connection> connectTo(const QString& uri) {
         ::setenv("PGPASSWORD", password->constData(), 1);
         forgetPassword(*password);
         struct Forget {
-            ~Forget() {
-                if (char* p = std::getenv("PGPASSWORD")) std::fill(p, p + qstrlen(p), '\0');
-                ::unsetenv("PGPASSWORD");
-            }
+            ~Forget() { ::unsetenv("PGPASSWORD"); }
         } forget;
         return std::make_unique<pg::Connection>(uri);
     }
