@@ -49,8 +49,9 @@ if command -v man >/dev/null; then
     for case in "C.UTF-8 SEE ALSO" "zh_CN.UTF-8 另见"; do
       read -r locale heading <<<"$case"
       for width in 60 100; do
-        shown="$(env -i PATH=/usr/bin:/bin LANG="$locale" MANWIDTH="$width" MAN_DISABLE_SECCOMP=1 \
-                 man --warnings -M "$manual" "$page" 2>"$work/man.err" | col -b)"
+        # MANPATH, not -M: man looks in its folders' language subfolders only then.
+        shown="$(env -i PATH=/usr/bin:/bin LANG="$locale" MANWIDTH="$width" MANPATH="$manual" MAN_DISABLE_SECCOMP=1 \
+                 man --warnings "$page" 2>"$work/man.err" | col -b)"
         if [ -s "$work/man.err" ] || ! grep -q "^$heading" <<<"$shown"; then
           fail "man $page under $locale at $width columns: $(head -5 "$work/man.err")$(head -3 <<<"$shown")"
         fi
@@ -59,7 +60,8 @@ if command -v man >/dev/null; then
   done
   for topic in "jxc SEVERAL TILLS" "jxc link file" "jxcdb ~/.local/share/jxc/data.mdb" "jxcdb asks for it at the terminal"; do
     read -r page words <<<"$topic"
-    env -i PATH=/usr/bin:/bin LANG=C.UTF-8 MANWIDTH=200 man -M "$manual" "$page" 2>/dev/null | col -b | grep -qF "$words" ||
+    env -i PATH=/usr/bin:/bin LANG=C.UTF-8 MANWIDTH=200 MANPATH="$manual" MAN_DISABLE_SECCOMP=1 man "$page" 2>/dev/null |
+      col -b | grep -qF "$words" ||
       fail "man $page says nothing of \"$words\""
   done
   pass "the manual pages, in English and Chinese"
