@@ -1,6 +1,8 @@
 #include "tools/PasswordPrompt.h"
 
 #include <cerrno>
+#include <csignal>
+#include <iterator>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -8,6 +10,18 @@
 namespace {
 
 constexpr qsizetype kMaxLength = 1024;
+
+// The terminal's settings while the echo is off, for a signal to put back:
+// a user who gives up with Ctrl+C must not be left typing blind.
+int gTerminal = -1;
+termios gSaved{};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void restoreAndDie(int signal) {
+    ::tcsetattr(gTerminal, TCSANOW, &gSaved);
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
 
 bool writeAll(int fd, const QByteArray& bytes) {
     for (qsizetype done = 0; done < bytes.size();) {
@@ -49,7 +63,12 @@ std::optional<QByteArray> askForPassword(const QString& prompt) {
 
     termios saved{};
     const bool echoOff = ::tcgetattr(in, &saved) == 0;
+    using Handler = void (*)(int);
+    Handler previous[std::size(kSignals)] = {};
     if (echoOff) {
+        gTerminal = in;
+        gSaved = saved;
+        for (size_t i = 0; i < std::size(kSignals); ++i) previous[i] = std::signal(kSignals[i], restoreAndDie);
         termios quiet = saved;
         quiet.c_lflag &= ~tcflag_t(ECHO);
         quiet.c_lflag |= ECHONL;
@@ -60,6 +79,7 @@ std::optional<QByteArray> askForPassword(const QString& prompt) {
     std::optional<QByteArray> line = readLine(in);
     if (echoOff) {
         ::tcsetattr(in, TCSAFLUSH, &saved);
+        for (size_t i = 0; i < std::size(kSignals); ++i) std::signal(kSignals[i], previous[i]);
         if (!line) writeAll(out, "\n");
     }
     if (tty >= 0) ::close(tty);

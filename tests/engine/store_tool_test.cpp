@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 
 namespace {
 
@@ -554,9 +555,14 @@ protected:
                 {"check", "data.mdb"}};
     }
 
+    struct AtTerminal {
+        QString shown;      // all the terminal showed
+        int code = -1;      // the exit code, -1 when a signal ended the tool
+        bool echo = false;  // whether the terminal echoes again after the tool
+    };
     // The tool with a pseudo-terminal as its input and output: types
-    // `password` once the prompt shows; all the terminal showed, and the exit code.
-    std::pair<QString, int> atTerminal(const QStringList& args, const QByteArray& password) const {
+    // `keys` once the prompt shows.
+    AtTerminal atTerminal(const QStringList& args, const QByteArray& keys) const {
         const QByteArray program = QFile::encodeName(tool), folder = QFile::encodeName(dir.path());
         std::vector<QByteArray> argBytes{program};
         for (const QString& a : args) argBytes.push_back(a.toUtf8());
@@ -575,7 +581,7 @@ protected:
         }
         if (child < 0) {
             ADD_FAILURE() << "forkpty: " << std::strerror(errno);
-            return {{}, -1};
+            return {};
         }
         QByteArray shown;
         bool typed = false;
@@ -593,14 +599,16 @@ protected:
             shown.append(buffer, n);
             if (!typed && shown.contains(kPrompt.toUtf8())) {
                 typed = true;
-                const QByteArray line = password + '\n';
-                EXPECT_EQ(::write(terminal, line.constData(), size_t(line.size())), line.size());
+                EXPECT_EQ(::write(terminal, keys.constData(), size_t(keys.size())), keys.size());
             }
         }
+        // The master shows the settings the tool left on its side.
+        termios left{};
+        const bool echo = ::tcgetattr(terminal, &left) == 0 && (left.c_lflag & ECHO) != 0;
         ::close(terminal);
         int status = 0;
         ::waitpid(child, &status, 0);
-        return {QString::fromUtf8(shown), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+        return {QString::fromUtf8(shown), WIFEXITED(status) ? WEXITSTATUS(status) : -1, echo};
     }
 
     static constexpr int kPort = 5999;
@@ -626,8 +634,9 @@ TEST_F(ToolPasswordTest, AtATerminalItAsksWithoutEchoAndNeverShowsThePassword) {
     for (const QStringList& args : commands()) {
         SCOPED_TRACE(s(args.join(' ')));
         PasswordServer server(dir.path(), kPort);
-        const auto [shown, code] = atTerminal(args, password);
+        const auto [shown, code, echo] = atTerminal(args, password + '\n');
         EXPECT_EQ(code, 1);
+        EXPECT_TRUE(echo) << "the terminal was left without echo";
         EXPECT_TRUE(shown.contains(kPrompt)) << s(shown);
         EXPECT_EQ(server.passwords(), std::vector<QByteArray>{password}) << "the typed password went to the server";
         EXPECT_EQ(server.connections(), 2);
@@ -641,11 +650,21 @@ TEST_F(ToolPasswordTest, AtATerminalItAsksWithoutEchoAndNeverShowsThePassword) {
 // tries no further and says what it says with no terminal.
 TEST_F(ToolPasswordTest, AnEmptyAnswerEndsWithTheSameAdvice) {
     PasswordServer server(dir.path(), kPort);
-    const auto [shown, code] = atTerminal({"check", uri()}, "");
+    const auto [shown, code, echo] = atTerminal({"check", uri()}, "\n");
     EXPECT_EQ(code, 1);
     EXPECT_TRUE(shown.contains(kPrompt)) << s(shown);
     EXPECT_TRUE(shown.contains("数据库服务器要求密码，但没有提供")) << s(shown);
     EXPECT_EQ(server.connections(), 1);
+    EXPECT_TRUE(server.passwords().empty());
+}
+
+// Ctrl+C at the prompt ends the tool and gives the terminal its echo back.
+TEST_F(ToolPasswordTest, GivingUpAtThePromptLeavesTheTerminalEchoing) {
+    PasswordServer server(dir.path(), kPort);
+    const auto [shown, code, echo] = atTerminal({"init", uri()}, "\x03");
+    EXPECT_TRUE(shown.contains(kPrompt)) << s(shown);
+    EXPECT_EQ(code, -1) << "the interrupt ended it";
+    EXPECT_TRUE(echo) << "the terminal was left without echo";
     EXPECT_TRUE(server.passwords().empty());
 }
 
