@@ -42,7 +42,8 @@ fi
 
 # The manual pages as man finds them: the English one under the C locale, the
 # Chinese one under zh_CN; each formatted without a warning (no line that
-# cannot be broken or adjusted) at a narrow and a wide terminal.
+# cannot be broken or adjusted; all of troff's warnings, as -ww) at a narrow
+# and a wide terminal.
 if command -v man >/dev/null; then
   manual="$root/usr/share/man"
   for page in jxc jxcdb; do
@@ -51,7 +52,7 @@ if command -v man >/dev/null; then
       for width in 60 100; do
         # MANPATH, not -M: man looks in its folders' language subfolders only then.
         shown="$(env -i PATH=/usr/bin:/bin LANG="$locale" MANWIDTH="$width" MANPATH="$manual" MAN_DISABLE_SECCOMP=1 \
-                 man --warnings "$page" 2>"$work/man.err" | col -b)"
+                 man --warnings=w "$page" 2>"$work/man.err" | col -b)"
         if [ -s "$work/man.err" ] || ! grep -q "^$heading" <<<"$shown"; then
           fail "man $page under $locale at $width columns: $(head -5 "$work/man.err")$(head -3 <<<"$shown")"
         fi
