@@ -5,6 +5,7 @@
 #include "db/pg/PgConnection.h"
 #include "db/pg/PgUri.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -25,6 +26,22 @@ const QString kPasswordAdvice =
 
 QString notAUri(const QString& text) {
     return "“" + pg::withoutPassword(text) + "”不是 PostgreSQL 的连接地址：它应以 postgresql:// 或 postgres:// 开头";
+}
+
+// A till's data folder does not exist before the program first ran there.
+// Its parents are made as mkdir -p makes them; the folder itself, which will
+// hold the books' backups, is the user's alone.
+void makeFolder(const QString& folder) {
+    if (QFileInfo(folder).isDir()) return;
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QDir().mkpath(parent)) throw EInOutError("无法创建文件夹“" + parent + "”");
+    const QByteArray native = QFile::encodeName(folder);
+    if (::mkdir(native.constData(), 0700) != 0) {
+        if (errno == EEXIST) return;
+        throw EInOutError("无法创建文件夹“" + folder + "”：" + fileErrorText(errno));
+    }
+    ::chmod(native.constData(), 0700);  // the umask may have taken the owner's bits too
+    syncFolder(parent);
 }
 
 }  // namespace
@@ -72,6 +89,7 @@ void writeStoreLink(const QString& path, const QString& uri) {
     if (!pg::isServerUri(uri) || uri.contains('\n') || uri.contains('\r')) throw EJxcError(notAUri(uri));
     if (pg::hasPassword(uri)) throw EJxcError("连接地址里有密码，链接文件不保存密码。" + kPasswordAdvice + "，再写不带密码的地址");
 
+    makeFolder(QFileInfo(path).absolutePath());
     const QByteArray native = QFile::encodeName(path);
     const QString file = "“" + path + "”";
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

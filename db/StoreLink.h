@@ -20,6 +20,7 @@ struct StoreLinkTarget {
 };
 std::optional<StoreLinkTarget> readStoreLinkTarget(const QString& path);
 
-// Writes a new link file at `path` (mode 0600) that points to `uri`. Refuses
-// (EJxcError) a URI that is none, one with a password, and an existing file.
+// Writes a new link file at `path` (mode 0600) that points to `uri`, making
+// its folder (mode 0700) when there is none. Refuses (EJxcError) a URI that
+// is none, one with a password, and an existing file.
 void writeStoreLink(const QString& path, const QString& uri);

@@ -6,9 +6,11 @@
 #include "db/StoreLink.h"
 #include "db/pg/PgConnection.h"
 #include "db/pg/PgCopy.h"
+#include "db/pg/PgErrors.h"
 #include "db/pg/PgSchema.h"
 #include "db/pg/PgTransaction.h"
 #include "db/pg/PgUri.h"
+#include "tools/PasswordPrompt.h"
 #include "tools/SampleData.h"
 
 #include <QDate>
@@ -18,6 +20,10 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <libpq-fe.h>
+#include <memory>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -41,7 +47,8 @@ const char kUsage[] =
     "      空文本仍是空文本；出错时服务器上什么也不留下。\n"
     "  jxcdb link FILE URI\n"
     "      写一个指向服务器数据库的链接文件 FILE（如 data.mdb）：第一行 JXC-SERVER，\n"
-    "      第二行 URI。URI 里不能有密码：密码写在 ~/.pgpass 文件里，或由环境变量 PGPASSWORD 提供。\n"
+    "      第二行 URI；FILE 所在的文件夹还没有时建立它（只有本用户能进入）。\n"
+    "      URI 里不能有密码：密码写在 ~/.pgpass 文件里，或由环境变量 PGPASSWORD 提供。\n"
     "  jxcdb backup FILE\n"
     "      把 FILE 的一致副本写到它旁边的 backups 文件夹，名为 data-年月日-时分秒.mdb，\n"
     "      检查无误后才放入，只保留最新的 30 个；失败的原因写在 FILE 旁边的\n"
@@ -49,7 +56,8 @@ const char kUsage[] =
     "  jxcdb --help\n"
     "      显示本说明。\n"
     "URI 是以 postgresql:// 或 postgres:// 开头的 PostgreSQL 连接地址，\n"
-    "如 postgresql://用户@主机:5432/数据库。\n"
+    "如 postgresql://用户@主机:5432/数据库。服务器要求密码而 ~/.pgpass 和 PGPASSWORD 都没有提供时，\n"
+    "在终端里运行的 jxcdb 会询问密码（输入时不显示）。\n"
     "init、sample 和 link 不会覆盖已有的文件；init、sample 和 load 只用服务器上空的数据库。\n"
     "退出码：0 成功，1 失败，2 用法错误。\n";
 
@@ -118,18 +126,50 @@ int reported(const StoreCheckResult& r) {
     return r.ok ? 0 : 1;
 }
 
+// The role `uri` logs in as: its own, else PGUSER, else the system user, as libpq chooses.
+QString roleOf(const QString& uri) {
+    QString role;
+    if (PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), nullptr)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o)
+            if (qstrcmp(o->keyword, "user") == 0 && o->val) role = QString::fromUtf8(o->val);
+        PQconninfoFree(options);
+    }
+    if (role.isEmpty()) role = qEnvironmentVariable("PGUSER");
+    if (const passwd* pw = role.isEmpty() ? ::getpwuid(::geteuid()) : nullptr) role = QString::fromLocal8Bit(pw->pw_name);
+    return role;
+}
+
+// A connection to `uri`. When the server wants a password that nobody gave
+// and the tool runs at a terminal, it asks for it, as psql does; libpq takes
+// it from PGPASSWORD, which lives only in this process and only while
+// connecting.
+std::unique_ptr<pg::Connection> connectTo(const QString& uri) {
+    try {
+        return std::make_unique<pg::Connection>(uri);
+    } catch (const pg::EPasswordNeeded&) {
+        std::optional<QByteArray> password = askForPassword("用户 " + roleOf(uri) + " 的密码：");
+        if (!password) throw;
+        ::setenv("PGPASSWORD", password->constData(), 1);
+        forgetPassword(*password);
+        struct Forget {
+            ~Forget() { ::unsetenv("PGPASSWORD"); }
+        } forget;
+        return std::make_unique<pg::Connection>(uri);
+    }
+}
+
 int checkServer(const QString& uri) {
-    pg::Connection c(uri);
-    return reported(pg::checkServerStore(c));
+    const auto c = connectTo(uri);
+    return reported(pg::checkServerStore(*c));
 }
 
 // Makes the store in an empty server database, in one transaction.
 int initServer(const QString& uri) {
-    pg::Connection c(uri);
-    pg::Transaction t(c);
-    pg::createServerStore(c);
+    const auto c = connectTo(uri);
+    pg::Transaction t(*c);
+    pg::createServerStore(*c);
     t.commit();
-    out(stdout, "已在数据库“" + c.shownUri() + "”中创建本程序的表。");
+    out(stdout, "已在数据库“" + c->shownUri() + "”中创建本程序的表。");
     return 0;
 }
 
@@ -140,21 +180,21 @@ QString counts(pg::Connection& c) {
 }
 
 int loadServer(const QString& uri, const QString& file) {
-    pg::Connection c(uri);
-    pg::loadIntoServer(file, c);
-    out(stdout, "已把“" + file + "”的数据载入数据库“" + c.shownUri() + "”：" + counts(c) + "。");
+    const auto c = connectTo(uri);
+    pg::loadIntoServer(file, *c);
+    out(stdout, "已把“" + file + "”的数据载入数据库“" + c->shownUri() + "”：" + counts(*c) + "。");
     return 0;
 }
 
 // The sample is made as a file first, then loaded like any shop's books.
 int sampleServer(const QString& uri, const SampleOptions& o) {
-    pg::Connection c(uri);
+    const auto c = connectTo(uri);
     QTemporaryDir folder;
     if (!folder.isValid()) throw EInOutError("无法创建临时文件夹：" + folder.errorString());
     const QString file = folder.filePath(QStringLiteral("sample.mdb"));
     writeSampleStore(file, int(o.products), o.lines, o.seed, o.until);
-    pg::loadIntoServer(file, c);
-    out(stdout, "已在数据库“" + c.shownUri() + "”中填入示例数据：" + counts(c) + "。");
+    pg::loadIntoServer(file, *c);
+    out(stdout, "已在数据库“" + c->shownUri() + "”中填入示例数据：" + counts(*c) + "。");
     return 0;
 }
 

@@ -6,6 +6,7 @@
 
 #include "db/pg/PgWait.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <libpq-fe.h>
@@ -123,12 +124,15 @@ Connection::Connection(const QString& uri, serverwait::Millis waitLimit)
         if (gaveUp == serverwait::GaveUp::AtLimit) {
             why = "无法连接数据库" + shown + "：服务器在 " + QString::number(connectTimeout(conn_).count() / 1000) +
                   " 秒内没有应答。请检查连接地址、网络和服务器";
-            lastTimeout() = TimedOut{uri, std::chrono::steady_clock::now() + connectTimeout(conn_), why};
+            const auto remembered = std::max(connectTimeout(conn_), serverwait::Millis(10000));
+            lastTimeout() = TimedOut{uri, std::chrono::steady_clock::now() + remembered, why};
         } else if (gaveUp == serverwait::GaveUp::ByUser) {
             why = "已取消连接数据库" + shown;
         }
+        const bool passwordNeeded = conn_ && PQconnectionNeedsPassword(conn_);
         PQfinish(conn_);
         conn_ = nullptr;
+        if (passwordNeeded) throw EPasswordNeeded(why);
         throw EDatabaseError(why);
     }
     PQsetErrorVerbosity(conn_, PQERRORS_DEFAULT);

@@ -2,6 +2,8 @@
 // What the user is told when the server refuses something or cannot be
 // reached: a plain Chinese explanation chosen by the error's SQLSTATE, with
 // the server's own text after it. No text ever shows a password.
+#include "db/Errors.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -27,5 +29,13 @@ QString statementErrorText(const pg_conn* conn, const pg_result* failed, const Q
 // it: the code is read from its message, which must have been made with
 // PQERRORS_VERBOSE; a failure before the server answered has none.
 QString connectionErrorText(const pg_conn* conn, const QString& uri);
+
+// A connection refused only for want of a password: the server asked for
+// one, and neither the connection text, PGPASSWORD nor ~/.pgpass gave it. A
+// tool at a terminal may ask the user and try again.
+class EPasswordNeeded : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
 
 }  // namespace pg

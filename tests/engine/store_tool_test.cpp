@@ -1,6 +1,9 @@
 // jxcdb, run as the user runs it: init, sample and check on files in a
-// temporary folder. The build hands the tool's path over in JXCDB.
+// temporary folder, a link written where no folder is yet, and a server that
+// wants a password. The build hands the tool's path over in JXCDB.
+#include "PasswordServer.h"
 #include "db/Schema.h"
+#include "db/StoreLink.h"
 #include "tests/ToolRun.h"
 
 #include <QByteArray>
@@ -15,8 +18,11 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <pty.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
 
 namespace {
 
@@ -493,6 +499,173 @@ TEST_F(StoreToolTest, UsageErrorsExitWithTwoAndMakeNothing) {
     const Result help = run({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.contains("jxcdb sample FILE")) << s(help.out);
+}
+
+// A till that never ran the program has no data folder: the link makes it,
+// the user's alone, with the folders above it; an existing folder is left
+// as it is, and a refused link makes nothing.
+TEST_F(StoreToolTest, LinkMakesAMissingDataFolderForTheUserAlone) {
+    const QString uri = QStringLiteral("postgresql://jxc_till@shop/jxc");
+    const QString data = file("home/.local/share/jxc");
+    const Result linked = run({"link", data + "/data.mdb", uri});
+    EXPECT_EQ(linked.code, 0) << s(linked.err);
+    EXPECT_EQ(modeOf(data), mode_t(0700));
+    EXPECT_EQ(modeOf(data + "/data.mdb"), mode_t(0600));
+    EXPECT_EQ(readStoreLink(data + "/data.mdb"), std::optional<QString>(uri));
+
+    ASSERT_TRUE(QDir().mkpath(file("shared")));
+    ASSERT_EQ(::chmod(QFile::encodeName(file("shared")).constData(), 0755), 0);
+    made(run({"link", file("shared/data.mdb"), uri}));
+    EXPECT_EQ(modeOf(file("shared")), mode_t(0755));
+
+    const Result refused = run({"link", file("other/jxc/data.mdb"), "postgresql://jxc_till:secret@shop/jxc"});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_FALSE(QFileInfo::exists(file("other"))) << "a refused link made its folder";
+}
+
+// jxcdb on a server that wants a password nobody gave. At a terminal (here
+// a pseudo-terminal) it asks for it as psql does, without echo, and never
+// shows it; with no terminal it asks nothing and says where the password goes.
+class ToolPasswordTest : public StoreToolTest {
+protected:
+    void SetUp() override {
+        StoreToolTest::SetUp();
+        // No password from the test's surroundings.
+        saved[0] = qgetenv("PGPASSWORD");
+        saved[1] = qgetenv("PGPASSFILE");
+        qunsetenv("PGPASSWORD");
+        qputenv("PGPASSFILE", QFile::encodeName(file("no-pgpass")));
+        writeStoreLink(file("data.mdb"), uri());
+        made(sample(file("books.mdb")));
+    }
+    void TearDown() override {
+        auto restore = [](const char* name, const QByteArray& value) {
+            if (value.isNull()) qunsetenv(name);
+            else qputenv(name, value);
+        };
+        restore("PGPASSWORD", saved[0]);
+        restore("PGPASSFILE", saved[1]);
+    }
+
+    QString uri() const { return "postgresql://clerk@/books?host=" + dir.path() + "&port=" + QString::number(kPort); }
+
+    // Every command that reaches the server.
+    std::vector<QStringList> commands() const {
+        return {{"check", uri()}, {"init", uri()}, {"sample", uri()}, {"load", uri(), file("books.mdb")},
+                {"check", "data.mdb"}};
+    }
+
+    struct AtTerminal {
+        QString shown;      // all the terminal showed
+        int code = -1;      // the exit code, -1 when a signal ended the tool
+        bool echo = false;  // whether the terminal echoes again after the tool
+    };
+    // The tool with a pseudo-terminal as its input and output: types
+    // `keys` once the prompt shows.
+    AtTerminal atTerminal(const QStringList& args, const QByteArray& keys) const {
+        const QByteArray program = QFile::encodeName(tool), folder = QFile::encodeName(dir.path());
+        std::vector<QByteArray> argBytes{program};
+        for (const QString& a : args) argBytes.push_back(a.toUtf8());
+        std::vector<char*> argv;
+        for (QByteArray& a : argBytes) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e) env.push_back(*e);
+        env.push_back(nullptr);
+
+        int terminal = -1;
+        const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+        if (child == 0) {
+            if (::chdir(folder.constData()) == 0) ::execve(program.constData(), argv.data(), env.data());
+            ::_exit(127);
+        }
+        if (child < 0) {
+            ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+            return {};
+        }
+        QByteArray shown;
+        bool typed = false;
+        for (;;) {
+            // A bound for a hang only.
+            pollfd fd{terminal, POLLIN, 0};
+            if (::poll(&fd, 1, 60'000) <= 0) {
+                ADD_FAILURE() << "the tool hangs; it showed: " << shown.constData();
+                ::kill(child, SIGKILL);
+                break;
+            }
+            char buffer[512];
+            const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+            if (n <= 0) break;  // the tool ended: the terminal is closed
+            shown.append(buffer, n);
+            if (!typed && shown.contains(kPrompt.toUtf8())) {
+                typed = true;
+                EXPECT_EQ(::write(terminal, keys.constData(), size_t(keys.size())), keys.size());
+            }
+        }
+        // The master shows the settings the tool left on its side.
+        termios left{};
+        const bool echo = ::tcgetattr(terminal, &left) == 0 && (left.c_lflag & ECHO) != 0;
+        ::close(terminal);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return {QString::fromUtf8(shown), WIFEXITED(status) ? WEXITSTATUS(status) : -1, echo};
+    }
+
+    static constexpr int kPort = 5999;
+    const QString kPrompt = QStringLiteral("用户 clerk 的密码：");
+    QByteArray saved[2];
+};
+
+TEST_F(ToolPasswordTest, WithNoTerminalItAsksNothingAndSaysWhereThePasswordGoes) {
+    for (const QStringList& args : commands()) {
+        SCOPED_TRACE(s(args.join(' ')));
+        PasswordServer server(dir.path(), kPort);
+        const Result r = run(args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.contains("数据库服务器要求密码，但没有提供。请把密码写在 ~/.pgpass 文件里")) << s(r.err);
+        EXPECT_FALSE(r.err.contains("密码：") || r.out.contains("密码：")) << s(r.err);
+        EXPECT_EQ(server.connections(), 1);
+        EXPECT_TRUE(server.passwords().empty());
+    }
+}
+
+TEST_F(ToolPasswordTest, AtATerminalItAsksWithoutEchoAndNeverShowsThePassword) {
+    const QByteArray password = "s3cret-口令";
+    for (const QStringList& args : commands()) {
+        SCOPED_TRACE(s(args.join(' ')));
+        PasswordServer server(dir.path(), kPort);
+        const auto [shown, code, echo] = atTerminal(args, password + '\n');
+        EXPECT_EQ(code, 1);
+        EXPECT_TRUE(echo) << "the terminal was left without echo";
+        EXPECT_TRUE(shown.contains(kPrompt)) << s(shown);
+        EXPECT_EQ(server.passwords(), std::vector<QByteArray>{password}) << "the typed password went to the server";
+        EXPECT_EQ(server.connections(), 2);
+        // The server refused it: the tool says so, and the password shows nowhere.
+        EXPECT_TRUE(shown.contains("数据库服务器拒绝登录：密码错误")) << s(shown);
+        EXPECT_FALSE(shown.contains(QString::fromUtf8(password))) << s(shown);
+    }
+}
+
+// Nothing typed at the prompt (Enter alone, or the end of input): the tool
+// tries no further and says what it says with no terminal.
+TEST_F(ToolPasswordTest, AnEmptyAnswerEndsWithTheSameAdvice) {
+    PasswordServer server(dir.path(), kPort);
+    const auto [shown, code, echo] = atTerminal({"check", uri()}, "\n");
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(shown.contains(kPrompt)) << s(shown);
+    EXPECT_TRUE(shown.contains("数据库服务器要求密码，但没有提供")) << s(shown);
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_TRUE(server.passwords().empty());
+}
+
+// Ctrl+C at the prompt ends the tool and gives the terminal its echo back.
+TEST_F(ToolPasswordTest, GivingUpAtThePromptLeavesTheTerminalEchoing) {
+    PasswordServer server(dir.path(), kPort);
+    const auto [shown, code, echo] = atTerminal({"init", uri()}, "\x03");
+    EXPECT_TRUE(shown.contains(kPrompt)) << s(shown);
+    EXPECT_EQ(code, -1) << "the interrupt ended it";
+    EXPECT_TRUE(echo) << "the terminal was left without echo";
+    EXPECT_TRUE(server.passwords().empty());
 }
 
 }  // namespace

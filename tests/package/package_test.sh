@@ -22,6 +22,7 @@ jxcdb="$root/usr/bin/jxcdb"
 # --- the files, the launcher entry, lintian ----------------------------------
 for f in usr/bin/jxc usr/bin/jxcdb usr/lib/jxc/Project1 usr/share/applications/jxc.desktop \
          usr/share/icons/hicolor/256x256/apps/jxc.png usr/share/man/man1/jxcdb.1.gz usr/share/man/man1/jxc.1.gz \
+         usr/share/man/zh_CN/man1/jxcdb.1.gz usr/share/man/zh_CN/man1/jxc.1.gz \
          usr/share/doc/jxc/copyright usr/share/doc/jxc/changelog.gz; do
   [ -e "$root/$f" ] || fail "the package lacks /$f"
 done
@@ -37,6 +38,34 @@ fi
 if command -v lintian >/dev/null; then
   lintian --fail-on error "$deb" | tee "$work/lintian.txt" || fail "lintian reports errors"
   pass "lintian: $(grep -c '^E:' "$work/lintian.txt" || true) errors, $(grep -c '^W:' "$work/lintian.txt" || true) warnings"
+fi
+
+# The manual pages as man finds them: the English one under the C locale, the
+# Chinese one under zh_CN; each formatted without a warning (no line that
+# cannot be broken or adjusted; all of troff's warnings, as -ww) at a narrow
+# and a wide terminal.
+if command -v man >/dev/null; then
+  manual="$root/usr/share/man"
+  for page in jxc jxcdb; do
+    for case in "C.UTF-8 SEE ALSO" "zh_CN.UTF-8 另见"; do
+      read -r locale heading <<<"$case"
+      for width in 60 100; do
+        # MANPATH, not -M: man looks in its folders' language subfolders only then.
+        shown="$(env -i PATH=/usr/bin:/bin LANG="$locale" MANWIDTH="$width" MANPATH="$manual" MAN_DISABLE_SECCOMP=1 \
+                 man --warnings=w "$page" 2>"$work/man.err" | col -b)"
+        if [ -s "$work/man.err" ] || ! grep -q "^$heading" <<<"$shown"; then
+          fail "man $page under $locale at $width columns: $(head -5 "$work/man.err")$(head -3 <<<"$shown")"
+        fi
+      done
+    done
+  done
+  for topic in "jxc SEVERAL TILLS" "jxc link file" "jxcdb ~/.local/share/jxc/data.mdb" "jxcdb asks for it at the terminal"; do
+    read -r page words <<<"$topic"
+    env -i PATH=/usr/bin:/bin LANG=C.UTF-8 MANWIDTH=200 MANPATH="$manual" MAN_DISABLE_SECCOMP=1 man "$page" 2>/dev/null |
+      col -b | grep -qF "$words" ||
+      fail "man $page says nothing of \"$words\""
+  done
+  pass "the manual pages, in English and Chinese"
 fi
 
 # --- the program -------------------------------------------------------------
