@@ -461,7 +461,9 @@ void PgStore::syncVersions() {
     try {
         conn_->execScript("");
     } catch (const EDatabaseError&) {
-        if (conn_->ok()) throw;
+        // A wait the user or the limit gave up ends the command; a
+        // connection found broken is made again and the command goes on.
+        if (conn_->ok() || conn_->gaveUp() != serverwait::GaveUp::No) throw;
         reconnect();
         return;
     }
