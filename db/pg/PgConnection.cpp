@@ -63,7 +63,7 @@ bool finishConnecting(PGconn* conn, bool& timedOut) {
 
 }  // namespace
 
-Connection::Connection(const QString& uri) : shownUri_(withoutPassword(uri)) {
+Connection::Connection(const QString& uri) : shownUri_(pg::shownUri(uri)) {
     const QString shown = "“" + shownUri_ + "”";
     if (!isConnectionText(uri))
         throw EDatabaseError(shown + "不是 PostgreSQL 的连接地址：它应以 postgresql:// 开头");
