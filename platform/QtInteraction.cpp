@@ -136,4 +136,11 @@ void QtInteraction::endProgram(QWidget* mainWindow)
         QCoreApplication::quit();
 }
 
+// main() starts the program again once everything is closed and written.
+void QtInteraction::restartProgram(QWidget* mainWindow)
+{
+    setRestartWanted(true);
+    endProgram(mainWindow);
+}
+
 }  // namespace platform

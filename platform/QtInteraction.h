@@ -15,6 +15,7 @@ public:
     bool startProgram(const QString& program, const QStringList& args) override;
     bool openUrl(const QString& url) override;
     void endProgram(QWidget* mainWindow) override;
+    void restartProgram(QWidget* mainWindow) override;
 };
 
 }  // namespace platform

@@ -68,4 +68,9 @@ void ScriptedInteraction::endProgram(QWidget*)
     ++programEnds;
 }
 
+void ScriptedInteraction::restartProgram(QWidget*)
+{
+    ++programRestarts;
+}
+
 }  // namespace platform

@@ -46,8 +46,10 @@ public:
     std::vector<QString> urls;
     bool openUrlSucceeds = true;
 
-    // The end of the program: counted, nothing is closed.
+    // The end of the program, and its end to start again: counted, nothing
+    // is closed and nothing starts.
     int programEnds = 0;
+    int programRestarts = 0;
 
     Answer messageBox(const MessageRecord& box) override;
     std::optional<QString> saveFileName(QWidget* owner, const QString& start) override;
@@ -56,6 +58,7 @@ public:
     bool startProgram(const QString& program, const QStringList& args) override;
     bool openUrl(const QString& url) override;
     void endProgram(QWidget* mainWindow) override;
+    void restartProgram(QWidget* mainWindow) override;
 };
 
 // Installs an interaction for one scope and puts the real one back after it.
