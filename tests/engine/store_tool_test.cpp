@@ -334,6 +334,13 @@ TEST_F(StoreToolTest, BackupByHandSaysBackupAndKeepsItsFilesPrivate) {
     EXPECT_EQ(modeOf(dir.filePath("backup-failure.txt")), mode_t(0600));
 }
 
+// The launcher shows what init says in a window: plain Chinese.
+TEST_F(StoreToolTest, InitWhereNoFileCanBeMadeSaysWhyInChinese) {
+    const Result r = init(file("没有的文件夹/data.mdb"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(s(r.err), s("jxcdb：无法创建“" + file("没有的文件夹/data.mdb") + "”：文件夹不存在\n"));
+}
+
 TEST_F(StoreToolTest, InitAndSampleLeaveAnExistingFileAlone) {
     const QByteArray precious = "上个月的账\n";
     for (const char* command : {"init", "sample"}) {
