@@ -67,15 +67,9 @@ Connection::Connection(const QString& uri) : shownUri_(pg::shownUri(uri)) {
     const QString shown = "“" + shownUri_ + "”";
     if (!isConnectionText(uri))
         throw EDatabaseError(shown + "不是 PostgreSQL 的连接地址：它应以 postgresql:// 开头");
-    const QByteArray text = uri.toUtf8();
-    char* parseError = nullptr;
-    if (PQconninfoOption* options = PQconninfoParse(text.constData(), &parseError)) {
-        PQconninfoFree(options);
-    } else {
-        const QString why = scrubPasswords(QString::fromUtf8(parseError ? parseError : "out of memory").trimmed(), uri);
-        PQfreemem(parseError);
+    if (const QString why = uriFault(uri); !why.isEmpty())
         throw EDatabaseError(shown + "不是有效的 PostgreSQL 连接地址（" + why + "）");
-    }
+    const QByteArray text = uri.toUtf8();
 
     // Settings after the connection text override its own.
     const char* keys[] = {"dbname", "client_encoding", "fallback_application_name", nullptr};

@@ -1,5 +1,6 @@
 // What a user is told of a server's refusal, chosen by its SQLSTATE, and the
 // connection texts as they may be shown: never with a password.
+#include "db/Errors.h"
 #include "db/pg/PgConnection.h"
 #include "db/pg/PgErrors.h"
 #include "db/pg/PgUri.h"
@@ -136,6 +137,19 @@ TEST(ServerUri, ALongOneIsShownShortInItsMiddle) {
     EXPECT_TRUE(told.contains("（服务器：invalid value \"xxx")) << s(told);
     EXPECT_TRUE(told.endsWith("xx\" for application_name.）")) << s(told);
     EXPECT_LT(told.size(), 400);
+
+    // Nor when libpq cannot read the address and quotes the part it cannot.
+    const QString refused = [&] {
+        try {
+            pg::Connection c("postgresql://clerk:secret@shop/books?" + QString(3000, u'k') + "=1");
+        } catch (const EJxcError& e) {
+            return e.message();
+        }
+        return QString();
+    }();
+    EXPECT_TRUE(refused.contains("不是有效的 PostgreSQL 连接地址（")) << s(refused);
+    EXPECT_LT(refused.size(), 600) << s(refused);
+    EXPECT_FALSE(refused.contains("secret")) << s(refused);
 }
 
 // libpq's texts run over several lines; a message keeps its sentences whole
