@@ -8,6 +8,7 @@
 #include "sales/XsspUnit.h"
 #include "stock/KcglUnit.h"
 
+#include "datamgmt/StartCheck.h"
 #include "db/ADOQuery.h"
 #include "platform/Platform.h"
 
@@ -25,12 +26,19 @@ void CreateWindows()
     SphzForm = new TSphzForm;
 }
 
-void StartProgram()
+bool StartProgram()
 {
+    // A file that is not the books is told once, before seven windows each
+    // fail on it and an empty main window makes the books look lost.
+    if (const QString why = storeRefusalAtStart(); !why.isEmpty()) {
+        platform::notice(nullptr, why);
+        return false;
+    }
     // The start-up is one command: a locked store costs it one wait in all.
     const platform::CommandScope startUp;
     CreateWindows();
     MainForm->show();
+    return true;
 }
 
 template <class Form>
@@ -49,4 +57,11 @@ void DestroyWindows()
     destroy(XsspForm);
     destroy(XzspForm);
     destroy(MainForm);
+}
+
+std::optional<int> TellAndEnd(const QStringList& arguments)
+{
+    if (arguments.size() != 3 || arguments[1] != QLatin1String("--message")) return std::nullopt;
+    platform::notice(nullptr, arguments[2]);
+    return 1;
 }

@@ -2,6 +2,7 @@
 
 #include "db/ADOConnection.h"
 #include "db/ConnectionString.h"
+#include "db/Errors.h"
 #include "db/ReadTransaction.h"
 #include "db/Sqlite.h"
 #include "db/StoreCheck.h"
@@ -72,10 +73,23 @@ void backUpStore(QWidget* owner, platform::FileDialog& dialog)
     const auto name = dialog.execute(owner);
     if (!name || name->isEmpty()) return;
     const QString target = *name + QStringLiteral(".bak");
-    if (succeeded([&] { return copyStoreTo(target); }))
+    QString why;
+    const bool copied = succeeded([&] {
+        try {
+            return copyStoreTo(target);
+        } catch (const EJxcError& e) {
+            why = e.message();
+            throw;
+        }
+    });
+    if (copied) {
         platform::notice(owner, QStringLiteral("数据备份成功！"));
-    else
-        platform::notice(owner, QStringLiteral("数据备份失败，请重试！"));
+        return;
+    }
+    // A server that cannot be reached, or a store that cannot be read, is
+    // told on a second line: trying again at once would not help.
+    const QString text = QStringLiteral("数据备份失败，请重试！");
+    platform::notice(owner, why.isEmpty() ? text : text + u'\n' + why);
 }
 
 void restoreStore(QWidget* owner, platform::FileDialog& dialog, TADOConnection& connection)
@@ -107,6 +121,7 @@ void restoreStore(QWidget* owner, platform::FileDialog& dialog, TADOConnection& 
         platform::notice(owner, why.isEmpty() ? text : text + u'\n' + why);
         return;
     }
-    platform::notice(owner, QStringLiteral("数据恢复成功！"));
-    platform::endProgram(owner);
+    // Every window still holds the replaced books: a fresh start opens the restored ones.
+    platform::notice(owner, QStringLiteral("数据恢复成功！\n程序将重新启动，打开恢复后的账本。"));
+    platform::restartProgram(owner);
 }

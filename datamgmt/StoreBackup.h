@@ -19,5 +19,5 @@ void backUpStore(QWidget* owner, platform::FileDialog& dialog);
 
 // 数据恢复: the chosen file, if it is a store of this program, takes the
 // store's place in one step; the store it replaces is kept beside it under a
-// dated name. On success the program ends.
+// dated name. On success the program says so and starts again on them.
 void restoreStore(QWidget* owner, platform::FileDialog& dialog, TADOConnection& connection);

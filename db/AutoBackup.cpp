@@ -3,6 +3,7 @@
 #include "db/Errors.h"
 #include "db/FileErrors.h"
 #include "db/StoreCheck.h"
+#include "db/StoreErrors.h"
 #include "db/StoreLink.h"
 #include "db/pg/PgConnection.h"
 #include "db/pg/PgCopy.h"
@@ -43,7 +44,12 @@ struct Fd {
 struct Db {
     sqlite3* db = nullptr;
     ~Db() { sqlite3_close_v2(db); }
-    QString error() const { return QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"); }
+    // What went wrong, in plain words with SQLite's own after them.
+    QString error() const
+    {
+        return storeFaultReason(db ? sqlite3_errcode(db) : SQLITE_NOMEM,
+                                QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
+    }
 };
 
 // Copies the store into `target` (an empty file) in one read of the
@@ -81,7 +87,7 @@ QString copyStore(const QString& store, const QString& target)
     if (rc == SQLITE_FULL) return QStringLiteral("无法写入备份文件：磁盘空间不足");
     if (const int error = sqlite3_system_errno(copy.db); (rc & 0xff) == SQLITE_IOERR && error != 0)
         return "无法写入备份文件：" + fileErrorText(error);
-    return "备份时出错：" + QString::fromUtf8(sqlite3_errstr(rc));
+    return "备份时出错：" + storeFaultReason(rc, QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
 // The name for a backup taken at `when`, unused in `folder`.
@@ -98,6 +104,8 @@ void writeFailureNote(const QString& storePath, const QString& why)
 {
     QSaveFile note(failureNoteFor(storePath));
     if (note.open(QIODevice::WriteOnly)) {
+        // It may name the shop's files and books: as private as they are.
+        note.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         note.write(why.toUtf8());
         note.commit();
     }

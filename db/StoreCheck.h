@@ -14,3 +14,9 @@ struct StoreCheckResult {
 // check finds nothing, that every kind constraint of the schema is in place
 // and every stored value is of its column's kind, and one threshold row.
 StoreCheckResult checkStore(const QString& path);
+
+// The part of that check that reads no rows, cheap on a store of any size:
+// a database file, this program's application id, the tables and their
+// columns. Not ok only for a fault of the file itself; a missing, locked or
+// unreadable file is ok here, since opening it says what keeps it closed.
+StoreCheckResult checkStoreIdentity(const QString& path);

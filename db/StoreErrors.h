@@ -10,3 +10,7 @@ QString storeErrorText(int code, const QString& engineText, const QString& conte
 
 // Throws EDatabaseError with that text.
 [[noreturn]] void throwStoreError(int code, const QString& engineText, const QString& context = {});
+
+// Why a file cannot be used, in a few plain words by `code`, SQLite's own
+// text after it in brackets: "文件不完整或已损坏（SQLite：…）".
+QString storeFaultReason(int code, const QString& engineText);

@@ -1,11 +1,12 @@
 #include "db/StoreFile.h"
 
 #include "db/Errors.h"
+#include "db/FileErrors.h"
 #include "db/Schema.h"
+#include "db/StoreErrors.h"
 
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -21,7 +22,7 @@ void createEmptyStore(const QString& path) {
     if (fd < 0) {
         const int err = errno;
         if (err == EEXIST) throw EJxcError(file + "已存在，不会覆盖它");
-        throw EJxcError("无法创建" + file + "：" + QString::fromLocal8Bit(std::strerror(err)));
+        throw EJxcError("无法创建" + file + "：" + fileErrorText(err));
     }
     ::fchmod(fd, 0600);  // the umask may only have taken bits away; make it exact
     ::close(fd);
@@ -33,13 +34,14 @@ void createEmptyStore(const QString& path) {
         throw EJxcError("无法创建" + file + "：" + why);
     };
     if (sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        fail(QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
+        fail(storeFaultReason(db ? sqlite3_errcode(db) : SQLITE_NOMEM,
+                              QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory")));
 
     const QByteArray sql = "PRAGMA journal_mode=DELETE;\nPRAGMA synchronous=FULL;\nBEGIN;\n" +
                            schema::createStatements().toUtf8() + "COMMIT;\n";
     char* err = nullptr;
     if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString why = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+        const QString why = storeFaultReason(sqlite3_errcode(db), QString::fromUtf8(err ? err : sqlite3_errmsg(db)));
         sqlite3_free(err);
         fail(why);
     }

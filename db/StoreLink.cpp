@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QList>
 
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,7 +26,22 @@ const QString kPasswordAdvice =
     QStringLiteral("请把密码写在 ~/.pgpass 文件里，或由环境变量 PGPASSWORD 提供");
 
 QString notAUri(const QString& text) {
-    return "“" + pg::withoutPassword(text) + "”不是 PostgreSQL 的连接地址：它应以 postgresql:// 或 postgres:// 开头";
+    return "“" + pg::shownUri(text) + "”不是 PostgreSQL 的连接地址：它应以 postgresql:// 或 postgres:// 开头";
+}
+
+}  // namespace
+
+namespace {
+
+// A UTF-8 byte order mark, as some Windows editors put before the text.
+const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+
+// The text after a byte order mark and blank lines.
+QByteArray bodyOf(QByteArray bytes) {
+    if (bytes.startsWith(kByteOrderMark)) bytes.remove(0, kByteOrderMark.size());
+    qsizetype i = 0;
+    while (i < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[i]))) ++i;
+    return bytes.mid(i);
 }
 
 // A till's data folder does not exist before the program first ran there.
@@ -55,20 +71,23 @@ std::optional<StoreLinkTarget> readStoreLinkTarget(const QString& path) {
     QFile f(path);
     // What cannot be read here is no link; opening it as a store says why.
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray head = f.read(qstrlen(kFirstLine) + 2);
-    // A link edited on Windows may end its lines with \r\n.
-    if (!head.startsWith(QByteArray(kFirstLine) + '\n') && !head.startsWith(QByteArray(kFirstLine) + "\r\n"))
-        return std::nullopt;
+    // A store file starts "SQLite format 3"; a link starts with the word,
+    // however an editor saved it: a byte order mark, blanks, lower case.
+    const QByteArray head = bodyOf(f.read(256));
+    if (!head.left(qstrlen(kFirstLine)).toUpper().startsWith(kFirstLine)) return std::nullopt;
 
     const QString file = "链接文件“" + path + "”";
+    const QString badForm = file + "格式不对，";
     f.seek(0);
     const QByteArray all = f.read(kMaxSize + 1);
-    if (all.size() > kMaxSize) throw EDatabaseError(file + "太大，它应只有两行：JXC-SERVER 和服务器的连接地址");
-    QList<QByteArray> lines = all.split('\n');
+    if (all.size() > kMaxSize) throw EDatabaseError(badForm + "它太大了，应只有两行：JXC-SERVER 和服务器的连接地址");
+    QList<QByteArray> lines = bodyOf(all).split('\n');
     for (QByteArray& line : lines) line = line.trimmed();
+    if (lines[0].toUpper() != kFirstLine) throw EDatabaseError(badForm + "它的第一行应是 JXC-SERVER");
     const QString uri = lines.size() > 1 ? QString::fromUtf8(lines[1]) : QString();
-    if (uri.isEmpty()) throw EDatabaseError(file + "缺少第二行：服务器的连接地址（postgresql://用户@主机:端口/数据库）");
-    if (!pg::isServerUri(uri)) throw EDatabaseError(file + "的第二行" + notAUri(uri));
+    if (uri.isEmpty())
+        throw EDatabaseError(badForm + "缺少第二行：服务器的连接地址（postgresql://用户@主机:端口/数据库）");
+    if (!pg::isServerUri(uri)) throw EDatabaseError(badForm + "它的第二行" + notAUri(uri));
     if (pg::hasPassword(uri))
         throw EDatabaseError(file + "里写有密码，本程序不会用它。请从链接文件里删去密码，" + kPasswordAdvice);
     StoreLinkTarget target{uri};
@@ -78,8 +97,8 @@ std::optional<StoreLinkTarget> readStoreLinkTarget(const QString& path) {
         bool ok = false;
         const int seconds = setting.size() == 2 && setting[0].trimmed() == "wait" ? setting[1].trimmed().toInt(&ok) : 0;
         if (i != 2 || !ok || seconds < 1 || seconds > 3600)
-            throw EDatabaseError(file + "只应有两行：JXC-SERVER 和服务器的连接地址；第三行可以是“wait=秒数”（1 到 3600），"
-                                        "即等待服务器应答的最长时间");
+            throw EDatabaseError(badForm + "它只应有两行：JXC-SERVER 和服务器的连接地址；第三行可以是“wait=秒数”"
+                                           "（1 到 3600），即等待服务器应答的最长时间");
         target.waitSeconds = seconds;
     }
     return target;
@@ -88,6 +107,9 @@ std::optional<StoreLinkTarget> readStoreLinkTarget(const QString& path) {
 void writeStoreLink(const QString& path, const QString& uri) {
     if (!pg::isServerUri(uri) || uri.contains('\n') || uri.contains('\r')) throw EJxcError(notAUri(uri));
     if (pg::hasPassword(uri)) throw EJxcError("连接地址里有密码，链接文件不保存密码。" + kPasswordAdvice + "，再写不带密码的地址");
+    // What libpq cannot read would only fail at every start of the program.
+    if (const QString why = pg::uriFault(uri); !why.isEmpty())
+        throw EJxcError("“" + pg::shownUri(uri) + "”不是有效的 PostgreSQL 连接地址（libpq：" + why + "）");
 
     makeFolder(QFileInfo(path).absolutePath());
     const QByteArray native = QFile::encodeName(path);

@@ -9,8 +9,10 @@
 #include <optional>
 
 // The URI of the link file at `path`; nullopt for anything that is not a
-// link file (a store file, a missing file). A link file whose second line is
-// missing, is no PostgreSQL URI or holds a password throws EDatabaseError.
+// link file (a store file, a missing file). A file whose text starts with the
+// word JXC-SERVER, in any case and after a byte order mark or blanks, is a
+// link file; one whose lines are not that word and a PostgreSQL URI, or that
+// holds a password, throws EDatabaseError ("链接文件“…”格式不对，…").
 std::optional<QString> readStoreLink(const QString& path);
 
 // The link's URI and its wait for the server.
@@ -22,5 +24,5 @@ std::optional<StoreLinkTarget> readStoreLinkTarget(const QString& path);
 
 // Writes a new link file at `path` (mode 0600) that points to `uri`, making
 // its folder (mode 0700) when there is none. Refuses (EJxcError) a URI that
-// is none, one with a password, and an existing file.
+// is none, one with a password, one libpq cannot read, and an existing file.
 void writeStoreLink(const QString& path, const QString& uri);

@@ -28,7 +28,8 @@ bool copyContents(QFile& source, QFile& target)
     }
 }
 
-// `from` copied into the temporary file of `replacement` and synced.
+// `from` copied into the temporary file of `replacement`, synced, readable
+// and writable by its owner only.
 bool copyInto(const QString& from, FileReplacement& replacement)
 {
     if (!QFileInfo(from).isFile())
@@ -38,7 +39,9 @@ bool copyInto(const QString& from, FileReplacement& replacement)
         return false;
     if (!copyContents(source, replacement.file()) || !replacement.sync())
         return false;
-    replacement.file().setPermissions(source.permissions());
+    // Copies of the books (a backup, a restored store) are as private as the
+    // books, whatever the file they came from allowed.
+    replacement.file().setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 

@@ -35,4 +35,9 @@ void endProgram(QWidget* mainWindow)
     interaction().endProgram(mainWindow);
 }
 
+void restartProgram(QWidget* mainWindow)
+{
+    interaction().restartProgram(mainWindow);
+}
+
 }  // namespace platform

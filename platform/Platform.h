@@ -45,6 +45,9 @@ public:
     // Shows the box of a wait for the database server, modal over every
     // window, and returns at once: the wait goes on while it is up.
     virtual void showWaiting(QWidget* box) = 0;
+    // Ends the program as endProgram does, and has it start again, in the
+    // same folder with the same arguments, once it has ended.
+    virtual void restartProgram(QWidget* mainWindow) = 0;
 };
 
 // Installs `interaction` (not owned); nullptr puts the real one back.
@@ -101,6 +104,14 @@ void setAfterErrorHook(std::function<void()> hook);
 void showModal(QWidget* window);
 // Ends the program (its main window closes) through the seam.
 void endProgram(QWidget* mainWindow);
+// Ends the program and starts it again, through the seam.
+void restartProgram(QWidget* mainWindow);
+// Whether the run that is ending asked to start again, and the start itself:
+// `program` replaces the process, with the arguments it had. Returns only
+// when that fails, having said why on the terminal.
+bool restartWanted();
+void setRestartWanted(bool wanted);
+void startAgain(const QString& program, char** argv);
 
 // A save or open dialog that starts with the name last chosen in it.
 class FileDialog {
@@ -115,7 +126,7 @@ private:
     QString fileName_;
 };
 
-// Files.
+// Files. The copies are of the books, and as private as they are (mode 600).
 bool copyFile(const QString& from, const QString& to, bool overwrite);
 // Puts a copy of `from` in the place of `target` in one rename, once it is
 // whole on disk; the file that stood there keeps living under `kept`. Any

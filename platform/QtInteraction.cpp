@@ -142,4 +142,11 @@ void QtInteraction::showWaiting(QWidget* box)
     box->show();
 }
 
+// main() starts the program again once everything is closed and written.
+void QtInteraction::restartProgram(QWidget* mainWindow)
+{
+    setRestartWanted(true);
+    endProgram(mainWindow);
+}
+
 }  // namespace platform

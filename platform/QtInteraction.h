@@ -16,6 +16,7 @@ public:
     bool openUrl(const QString& url) override;
     void endProgram(QWidget* mainWindow) override;
     void showWaiting(QWidget* box) override;
+    void restartProgram(QWidget* mainWindow) override;
 };
 
 }  // namespace platform

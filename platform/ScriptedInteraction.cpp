@@ -76,4 +76,9 @@ void ScriptedInteraction::endProgram(QWidget*)
     ++programEnds;
 }
 
+void ScriptedInteraction::restartProgram(QWidget*)
+{
+    ++programRestarts;
+}
+
 }  // namespace platform

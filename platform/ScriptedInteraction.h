@@ -46,8 +46,10 @@ public:
     std::vector<QString> urls;
     bool openUrlSucceeds = true;
 
-    // The end of the program: counted, nothing is closed.
+    // The end of the program, and its end to start again: counted, nothing
+    // is closed and nothing starts.
     int programEnds = 0;
+    int programRestarts = 0;
 
     // Boxes of a wait for the server: each is recorded, shown and handed
     // to `onWaiting`, which may press its button as the user would.
@@ -62,6 +64,7 @@ public:
     bool openUrl(const QString& url) override;
     void endProgram(QWidget* mainWindow) override;
     void showWaiting(QWidget* box) override;
+    void restartProgram(QWidget* mainWindow) override;
 };
 
 // Installs an interaction for one scope and puts the real one back after it.

@@ -212,10 +212,10 @@ int run(const QStringList& args) {
                                                                   : QStringLiteral("link 需要文件名和连接地址"));
         const QString uri = command == "load" ? args[1] : args[2];
         const QString file = command == "load" ? args[2] : args[1];
-        if (!pg::isServerUri(uri)) return usageError("“" + pg::withoutPassword(uri) + "”不是以 postgresql:// 开头的连接地址");
+        if (!pg::isServerUri(uri)) return usageError("“" + pg::shownUri(uri) + "”不是以 postgresql:// 开头的连接地址");
         if (command == "load") return loadServer(uri, file);
         writeStoreLink(file, uri);
-        out(stdout, "已写入链接文件“" + file + "”，它指向数据库“" + uri + "”。");
+        out(stdout, "已写入链接文件“" + file + "”，它指向数据库“" + pg::shownUri(uri) + "”。");
         return 0;
     }
     if (args.size() < 2) return usageError("命令 " + command + " 缺少文件名");
@@ -235,7 +235,7 @@ int run(const QStringList& args) {
         // A full disk or a size limit is a failure to report, not a reason to die silently.
         std::signal(SIGXFSZ, SIG_IGN);
         const autobackup::Result r = autobackup::backUp(file, QDateTime::currentDateTime());
-        out(r.ok ? stdout : stderr, r.ok ? "已备份到“" + r.path + "”。" : "自动备份失败：" + r.failure);
+        out(r.ok ? stdout : stderr, r.ok ? "已备份到“" + r.path + "”。" : "备份失败：" + r.failure);
         return r.ok ? 0 : 1;
     }
     if (command == "init") {

@@ -85,23 +85,17 @@ std::optional<TimedOut>& lastTimeout() {
 }  // namespace
 
 Connection::Connection(const QString& uri, serverwait::Millis waitLimit)
-    : shownUri_(withoutPassword(uri)), waitLimit_(waitLimit) {
+    : shownUri_(pg::shownUri(uri)), waitLimit_(waitLimit) {
     const QString shown = "“" + shownUri_ + "”";
     if (!isConnectionText(uri))
         throw EDatabaseError(shown + "不是 PostgreSQL 的连接地址：它应以 postgresql:// 开头");
-    const QByteArray text = uri.toUtf8();
-    char* parseError = nullptr;
-    if (PQconninfoOption* options = PQconninfoParse(text.constData(), &parseError)) {
-        PQconninfoFree(options);
-    } else {
-        const QString why = scrubPasswords(QString::fromUtf8(parseError ? parseError : "out of memory").trimmed(), uri);
-        PQfreemem(parseError);
+    if (const QString why = uriFault(uri); !why.isEmpty())
         throw EDatabaseError(shown + "不是有效的 PostgreSQL 连接地址（" + why + "）");
-    }
     if (auto& t = lastTimeout(); t && t->uri == uri) {
         if (std::chrono::steady_clock::now() < t->until) throw EDatabaseError(t->message);
         t.reset();
     }
+    const QByteArray text = uri.toUtf8();
 
     // Settings before the connection text are defaults it may override;
     // those after it override its own. The keepalives and the user timeout

@@ -4,6 +4,7 @@
 #include "db/FileErrors.h"
 #include "db/Schema.h"
 #include "db/StoreCheck.h"
+#include "db/StoreErrors.h"
 #include "db/StoreFile.h"
 #include "db/pg/PgConnection.h"
 #include "db/pg/PgSchema.h"
@@ -36,10 +37,16 @@ QByteArray columnList(const schema::Table& t) {
 }
 
 // A store file's handle and statement, closed on every way out.
+// Why SQLite failed, in plain words with its own after them.
+QString reason(sqlite3* db) {
+    return storeFaultReason(db ? sqlite3_errcode(db) : SQLITE_NOMEM,
+                            QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
 struct Sqlite {
     sqlite3* db = nullptr;
     ~Sqlite() { sqlite3_close_v2(db); }
-    QString error() const { return QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"); }
+    QString error() const { return reason(db); }
 };
 
 struct Statement {
@@ -123,7 +130,7 @@ void copyTable(sqlite3* file, const schema::Table& t, Connection& c) {
     Statement select;
     const QByteArray sql = "SELECT " + columnList(t) + " FROM " + t.name + " ORDER BY rowid";
     if (sqlite3_prepare_v2(file, sql.constData(), int(sql.size()), &select.st, nullptr) != SQLITE_OK)
-        throw EDatabaseError("无法读取数据库文件：" + QString::fromUtf8(sqlite3_errmsg(file)));
+        throw EDatabaseError("无法读取数据库文件：" + reason(file));
     CopyIn copy(c, t);
     const int columns = sqlite3_column_count(select.st);
     QByteArray line;
@@ -137,7 +144,7 @@ void copyTable(sqlite3* file, const schema::Table& t, Connection& c) {
         line += '\n';
         copy.row(line);
     }
-    if (rc != SQLITE_DONE) throw EDatabaseError("无法读取数据库文件：" + QString::fromUtf8(sqlite3_errmsg(file)));
+    if (rc != SQLITE_DONE) throw EDatabaseError("无法读取数据库文件：" + reason(file));
     copy.finish();
 }
 
@@ -257,7 +264,7 @@ void copyTableOut(Connection& c, const schema::Table& t, sqlite3* file) {
     for (size_t i = 0; i < t.columns.size(); ++i) sql += ", ?";
     sql += ")";
     if (sqlite3_prepare_v2(file, sql.constData(), int(sql.size()), &insert.st, nullptr) != SQLITE_OK)
-        throw EJxcError("无法写入备份文件：" + QString::fromUtf8(sqlite3_errmsg(file)));
+        throw EJxcError("无法写入备份文件：" + reason(file));
 
     const QString context = "无法读取服务器上的表 " + QString::fromUtf8(t.name);
     const QByteArray copy = "COPY (SELECT " + columnList(t) + " FROM " + t.name + " ORDER BY rowid) TO STDOUT";
@@ -293,7 +300,7 @@ void copyTableOut(Connection& c, const schema::Table& t, sqlite3* file) {
     Result r(PQgetResult(c.get()));
     while (PGresult* more = PQgetResult(c.get())) PQclear(more);
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) c.fail(r.get(), context);
-    if (!written) throw EJxcError("无法写入备份文件：" + QString::fromUtf8(sqlite3_errmsg(file)));
+    if (!written) throw EJxcError("无法写入备份文件：" + reason(file));
 }
 
 }  // namespace

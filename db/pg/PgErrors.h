@@ -25,6 +25,11 @@ QString errorText(const QByteArray& state, const QString& serverText, const QStr
 // connection broke).
 QString statementErrorText(const pg_conn* conn, const pg_result* failed, const QString& context = {});
 
+// libpq's text of a message on one line, its sentences whole: the first line
+// and the lines that go on with it, without the SQLSTATE of a verbose message
+// and without the fields after it (DETAIL, LOCATION, another attempt).
+QString libpqText(const char* message);
+
 // Of a connection attempt to `uri` that failed. libpq gives no SQLSTATE for
 // it: the code is read from its message, which must have been made with
 // PQERRORS_VERBOSE; a failure before the server answered has none.

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <libpq-fe.h>
 
 namespace pg {
 
@@ -55,14 +56,22 @@ bool parseSettings(const QString& s, std::vector<Setting>& out) {
     }
 }
 
-// Where the user part of a URI ends ('@'), or -1 when it has none: libpq
-// looks for an '@' before the first '/'.
+// Where the user part of a URI ends ('@'), or -1 when it has none. libpq
+// looks for an '@' before the first '/'; a password holding a '/' is meant
+// as one all the same and must not be shown, so any '@' before the query counts.
 qsizetype userPartEnd(const QString& uri, qsizetype start) {
     for (qsizetype i = start; i < uri.size(); ++i) {
         if (uri[i] == '@') return i;
-        if (uri[i] == '/') return -1;
+        if (uri[i] == '?') return -1;
     }
     return -1;
+}
+
+// "password" however it is spelt: in any case, with blanks around it, and in
+// a URI percent-encoded ("pass%77ord"), as libpq decodes it.
+bool isPasswordKey(const QString& key, bool inUri) {
+    const QString k = inUri ? QString::fromUtf8(QByteArray::fromPercentEncoding(key.toUtf8())) : key;
+    return k.trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) == 0;
 }
 
 QString uriWithoutPassword(const QString& uri) {
@@ -76,9 +85,7 @@ QString uriWithoutPassword(const QString& uri) {
     if (query < 0) return out;
     QStringList kept;
     for (const QString& param : out.mid(query + 1).split('&')) {
-        // libpq decodes the key too: "pass%77ord" is a password.
-        const QString key = QString::fromUtf8(QByteArray::fromPercentEncoding(param.section('=', 0, 0).toUtf8()));
-        if (key != QLatin1String("password")) kept << param;
+        if (!isPasswordKey(param.section('=', 0, 0), true)) kept << param;
     }
     out.truncate(query);
     if (!kept.isEmpty()) out += '?' + kept.join('&');
@@ -86,7 +93,7 @@ QString uriWithoutPassword(const QString& uri) {
 }
 
 const QRegularExpression& uriPassword() {
-    static const QRegularExpression re(QStringLiteral("(postgres(?:ql)?://[^\\s:/@]*):[^\\s/@]*@"));
+    static const QRegularExpression re(QStringLiteral("(postgres(?:ql)?://[^\\s:/@]*):[^\\s@]*@"));
     return re;
 }
 
@@ -107,15 +114,14 @@ QStringList passwordsOf(const QString& uri) {
         }
         if (const qsizetype query = uri.indexOf('?'); query >= 0)
             for (const QString& param : uri.mid(query + 1).split('&'))
-                if (QByteArray::fromPercentEncoding(param.section('=', 0, 0).toUtf8()) == "password")
-                    found << param.section('=', 1);
+                if (isPasswordKey(param.section('=', 0, 0), true)) found << param.section('=', 1);
         for (qsizetype i = 0, n = found.size(); i < n; ++i)
             found << QString::fromUtf8(QByteArray::fromPercentEncoding(found[i].toUtf8()));
     } else {
         std::vector<Setting> settings;
         parseSettings(uri, settings);
         for (const Setting& s : settings)
-            if (s.key == QLatin1String("password")) found << s.value;
+            if (isPasswordKey(s.key, false)) found << s.value;
     }
     found.removeAll(QString());
     found.removeDuplicates();
@@ -140,7 +146,7 @@ QString withoutPassword(const QString& uri) {
     if (!parseSettings(uri, settings)) return scrubPasswords(uri);
     QString out = uri;
     for (auto s = settings.rbegin(); s != settings.rend(); ++s) {
-        if (s->key != QLatin1String("password")) continue;
+        if (!isPasswordKey(s->key, false)) continue;
         qsizetype to = s->to;
         while (to < out.size() && out[to].isSpace()) ++to;
         out.remove(s->from, to - s->from);
@@ -149,12 +155,47 @@ QString withoutPassword(const QString& uri) {
     return scrubPasswords(out.trimmed());
 }
 
+QString shownUri(const QString& uri) {
+    return elided(withoutPassword(uri));
+}
+
+QString elided(const QString& text, qsizetype most) {
+    if (text.size() <= most) return text;
+    const qsizetype tail = most / 3;
+    return text.left(most - tail - 1) + QChar(0x2026) + text.right(tail);
+}
+
+QString elideLongWords(const QString& text, qsizetype most) {
+    static const QRegularExpression word(QStringLiteral("\\S+"));
+    QString out;
+    qsizetype done = 0;
+    for (auto it = word.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.capturedLength() <= most) continue;
+        out += text.mid(done, m.capturedStart() - done) + elided(m.captured(), most);
+        done = m.capturedEnd();
+    }
+    return out + text.mid(done);
+}
+
+QString uriFault(const QString& uri) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), &error);
+    if (options) {
+        PQconninfoFree(options);
+        return {};
+    }
+    const QString why = elideLongWords(scrubPasswords(QString::fromUtf8(error ? error : "out of memory").simplified(), uri));
+    PQfreemem(error);
+    return why;
+}
+
 bool hasPassword(const QString& uri) {
     if (isServerUri(uri)) return uriWithoutPassword(uri) != uri;
     std::vector<Setting> settings;
     if (!parseSettings(uri, settings)) return scrubPasswords(uri) != uri;
     for (const Setting& s : settings)
-        if (s.key == QLatin1String("password") || (isServerUri(s.value) && hasPassword(s.value))) return true;
+        if (isPasswordKey(s.key, false) || (isServerUri(s.value) && hasPassword(s.value))) return true;
     return false;
 }
 

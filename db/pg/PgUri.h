@@ -12,6 +12,19 @@ bool isServerUri(const QString& text);
 // A URI or libpq's key=value settings ("host=… dbname=…").
 bool isConnectionText(const QString& text);
 
+// The text as it may be shown in a message: no password, and a long one cut
+// short in its middle so that no box holds more than about 200 characters of it.
+QString shownUri(const QString& uri);
+// `text` cut to at most `most` characters by leaving out its middle ("…").
+QString elided(const QString& text, qsizetype most = 200);
+// Every run of non-blanks in `text` longer than `most` elided; the sentences
+// around them stay whole.
+QString elideLongWords(const QString& text, qsizetype most = 200);
+
+// Why libpq cannot read `uri` as connection settings (its own words, no
+// password in them); empty when it can.
+QString uriFault(const QString& uri);
+
 // Whether the text carries a password (even an empty one).
 bool hasPassword(const QString& uri);
 

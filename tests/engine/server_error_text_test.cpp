@@ -1,5 +1,6 @@
 // What a user is told of a server's refusal, chosen by its SQLSTATE, and the
 // connection texts as they may be shown: never with a password.
+#include "db/Errors.h"
 #include "db/pg/PgConnection.h"
 #include "db/pg/PgErrors.h"
 #include "db/pg/PgUri.h"
@@ -96,6 +97,14 @@ TEST(ServerUri, ShownWithoutItsPassword) {
         {"host=shop password = 'se cret\\'s' dbname=books", "host=shop dbname=books"},
         {"dbname=books password=secret", "dbname=books"},
         {"host=shop dbname=postgresql://clerk:secret@shop/books", "host=shop dbname=postgresql://clerk@shop/books"},
+        // The key however it is spelt, the password however it is made.
+        {"postgresql://shop/books?PASSWORD=secret", "postgresql://shop/books"},
+        {"postgresql://shop/books?Password=secret&sslmode=require", "postgresql://shop/books?sslmode=require"},
+        {"postgresql://shop/books?%70assword=secret", "postgresql://shop/books"},
+        {"postgresql://shop/books?PASS%57ORD=secret", "postgresql://shop/books"},
+        {"host=shop PASSWORD=secret dbname=books", "host=shop dbname=books"},
+        {"host=shop Password = 'secret' dbname=books", "host=shop dbname=books"},
+        {"postgresql://clerk:se/cret@shop/books", "postgresql://clerk@shop/books"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.uri);
@@ -109,6 +118,75 @@ TEST(ServerUri, ShownWithoutItsPassword) {
         SCOPED_TRACE(uri);
         EXPECT_EQ(s(pg::withoutPassword(QString::fromUtf8(uri))), uri);
         EXPECT_FALSE(pg::hasPassword(QString::fromUtf8(uri)));
+    }
+}
+
+// No box shows more than about 200 characters of an address, nor its password.
+TEST(ServerUri, ALongOneIsShownShortInItsMiddle) {
+    const QString uri = "postgresql://clerk:secret@shop/books?application_name=" + QString(5000, u'a') + "&sslmode=require";
+    const QString shown = pg::shownUri(uri);
+    EXPECT_LE(shown.size(), 200);
+    EXPECT_TRUE(shown.startsWith("postgresql://clerk@shop/books?application_name=aaa")) << s(shown);
+    EXPECT_TRUE(shown.endsWith("aaa&sslmode=require")) << s(shown);
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_EQ(pg::shownUri(QStringLiteral("postgresql://clerk:secret@shop/books")), "postgresql://clerk@shop/books");
+
+    // In a server's or libpq's sentence, only the long word is cut.
+    const QString said = "invalid value \"" + QString(3000, u'x') + "\" for application_name.";
+    const QString told = pg::errorText("08006", said);
+    EXPECT_TRUE(told.contains("（服务器：invalid value \"xxx")) << s(told);
+    EXPECT_TRUE(told.endsWith("xx\" for application_name.）")) << s(told);
+    EXPECT_LT(told.size(), 400);
+
+    // Nor when libpq cannot read the address and quotes the part it cannot.
+    const QString refused = [&] {
+        try {
+            pg::Connection c("postgresql://clerk:secret@shop/books?" + QString(3000, u'k') + "=1");
+        } catch (const EJxcError& e) {
+            return e.message();
+        }
+        return QString();
+    }();
+    EXPECT_TRUE(refused.contains("不是有效的 PostgreSQL 连接地址（")) << s(refused);
+    EXPECT_LT(refused.size(), 600) << s(refused);
+    EXPECT_FALSE(refused.contains("secret")) << s(refused);
+}
+
+// libpq's texts run over several lines; a message keeps its sentences whole
+// and leaves out what is only for a developer.
+TEST(ServerErrorText, LibpqsTextIsOneLineWithItsSentencesWhole) {
+    const struct {
+        const char* name;
+        const char* libpq;
+        const char* shown;
+    } cases[] = {
+        {"hints indented with tabs",
+         "server closed the connection unexpectedly\n\tThis probably means the server terminated abnormally\n"
+         "\tbefore or while processing the request.\n",
+         "server closed the connection unexpectedly This probably means the server terminated abnormally before or "
+         "while processing the request."},
+        {"a translation that indents only its first hint line",
+         "服务器意外地关闭了联接\n\t这种现象通常意味着服务器在处理请求之前\n或者正在处理请求的时候意外中止\n",
+         "服务器意外地关闭了联接 这种现象通常意味着服务器在处理请求之前 或者正在处理请求的时候意外中止"},
+        {"two attempts: the first one told",
+         "connection to server at \"localhost\" (::1), port 5432 failed: Connection refused\n"
+         "\tIs the server running on that host and accepting TCP/IP connections?\n"
+         "connection to server at \"localhost\" (127.0.0.1), port 5432 failed: Connection refused\n"
+         "\tIs the server running on that host and accepting TCP/IP connections?\n",
+         "connection to server at \"localhost\" (::1), port 5432 failed: Connection refused Is the server running on "
+         "that host and accepting TCP/IP connections?"},
+        {"a verbose refusal: no code, no place in the server's source",
+         "connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: FATAL:  3D000: database \"books\" does "
+         "not exist\nLOCATION:  InitPostgres, postinit.c:941\n",
+         "connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: FATAL:  database \"books\" does not exist"},
+        {"details after the message",
+         "ERROR:  new row violates check constraint\nDETAIL:  Failing row contains (1).\n",
+         "ERROR:  new row violates check constraint"},
+        {"a translated field label", "错误:  重复键违反唯一约束\n详细信息:  键值已经存在\n", "错误:  重复键违反唯一约束"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(s(pg::libpqText(c.libpq)), c.shown);
     }
 }
 

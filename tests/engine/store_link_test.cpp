@@ -42,9 +42,7 @@ TEST_F(StoreLink, AnythingButALinkIsNone) {
         file("missing.mdb"),
         written("empty.mdb", {}),
         written("text.mdb", "商品编号,商品名称\n"),
-        written("longer-word.mdb", "JXC-SERVERS\npostgresql://shop/books\n"),
-        written("no-line-break.mdb", "JXC-SERVER"),
-        written("lower-case.mdb", "jxc-server\npostgresql://shop/books\n"),
+        written("word-later.mdb", "链接 JXC-SERVER\npostgresql://shop/books\n"),
         dir.path(),
     };
     for (const QString& path : paths) EXPECT_EQ(readStoreLink(path), std::nullopt) << s(path);
@@ -59,6 +57,14 @@ TEST_F(StoreLink, ALinkGivesItsUri) {
         {"no last line break", "JXC-SERVER\npostgresql://clerk@shop:5432/books?sslmode=require"},
         {"Windows line breaks", "JXC-SERVER\r\npostgresql://clerk@shop:5432/books?sslmode=require\r\n"},
         {"blanks around and an empty line after", "JXC-SERVER\n  postgresql://clerk@shop:5432/books?sslmode=require \n\n"},
+        // As editors save it: a byte order mark, blanks, lower case, old Mac line ends.
+        {"a byte order mark", "\xEF\xBB\xBFJXC-SERVER\npostgresql://clerk@shop:5432/books?sslmode=require\n"},
+        {"a byte order mark and Windows line breaks",
+         "\xEF\xBB\xBFJXC-SERVER\r\npostgresql://clerk@shop:5432/books?sslmode=require\r\n"},
+        {"blanks around the first line", "  JXC-SERVER \t\npostgresql://clerk@shop:5432/books?sslmode=require\n"},
+        {"empty lines before", "\n\nJXC-SERVER\npostgresql://clerk@shop:5432/books?sslmode=require\n"},
+        {"lower case", "jxc-server\npostgresql://clerk@shop:5432/books?sslmode=require\n"},
+        {"mixed case", "Jxc-Server\npostgresql://clerk@shop:5432/books?sslmode=require"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,13 +79,18 @@ TEST_F(StoreLink, ABadLinkIsRefusedClearly) {
         QByteArray bytes;
         const char* says;
     } cases[] = {
-        {"no second line", "JXC-SERVER\n", "缺少第二行：服务器的连接地址"},
+        {"no second line", "JXC-SERVER\n", "格式不对，缺少第二行：服务器的连接地址"},
+        {"the word alone, no line break", "JXC-SERVER", "格式不对，缺少第二行"},
+        {"a longer word", "JXC-SERVERS\npostgresql://shop/books\n", "格式不对，它的第一行应是 JXC-SERVER"},
+        {"more on the first line", "jxc-server postgresql://shop/books\n", "格式不对，它的第一行应是 JXC-SERVER"},
         {"an empty second line", "JXC-SERVER\n\npostgresql://shop/books\n", "缺少第二行"},
-        {"a file name", "JXC-SERVER\ndata.mdb\n", "的第二行“data.mdb”不是 PostgreSQL 的连接地址"},
+        {"a file name", "JXC-SERVER\ndata.mdb\n", "格式不对，它的第二行“data.mdb”不是 PostgreSQL 的连接地址"},
         {"settings", "JXC-SERVER\nhost=shop dbname=books\n", "不是 PostgreSQL 的连接地址"},
         {"a password", "JXC-SERVER\npostgresql://clerk:secret@shop/books\n", "里写有密码，本程序不会用它"},
         {"a password in the query", "JXC-SERVER\npostgresql://shop/books?password=secret\n", "里写有密码"},
-        {"a third line", "JXC-SERVER\npostgresql://shop/books\npostgresql://other/books\n", "只应有两行"},
+        {"a password's key in capitals", "JXC-SERVER\npostgresql://shop/books?PassWord=secret\n", "里写有密码"},
+        {"a password holding a slash", "JXC-SERVER\npostgresql://clerk:se/cret@shop/books\n", "里写有密码"},
+        {"a third line", "JXC-SERVER\npostgresql://shop/books\npostgresql://other/books\n", "格式不对，它只应有两行"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,6 +102,7 @@ TEST_F(StoreLink, ABadLinkIsRefusedClearly) {
             EXPECT_TRUE(e.message().startsWith("链接文件“" + path + "”")) << s(e.message());
             EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.says))) << s(e.message());
             EXPECT_FALSE(e.message().contains("secret")) << s(e.message());
+            EXPECT_FALSE(e.message().contains("cret")) << s(e.message());
         }
     }
 }
@@ -119,6 +131,11 @@ TEST_F(StoreLink, WritingRefusesAPasswordANonUriAndAnExistingFile) {
         {"a file name", file("c.mdb"), "data.mdb", "“data.mdb”不是 PostgreSQL 的连接地址"},
         {"settings", file("d.mdb"), "host=shop dbname=books", "不是 PostgreSQL 的连接地址"},
         {"a line break", file("e.mdb"), "postgresql://shop/books\nJXC-SERVER", "不是 PostgreSQL 的连接地址"},
+        {"a password's key in capitals", file("f.mdb"), "postgresql://shop/books?PASSWORD=secret", "~/.pgpass"},
+        {"a key libpq does not know", file("g.mdb"), "postgresql://shop/books?sslmod=require",
+         "不是有效的 PostgreSQL 连接地址（libpq："},
+        {"a bad percent sign", file("h.mdb"), "postgresql://shop/bo%zzoks", "不是有效的 PostgreSQL 连接地址"},
+        {"a password libpq cannot decode", file("i.mdb"), "postgresql://clerk:sec%zzret@shop/books", "~/.pgpass"},
         {"an existing file", existing, "postgresql://shop/books", "已存在，不会覆盖它"},
     };
     for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -245,6 +246,12 @@ TEST_F(StoreToolTest, CheckRejectsWhatIsNotOurStore) {
         for (int i = 0; i < pageSize; ++i) garbage[i] = char((i * 131 + 7) % 251);
         file.write(garbage);
     };
+    // A copy cut off half-way, as by a full disk or a pulled stick.
+    const Make truncated = [this](const QString& f) {
+        made(sample(f));
+        QFile file(f);
+        ASSERT_TRUE(file.resize(file.size() / 2));
+    };
     // The right id and columns, but tables made without the kind constraints.
     const auto unchecked = [this](const char* sql) -> Make {
         return [this, sql](const QString& f) {
@@ -267,17 +274,19 @@ TEST_F(StoreToolTest, CheckRejectsWhatIsNotOurStore) {
         {"missing.db", nothing, "找不到数据库文件"},
         {"empty.db", [](const QString& f) { writeFile(f, {}); }, "文件是空的"},
         {"text.db", [](const QString& f) { writeFile(f, "商品编号,商品名称\nP0001,螺丝\n"); },
-         "不是 SQLite 数据库文件"},
+         "不是本程序的数据库：它不是数据库文件"},
         {"folder.db", [](const QString& f) { QDir().mkdir(f); }, "不是一个文件"},
-        {"other.db", [](const QString& f) { Db(f).exec("CREATE TABLE t (a)"); }, "应用标识为 0x0，"},
-        {"wrong-id.db", store("PRAGMA application_id = 1"), "应用标识为 0x1，"},
+        {"other.db", [](const QString& f) { Db(f).exec("CREATE TABLE t (a)"); },
+         "：这是另一个程序的数据库文件，不是本程序的账本（应用标识为 0x0，本程序的是 0x4A584335）"},
+        {"wrong-id.db", store("PRAGMA application_id = 1"), "这是另一个程序的数据库文件，不是本程序的账本（应用标识为 0x1，"},
         {"no-kcbj.db", store("DROP TABLE kcbj"), "缺少表 kcbj"},
         {"no-column.db", rebuiltStore(xsmx, "备注", nullptr), "表 xsmx 缺少列“备注”"},
         {"extra-column.db", store("ALTER TABLE jxc ADD COLUMN 折扣 REAL"), "表 jxc 多出列“折扣”"},
         {"text-price.db", rebuiltStore(jxc, nullptr, "进货单价"), "列“进货单价”类型为“TEXT”，应为“REAL”"},
         {"two-thresholds.db", store("INSERT INTO kcbj DEFAULT VALUES"), "表 kcbj 应有一行，实有 2 行"},
         {"no-threshold.db", store("DELETE FROM kcbj"), "表 kcbj 应有一行，实有 0 行"},
-        {"damaged.db", damaged, "已损坏：SQLite 的完整性检查报告"},
+        {"damaged.db", damaged, "无法使用：文件不完整或已损坏（SQLite 的完整性检查报告："},
+        {"truncated.db", truncated, "无法使用：文件不完整或已损坏（SQLite："},
         {"bad-values.db", unchecked(badValues),
          "表 jxc 的列“进货单价”有 1 个值不是数字（如“12,5”）|表 kcbj 的列“库存报警数”有 1 个值不是数字（如“很多”）"},
         {"bad-date.db", unchecked("INSERT INTO xsmx (销售日期) VALUES ('昨天')"),
@@ -294,12 +303,48 @@ TEST_F(StoreToolTest, CheckRejectsWhatIsNotOurStore) {
         for (const QString& part : QString::fromUtf8(c.says).split('|'))
             EXPECT_TRUE(r.err.contains(part)) << s(part) << " in " << s(r.err);
         EXPECT_TRUE(r.err.contains(f)) << "names the file: " << s(r.err);
+        // The reason is told in Chinese; SQLite's English only follows in brackets.
+        static const QRegularExpression englishOutsideBrackets(QStringLiteral("^[^（]*[A-Za-z]+ [A-Za-z]+"));
+        QString told = r.err;
+        told.remove(f);
+        EXPECT_FALSE(englishOutsideBrackets.match(told).hasMatch()) << s(r.err);
         EXPECT_TRUE(r.out.isEmpty()) << s(r.out);
         if (QFileInfo(f).isFile()) {
             EXPECT_EQ(readAll(f), before) << "check must not write";
         }
     }
     EXPECT_FALSE(QFileInfo::exists(file("missing.db"))) << "check must not create";
+}
+
+// A backup asked for by hand is no automatic one; both write private copies
+// and a private note of why they failed.
+TEST_F(StoreToolTest, BackupByHandSaysBackupAndKeepsItsFilesPrivate) {
+    const mode_t umask = ::umask(0);
+    made(init(file("data.mdb")));
+    const Result done = run({"backup", file("data.mdb")});
+    ::umask(umask);
+    ASSERT_EQ(done.code, 0) << s(done.err);
+    const QStringList copies = QDir(dir.filePath("backups")).entryList({"data-*.mdb"}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(modeOf(dir.filePath("backups/" + copies[0])), mode_t(0600));
+
+    QFile store(file("data.mdb"));
+    ASSERT_TRUE(store.resize(4096));  // cut off, as by a full disk
+    const mode_t umask2 = ::umask(0);
+    const Result failed = run({"backup", file("data.mdb")});
+    ::umask(umask2);
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_TRUE(failed.err.startsWith("备份失败：")) << s(failed.err);
+    EXPECT_FALSE(failed.err.contains("自动")) << s(failed.err);
+    EXPECT_TRUE(failed.err.contains("文件不完整或已损坏（SQLite：")) << s(failed.err);
+    EXPECT_EQ(modeOf(dir.filePath("backup-failure.txt")), mode_t(0600));
+}
+
+// The launcher shows what init says in a window: plain Chinese.
+TEST_F(StoreToolTest, InitWhereNoFileCanBeMadeSaysWhyInChinese) {
+    const Result r = init(file("没有的文件夹/data.mdb"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(s(r.err), s("jxcdb：无法创建“" + file("没有的文件夹/data.mdb") + "”：文件夹不存在\n"));
 }
 
 TEST_F(StoreToolTest, InitAndSampleLeaveAnExistingFileAlone) {

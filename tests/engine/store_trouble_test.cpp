@@ -34,7 +34,7 @@ TEST(StoreErrorText, EveryErrorAUserCanMeetIsExplainedInChineseWithTheEnginesTex
         {SQLITE_LOCKED, "database table is locked", "锁定"},
         {SQLITE_READONLY, "attempt to write a readonly database", "数据库文件是只读的，修改没有保存"},
         {SQLITE_FULL, "database or disk is full", "磁盘已满，修改没有保存"},
-        {SQLITE_CORRUPT, "database disk image is malformed", "数据库文件已损坏"},
+        {SQLITE_CORRUPT, "database disk image is malformed", "数据库文件不完整或已损坏"},
         {SQLITE_NOTADB, "file is not a database", "不是有效的数据库文件"},
         {SQLITE_CANTOPEN, "unable to open database file", "无法打开数据库文件"},
         {SQLITE_IOERR, "disk I/O error", "磁盘错误"},

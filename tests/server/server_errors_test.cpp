@@ -54,6 +54,17 @@ TEST_F(ServerErrors, AFailedConnectionIsExplainedWithoutThePassword) {
     }
 }
 
+// The server hangs up, without a word, on startup settings longer than it
+// takes; that is what the user is told, not that there is no server.
+TEST_F(ServerErrors, SettingsTooLongForTheServerAreToldAsThat) {
+    const QString text = refusal([&] {
+        pg::Connection failed(uri() + "?application_name=" + QString(12000, u'n'));
+    });
+    EXPECT_TRUE(text.contains("：连接地址里的参数太长，服务器不接受（application_name 有 12000 个字符；")) << s(text);
+    EXPECT_FALSE(text.contains("服务器没有运行")) << s(text);
+    EXPECT_LT(text.size(), 600) << s(text);
+}
+
 TEST_F(ServerErrors, ARefusedStatementIsExplainedWithTheServersText) {
     makeStore();
     const QString reader = makeRole();

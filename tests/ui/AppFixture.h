@@ -33,7 +33,7 @@ protected:
 
     void TearDown() override
     {
-        MainForm->hide();
+        if (MainForm) MainForm->hide();
         DestroyWindows();
         scope.reset();
         store.reset();

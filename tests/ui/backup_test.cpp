@@ -4,6 +4,7 @@
 #include "tests/ui/FileSizeLimit.h"
 
 #include "db/StoreCheck.h"
+#include "db/StoreLink.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -81,21 +82,28 @@ TEST_F(Backup, ACancelledDialogOrAnEmptyNameDoesNothing)
     EXPECT_TRUE(entries(out.path()).isEmpty());
 }
 
-TEST_F(Backup, ABackupRestoredBringsTheStoreBackKeepsTheReplacedOneAndEndsTheProgram)
+// The windows hold the replaced books until the program starts again: it
+// says so and does.
+TEST_F(Backup, ABackupRestoredBringsTheStoreBackKeepsTheReplacedOneAndStartsTheProgramAgain)
 {
     backUp("备份");
+    EXPECT_EQ(QFile::permissions(outFile("备份.bak")), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    // A copy carried in from elsewhere may be readable by anybody; the books never are.
+    ASSERT_TRUE(QFile::setPermissions(outFile("备份.bak"), QFile::permissions(outFile("备份.bak")) | QFile::ReadGroup | QFile::ReadOther));
     const QByteArray saved = bytes(outFile("备份.bak"));
     store->exec("delete from jxc");
     const QByteArray replaced = bytes(store->path());
     ASSERT_NE(saved, replaced);
 
     restore(outFile("备份.bak"));
-    EXPECT_EQ(texts(), QStringList({"数据备份成功！", "数据恢复成功！"}));
+    EXPECT_EQ(texts(), QStringList({"数据备份成功！", "数据恢复成功！\n程序将重新启动，打开恢复后的账本。"}));
     EXPECT_EQ(user.messages[1].owner, MainForm);
     EXPECT_EQ(user.messages[1].caption, "提示");
-    EXPECT_EQ(user.programEnds, 1);
+    EXPECT_EQ(user.programRestarts, 1);
+    EXPECT_EQ(user.programEnds, 0);
     EXPECT_FALSE(MainForm->ADOConnection1.Connected());
     EXPECT_EQ(bytes(store->path()), saved);
+    EXPECT_EQ(QFile::permissions(store->path()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     EXPECT_EQ(store->scalar("select count(*) from jxc"), "3");
 
     // The replaced store stays beside it under a dated name; nothing else is left.
@@ -109,11 +117,11 @@ TEST_F(Backup, ChoosingTheStoreItselfInRestoreKeepsItWhole)
 {
     const QByteArray before = bytes(store->path());
     restore(store->path());
-    EXPECT_EQ(texts(), QStringList({"数据恢复成功！"}));
+    EXPECT_EQ(texts(), QStringList({"数据恢复成功！\n程序将重新启动，打开恢复后的账本。"}));
     EXPECT_EQ(bytes(store->path()), before);
     EXPECT_TRUE(checkStore(store->path()).ok);
     EXPECT_EQ(entries(store->folder()).size(), 2);  // data.mdb and the kept copy
-    EXPECT_EQ(user.programEnds, 1);
+    EXPECT_EQ(user.programRestarts, 1);
 }
 
 TEST_F(Backup, ARestoreWhoseCopyFailsLeavesTheStoreInPlace)
@@ -133,8 +141,26 @@ TEST_F(Backup, ARestoreWhoseCopyFailsLeavesTheStoreInPlace)
     EXPECT_EQ(lines[0], "数据恢复失败，请重试！");
     EXPECT_TRUE(lines[1].contains(store->path())) << lines[1].toStdString();
     EXPECT_EQ(user.programEnds, 0);
+    EXPECT_EQ(user.programRestarts, 0);
     EXPECT_EQ(bytes(store->path()), before);
     EXPECT_EQ(entries(store->folder()), files);
+}
+
+// Books on a server that cannot be reached: trying again at once would not
+// help, so the failure says why.
+TEST_F(Backup, OfBooksOnAServerThatCannotBeReachedSaysWhyOnASecondLine)
+{
+    QTemporaryDir noServer;
+    ASSERT_TRUE(QFile::remove(store->path()));
+    writeStoreLink(store->path(), "postgresql://clerk@/books?host=" + noServer.path());
+    backUp("备份");
+    ASSERT_EQ(texts().size(), 1);
+    const QStringList lines = texts()[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << texts()[0].toStdString();
+    EXPECT_EQ(lines[0], "数据备份失败，请重试！");
+    EXPECT_TRUE(lines[1].startsWith("无法连接数据库“postgresql://clerk@/books?host=" + noServer.path() + "”：")) <<
+        lines[1].toStdString();
+    EXPECT_TRUE(entries(out.path()).isEmpty());
 }
 
 // Files that are no store of this program: restore refuses them and
@@ -163,6 +189,7 @@ TEST_P(RestoreRefuses, AFileThatIsNoStoreOfThisProgram)
     EXPECT_TRUE(lines[1].contains(QString::fromUtf8(GetParam().why))) << lines[1].toStdString();
     EXPECT_EQ(user.messages[0].caption, "提示");
     EXPECT_EQ(user.programEnds, 0);
+    EXPECT_EQ(user.programRestarts, 0);
     EXPECT_EQ(bytes(store->path()), before);
     EXPECT_EQ(entries(store->folder()), files);
     EXPECT_TRUE(MainForm->ADOConnection1.Connected());
@@ -173,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
     BadFiles, RestoreRefuses,
     ::testing::Values(
         NotAStoreCase{"TextFile", [](const QString& p) { write(p, "商品编号,商品名称\n001,矿泉水\n"); },
-                      "不是本程序的数据库：它不是 SQLite 数据库文件"},
+                      "不是本程序的数据库：它不是数据库文件"},
         NotAStoreCase{"EmptyFile", [](const QString& p) { write(p, ""); }, "不是本程序的数据库：文件是空的"},
         NotAStoreCase{"Folder", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p)); },
                       "不是本程序的数据库：它不是一个文件"},
@@ -195,7 +222,17 @@ INSTANTIATE_TEST_SUITE_P(
                           TestStore::createAt(p);
                           execOn(p, "pragma application_id=1");
                       },
-                      "不是本程序的数据库：应用标识为 0x1"},
+                      "这是另一个程序的数据库文件，不是本程序的账本（应用标识为 0x1，"},
+        NotAStoreCase{"SqliteFileOfAnotherProgram", [](const QString& p) { execOn(p, "create table t (a)"); },
+                      "：这是另一个程序的数据库文件，不是本程序的账本"},
+        NotAStoreCase{"TruncatedStore",
+                      [](const QString& p) {
+                          TestStore::createAt(p);
+                          QFile f(p);
+                          ASSERT_GT(f.size(), 4096);
+                          ASSERT_TRUE(f.resize(4096));
+                      },
+                      "无法使用：文件不完整或已损坏（SQLite："},
         NotAStoreCase{"DamagedStore",
                       [](const QString& p) {
                           TestStore::createAt(p);
@@ -231,7 +268,7 @@ TEST_F(LinkedStore, BackupCopiesAndRestoreReplacesTheFileTheLinkPointsTo)
     const QByteArray replaced = bytes(real);
 
     restore(outFile("备份.bak"));
-    EXPECT_EQ(texts(), QStringList({"数据备份成功！", "数据恢复成功！"}));
+    EXPECT_EQ(texts(), QStringList({"数据备份成功！", "数据恢复成功！\n程序将重新启动，打开恢复后的账本。"}));
     EXPECT_EQ(QFileInfo(store->path()).symLinkTarget(), real) << "the link must stay a link";
     EXPECT_EQ(bytes(real), bytes(outFile("备份.bak")));
     EXPECT_EQ(store->scalar("select count(*) from jxc"), "3");

@@ -271,6 +271,23 @@ TEST(QtModal, ReturnsWhenTheWindowCloses)
     EXPECT_FALSE(stuck);
 }
 
+// A restart closes the main window as an end does and leaves the start
+// itself to main(), once everything of the run is closed.
+TEST(QtRestart, ClosesTheMainWindowAndAsksForTheStart)
+{
+    ASSERT_FALSE(platform::restartWanted());
+    QWidget window;
+    window.show();
+    QtInteraction().endProgram(&window);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(platform::restartWanted()) << "an end is no restart";
+    window.show();
+    QtInteraction().restartProgram(&window);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(platform::restartWanted());
+    platform::setRestartWanted(false);
+}
+
 // Each showing raises the modal window and makes it the active one, so that
 // it never lies under the window that opened it.
 TEST(QtModal, EveryShowingRaisesAndActivatesTheWindow)

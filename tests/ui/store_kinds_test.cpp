@@ -51,6 +51,8 @@ std::vector<QString> errorBoxes(const platform::ScriptedInteraction& user)
 }
 
 // --- start-up on a store it cannot read -------------------------------------
+// (A file that is not the books at all is refused before any window opens:
+// start_check_test.)
 
 struct StartCase {
     const char* name;
@@ -109,13 +111,6 @@ INSTANTIATE_TEST_SUITE_P(
     Stores, StartUp,
     ::testing::Values(
         StartCase{"Missing", [](TestStore& t, sqlite3*&) { QFile::remove(t.path()); }, "找不到数据库文件"},
-        StartCase{"NotAnSqliteFile",
-                  [](TestStore& t, sqlite3*&) {
-                      QFile f(t.path());
-                      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                      f.write("商品编号,商品名称\nP0001,螺丝\n" + QByteArray(4096, ' '));
-                  },
-                  "不是有效的数据库文件"},
         StartCase{"DamagedPages",
                   [](TestStore& t, sqlite3*&) {
                       // The product table's first page: start-up can read the schema, not the rows.

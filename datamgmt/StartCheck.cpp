@@ -1,0 +1,43 @@
+#include "datamgmt/StartCheck.h"
+
+#include "datamgmt/StoreBackup.h"
+#include "db/AutoBackup.h"
+#include "db/Errors.h"
+#include "db/StoreCheck.h"
+#include "db/StoreLink.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// How to put the books back: the newest automatic backup, else one made with 数据备份.
+QString restoreAdvice(const QString& store)
+{
+    const QString folder = QFileInfo(store).absolutePath();
+    const QString name = QFileInfo(store).fileName();
+    const QStringList backups = autobackup::backupsIn(autobackup::folderFor(store));
+    const QString steps = "请关闭这个提示，在数据文件夹“" + folder + "”里把 " + name + " 移走（或改名），";
+    if (!backups.isEmpty())
+        return "要用自动备份恢复账本：" + steps + "再把 backups 文件夹里最新的备份“" + backups.last() +
+               "”复制到数据文件夹，改名为 " + name + "，然后重新启动本程序。";
+    return "数据文件夹的 backups 文件夹里没有自动备份。如果有用“数据备份”做的备份文件（.bak），" + steps +
+           "再把备份文件复制到数据文件夹，改名为 " + name + "，然后重新启动本程序。";
+}
+
+}  // namespace
+
+QString storeRefusalAtStart()
+{
+    const QString store = workingStorePath();
+    try {
+        // A server's books are the server's to check; the link must be readable.
+        if (readStoreLink(store)) return {};
+    } catch (const EJxcError& e) {
+        return e.message() + "。\n本程序没有打开它。请关闭本程序，改正链接文件，或把它移走后用“jxcdb link " +
+               QFileInfo(store).fileName() + " 连接地址”重新写它。";
+    }
+    const StoreCheckResult identity = checkStoreIdentity(store);
+    if (identity.ok) return {};
+    return identity.message + "。\n本程序没有打开它，也没有改动它。" + restoreAdvice(store);
+}

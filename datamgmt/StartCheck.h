@@ -1,0 +1,10 @@
+#pragma once
+// Whether the program may start on the books data.mdb holds. A file that is
+// not this program's books (another program's database, a file cut off, a
+// link file it cannot read) is told once, with how to put the books back from
+// a backup, before any window opens it.
+#include <QString>
+
+// The message to show, or empty when the program may start. Cheap on a
+// store of any size: it reads no rows (jxcdb check does the full check).
+QString storeRefusalAtStart();
