@@ -1078,6 +1078,52 @@ TEST_F(Sales, ASaleRefusedForTheStockGoesThroughWithTheQuantityTypedAgain)
     EXPECT_EQ(lineField(7, "销售数量||','||销售金额||','||销售利润"), "1.0,10.0,4.0");
 }
 
+// A sale refused for any other reason (here the disk) leaves the window open
+// with what was typed, the stock shown as it is now, and the same 销售 then
+// sells.
+TEST_F(Sales, ASaleRefusedOtherwiseKeepsWhatWasTypedAndShowsTheStockAsItIsNow)
+{
+    pickProduct(1);
+    sell([&] {
+        TXsspForm& f = sale();
+        retype(f.Edit1, "10");
+        retype(f.Edit2, "2");
+        f.Edit5->setText("张三");
+        store->exec(QString::fromUtf8(kOtherSoldOneA1));
+        Store::setWriteHook([] { throw EDatabaseError("磁盘已满"); });
+        f.SpeedButton1->click();
+        Store::setWriteHook(nullptr);
+        ASSERT_TRUE(f.isVisible());
+        EXPECT_EQ(f.Edit1->text(), "10");
+        EXPECT_EQ(f.Edit2->text(), "2");
+        EXPECT_EQ(f.Edit4->text(), "20");
+        EXPECT_EQ(f.Edit5->text(), "张三");
+        EXPECT_EQ(f.Edit3->text(), "4");
+        f.SpeedButton1->click();
+        EXPECT_FALSE(f.isVisible());
+    });
+    EXPECT_EQ(texts(), QStringList({"磁盘已满.", "销售商品成功！"}));
+    EXPECT_EQ(productField("A1", "销售数量||','||库存数量"), "8.0,2.0");
+    EXPECT_EQ(lineField(7, "销售数量||客户姓名"), "2.0张三");
+}
+
+// A product another till deleted while the sale window was open: nothing is
+// left to sell; the window closes and the main grid no longer shows it.
+TEST_F(Sales, ASaleOfAProductAnotherTillDeletedClosesTheWindow)
+{
+    pickProduct(1);
+    const int products = MainForm->ADOQuery1.RecordCount();
+    sell([&] {
+        store->exec("delete from jxc where 商品编号 = 'A1'");
+        sale().SpeedButton1->click();
+        EXPECT_FALSE(sale().isVisible());
+    });
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].contains("该商品已被其他窗口或程序删除，销售没有保存")) << texts()[0].toStdString();
+    EXPECT_EQ(lineCount(), "5");
+    EXPECT_EQ(MainForm->ADOQuery1.RecordCount(), products - 1);
+}
+
 // Another till corrected the same line: that is a conflict the cashier
 // settles. The window shows the line as the other left it where the other
 // changed it, keeps what was typed elsewhere, and a second 修改 writes that.
