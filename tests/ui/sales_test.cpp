@@ -1104,7 +1104,9 @@ TEST_F(Sales, ASaleRefusedOtherwiseKeepsWhatWasTypedAndShowsTheStockAsItIsNow)
     });
     EXPECT_EQ(texts(), QStringList({"磁盘已满.", "销售商品成功！"}));
     EXPECT_EQ(productField("A1", "销售数量||','||库存数量"), "8.0,2.0");
-    EXPECT_EQ(lineField(7, "销售数量||客户姓名"), "2.0张三");
+    // The newest line (a server spends a key on the insert that failed).
+    EXPECT_EQ(store->scalar("select 销售数量||客户姓名 from xsmx order by rowid desc limit 1"), "2.0张三");
+    EXPECT_EQ(lineCount(), "7");
 }
 
 // A product another till deleted while the sale window was open: nothing is
