@@ -94,9 +94,10 @@ void readProductAgain(TADOQuery& products, const QString& outcome)
         throw ERecordChanged("该商品已被其他窗口或程序删除，" + outcome, true);
 }
 
-// The stock the window showed was `shownBefore` over a 库存数量 of
-// `stockBefore`; a stock that another till changed since must still cover
-// the quantity, checked as the quantity's own check does while typing.
+// The window showed a stock worked out from a 库存数量 of `stockBefore`. A
+// stock another till changed since must still cover the quantity, checked
+// as the quantity's own check does while typing; one that did not change
+// is left to that check, as ever.
 template <class Shown>
 void checkStock(const QString& stockBefore, const QString& stockNow, Shown shownNow, const QString& quantity)
 {

@@ -59,6 +59,11 @@ public:
     void SpeedButton1Click();  // 销售
     void SpeedButton2Click();  // 修改
 
+    // The correction's hidden figures and its stock, from a sales line and
+    // its product as the queries hold them now; conversion errors before
+    // any field is set.
+    void showCorrectionFigures(TADOQuery& line, TADOQuery& product);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -81,11 +86,6 @@ private:
     // the line as it is now where it changed, what was typed elsewhere;
     // false when the line is gone.
     bool catchUpCorrection();
-public:
-    // The correction's hidden figures and its stock, from a sales line and
-    // its product as the queries hold them now; conversion errors before
-    // any field is set.
-    void showCorrectionFigures(TADOQuery& line, TADOQuery& product);
 };
 
 extern TXsspForm* XsspForm;
