@@ -1,6 +1,7 @@
 // The main window's sales commands: sell the current product.
 #include "app/MainUnit.h"
 
+#include "db/SalePosting.h"
 #include "platform/Platform.h"
 #include "purchasing/NumberText.h"
 #include "sales/XsspUnit.h"
@@ -31,7 +32,7 @@ void sellCurrentProduct(TMainForm* main)
     sale->DateTimePicker1->setDate(sale->today());
     sale->Edit1->setText(QStringLiteral("0"));
     sale->Edit2->setText(QStringLiteral("1"));
-    sale->Edit3->setText(Normalize2(text("库存数量")));
+    sale->Edit3->setText(StockShownForSale(product));
     sale->Edit4->setText(QStringLiteral("0"));
     for (QLineEdit* e : {sale->Edit5, sale->Edit6, sale->Edit7, sale->Edit8}) e->clear();
     sale->Edit9->setText(Normalize2(text("进货单价")));

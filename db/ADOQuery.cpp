@@ -590,6 +590,46 @@ void TADOQuery::RestOn(const QStringList& fields) {
     }
 }
 
+bool TADOQuery::Resync() {
+    touch();
+    requireActive();
+    if (state_ == State::Edit || state_ == State::Insert)
+        throw EDatabaseError(QStringLiteral("数据集正在编辑，不能重新读取当前记录"));
+    if (table_.isEmpty()) throw EDatabaseError(QStringLiteral("该查询结果是只读的，不能重新读取"));
+    if (cur_ < 0) throw EDatabaseError(QStringLiteral("没有当前记录"));
+    const std::shared_ptr<Store> handle = connection_->handle();
+    QString sql = "SELECT rowid, * FROM " + RowWriter::quoteName(table_) + " WHERE rowid=?1";
+    if (handle->inTransaction()) sql += QStringLiteral(" FOR UPDATE");
+    const std::unique_ptr<Cursor> st = handle->prepare(sql);
+    const qint64 key = rows_.key(cur_);
+    st->bindInt(1, key);
+    const bool found = st->step();
+    std::vector<CellValue> now;
+    if (found) now = valuesOf(*st, 1, rows_.columns());
+    if (readHook()) readHook()(sql, found ? 1 : 0);
+    std::vector<CellValue> old = rows_.rowValues(cur_);
+    if (!found) {
+        // Nothing of ours: no undo, and the rows were not the store's.
+        exactAt_ = 0;
+        rows_.removeRow(cur_);
+        if (cur_ >= rows_.rows()) cur_ = rows_.rows() - 1;
+        eof_ = bof_ = rows_.rows() == 0;
+        notifyChange(DataSetEvent::Deleted, std::move(old), true);
+        return false;
+    }
+    const auto same = [](const CellValue& a, const CellValue& b) {
+        const CellRef x = a.ref(), y = b.ref();
+        if (x.isText() || y.isText()) return x.isText() && y.isText() && a.text == b.text;
+        return x.type == y.type && x.real == y.real && x.integer == y.integer;
+    };
+    if (!std::equal(old.begin(), old.end(), now.begin(), now.end(), same)) {
+        exactAt_ = 0;
+        rows_.replaceRow(cur_, key, now);
+        notifyChange(DataSetEvent::Posted, std::move(old), true);
+    }
+    return true;
+}
+
 void TADOQuery::Append() {
     touch();
     requireActive();
@@ -736,7 +776,19 @@ void TADOQuery::Delete() {
     const bool wereExact = exactNow();
     const qint64 key = rows_.key(cur_);
     // A deletion rests on the whole row as it was read.
-    RowWriter(*handle, table_, names_).remove(key, rows_, cur_, QStringLiteral("没有删除"));
+    try {
+        RowWriter(*handle, table_, names_).remove(key, rows_, cur_, QStringLiteral("没有删除"));
+    } catch (const ERecordChanged&) {
+        // The row shows as it is stored now, so a second try rests on what
+        // the user then sees.
+        if (!handle->inTransaction()) {
+            try {
+                Resync();
+            } catch (const EJxcError&) {
+            }
+        }
+        throw;
+    }
     std::vector<CellValue> old = rows_.rowValues(cur_);
     const int index = cur_;
     rows_.removeRow(cur_);

@@ -113,6 +113,12 @@ public:
     // holds them: its post is refused, like a post over a changed column,
     // when another window or program has changed one of them since.
     void RestOn(const QStringList& fields);
+    // Reads the current row again from the store into the snapshot, so what
+    // is computed from it next rests on the row as it is stored now. Inside
+    // a transaction the row then stays as read until it ends (locked on a
+    // server; a file's write transaction holds the whole file). A row that
+    // is gone leaves the snapshot too: false. Not while a row is in editing.
+    bool Resync();
     void Append();  // a new empty row at the end, in editing
     void Post();
     void Cancel();

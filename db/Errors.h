@@ -28,6 +28,18 @@ public:
     using EJxcError::EJxcError;
 };
 
+// A write refused because another window or program changed the row, or
+// deleted it, since it was read: the one refusal a window can answer by
+// showing the row as it is now and letting the user try again.
+class ERecordChanged : public EDatabaseError {
+public:
+    ERecordChanged(QString message, bool gone) : EDatabaseError(std::move(message)), gone_(gone) {}
+    bool gone() const { return gone_; }
+
+private:
+    bool gone_;
+};
+
 // A file the program writes could not be written: no room, no permission, no folder.
 class EInOutError : public EJxcError {
 public:

@@ -66,6 +66,6 @@ void RowWriter::remove(qint64 key, const RowStore& snapshot, int row, const QStr
 void RowWriter::refuse(qint64 key, const QString& outcome) {
     const std::unique_ptr<Cursor> probe = store_.prepare("SELECT 1 FROM " + table_ + " WHERE rowid=?1");
     probe->bindInt(1, key);
-    throw EDatabaseError(probe->step() ? "该记录已被其他窗口或程序修改，" + outcome + "，请刷新后重试"
-                                       : "该记录已被其他窗口或程序删除，" + outcome);
+    if (probe->step()) throw ERecordChanged("该记录已被其他窗口或程序修改，" + outcome + "，请刷新后重试", false);
+    throw ERecordChanged("该记录已被其他窗口或程序删除，" + outcome, true);
 }

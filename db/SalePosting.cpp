@@ -44,9 +44,9 @@ void fillLine(TADOQuery& lines, const SalesLineTexts& line, const QString& profi
     set(lines, "备注", line.remark);
 }
 
-// What a sale's or a correction's totals are reckoned from: the product row
-// must still hold these when they are written, or another till's sale or
-// price change would be lost in them.
+// What a sale's or a correction's totals are reckoned from. The row is read
+// again and held inside the transaction, so these always still hold; the
+// check stays as a guard should a row ever be written without that read.
 const QStringList kTotalsComputedFrom = {QStringLiteral("进货单价"), QStringLiteral("销售数量"),
                                          QStringLiteral("销售金额"), QStringLiteral("库存数量")};
 
@@ -86,14 +86,41 @@ private:
     std::optional<StoreTransaction> first_, second_;
 };
 
+// The product row as it is stored now, in the snapshot and held for the
+// transaction. A product another till deleted cannot be written.
+void readProductAgain(TADOQuery& products, const QString& outcome)
+{
+    if (!products.Resync())
+        throw ERecordChanged("该商品已被其他窗口或程序删除，" + outcome, true);
+}
+
+// The window showed a stock worked out from a 库存数量 of `stockBefore`. A
+// stock another till changed since must still cover the quantity, checked
+// as the quantity's own check does while typing; one that did not change
+// is left to that check, as ever.
+template <class Shown>
+void checkStock(const QString& stockBefore, const QString& stockNow, Shown shownNow, const QString& quantity)
+{
+    if (stockNow == stockBefore) return;
+    const QString shown = shownNow();
+    if (N(quantity) > N(shown)) throw EStockShort(shown);
+}
+
 }  // namespace
 
-QString LineProfit(const SalesLineTexts& line)
+QString LineProfit(const SalesLineTexts& line, const QString& purchasePrice)
 {
     const long double amount = N(line.amount);
     const long double quantity = N(line.quantity);
-    const long double price = N(line.purchasePrice);
+    const long double price = N(purchasePrice);
     return T(amount - quantity * price);
+}
+
+QString StockShownForSale(TADOQuery& products) { return Normalize2(field(products, "库存数量")); }
+
+QString StockShownForCorrection(TADOQuery& lines, TADOQuery& products)
+{
+    return Normalize2(T(N(field(products, "库存数量")) + N(field(lines, "销售数量"))));
 }
 
 ProductTotals TotalsAfterSale(TADOQuery& products, const QString& quantity, const QString& amount)
@@ -125,10 +152,16 @@ ProductTotals TotalsAfterCorrection(TADOQuery& products, const QString& soldWith
 void PostSale(TADOQuery& lines, const SalesLineTexts& line, TADOQuery& products)
 {
     checkLine(lines, line);
-    const QString profit = LineProfit(line);
-    const ProductTotals totals = TotalsAfterSale(products, line.quantity, line.amount);
+    const QString stockBefore = field(products, "库存数量");
 
     BothRows tx(lines, products);
+    readProductAgain(products, QStringLiteral("销售没有保存"));
+    // Every figure before the first write, so a text that is no number
+    // leaves nothing half-written.
+    const QString profit = LineProfit(line, Normalize2(field(products, "进货单价")));
+    checkStock(stockBefore, field(products, "库存数量"), [&] { return StockShownForSale(products); }, line.quantity);
+    const ProductTotals totals = TotalsAfterSale(products, line.quantity, line.amount);
+
     lines.Last();
     lines.Append();
     fillLine(lines, line, profit);
@@ -140,16 +173,27 @@ void PostSale(TADOQuery& lines, const SalesLineTexts& line, TADOQuery& products)
     tx.commit();
 }
 
-void PostCorrection(TADOQuery& lines, const SalesLineTexts& line, TADOQuery& products, const QString& soldWithout,
-                    const QString& amountWithout)
+void PostCorrection(TADOQuery& lines, const SalesLineTexts& line, TADOQuery& products)
 {
     checkLine(lines, line);
-    const QString profit = LineProfit(line);
+    const QString stockBefore = field(products, "库存数量");
     const QString oldQuantity = field(lines, "销售数量");
+    const QString oldAmount = field(lines, "销售金额");
+
+    BothRows tx(lines, products);
+    readProductAgain(products, QStringLiteral("本次修改没有保存"));
+    // The product's sales without the old line, to two decimals as the
+    // correction window holds them, from the product as it is now.
+    const QString soldWithout = Normalize2(T(N(field(products, "销售数量")) - N(oldQuantity)));
+    const QString amountWithout = Normalize2(T(N(field(products, "销售金额")) - N(oldAmount)));
+    const QString profit = LineProfit(line, Normalize2(field(products, "进货单价")));
+    checkStock(stockBefore, field(products, "库存数量"), [&] { return StockShownForCorrection(lines, products); },
+               line.quantity);
     const ProductTotals totals =
         TotalsAfterCorrection(products, soldWithout, amountWithout, oldQuantity, line.quantity, line.amount);
 
-    BothRows tx(lines, products);
+    // The line itself rests on what was read of it: two tills correcting
+    // one line is a conflict the user settles.
     lines.Edit();
     lines.RestOn({QStringLiteral("销售数量")});
     fillLine(lines, line, profit);

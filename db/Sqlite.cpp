@@ -302,5 +302,10 @@ private:
 }  // namespace
 
 std::unique_ptr<Cursor> SqliteStore::prepare(const QString& statement) {
+    // A write transaction (BEGIN IMMEDIATE) keeps every other writer out
+    // already: a row read inside it stays as read without a lock of its own.
+    static const QString rowLock = QStringLiteral(" FOR UPDATE");
+    if (statement.endsWith(rowLock, Qt::CaseInsensitive))
+        return std::make_unique<SqliteCursor>(db_, statement.chopped(rowLock.size()).toUtf8());
     return std::make_unique<SqliteCursor>(db_, statement.toUtf8());
 }

@@ -6,7 +6,9 @@
 // Statements come in SQLite's form (what the dialect makes of the program's
 // own statements, plus the row writer's UPDATE/INSERT/DELETE by "rowid"
 // with numbered "?N" and named ":name" parameters); a backend translates
-// them to its own SQL.
+// them to its own SQL. A read may end in "FOR UPDATE": inside a transaction
+// its rows stay as read until the transaction ends (a server locks them; a
+// file's write transaction holds the whole file already).
 #include "db/DataSet.h"
 #include "db/RowStore.h"
 #include "db/SnapshotCache.h"

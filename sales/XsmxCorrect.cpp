@@ -13,7 +13,6 @@
 namespace {
 
 QString text(TADOQuery& q, const char* field) { return q.FieldByName(QString::fromUtf8(field)).AsString(); }
-long double number(TADOQuery& q, const char* field) { return StrToFloat(text(q, field)); }
 
 }  // namespace
 
@@ -39,26 +38,13 @@ void TXsmxForm::correctCurrentLine()
 
     lookUpProduct(text(line, "商品编号"));
     TADOQuery& product = ADOQuery2;
-    const long double oldQuantity = number(line, "销售数量");
     // Every figure first, so a conversion error leaves no field half-filled.
-    const QString purchasePrice = Normalize2(text(product, "进货单价"));
-    const QString purchased = Normalize2(FloatToStr(oldQuantity + number(product, "进货数量")));
-    const QString soldWithout = Normalize2(FloatToStr(number(product, "销售数量") - oldQuantity));
-    const QString amountWithout = Normalize2(FloatToStr(number(product, "销售金额") - number(line, "销售金额")));
     const QString price = Normalize2(text(line, "销售单价"));
     const QString quantity = Normalize2(text(line, "销售数量"));
-    // The line's own quantity is still on hand for the correction: entering
-    // it again, or less, must pass the stock check.
-    const QString stock = Normalize2(FloatToStr(number(product, "库存数量") + oldQuantity));
     const QString amount = Normalize2(text(line, "销售金额"));
-
-    sale->Edit9->setText(purchasePrice);
-    sale->Edit10->setText(purchased);
-    sale->Edit11->setText(soldWithout);
-    sale->Edit12->setText(amountWithout);
+    sale->showCorrectionFigures(line, product);
     sale->Edit1->setText(price);
     sale->Edit2->setText(quantity);
-    sale->Edit3->setText(stock);
     sale->Edit4->setText(amount);
     sale->Edit5->setText(text(line, "客户姓名"));
     sale->Edit6->setText(text(line, "联系电话"));

@@ -4,6 +4,7 @@
 #include "app/MainUnit.h"
 #include "db/SalePosting.h"
 #include "platform/Platform.h"
+#include "purchasing/NumberText.h"
 #include "sales/XsmxUnit.h"
 
 #include <QDateEdit>
@@ -22,7 +23,6 @@ SalesLineTexts TXsspForm::lineTexts() const
     line.price = Edit1->text();
     line.quantity = Edit2->text();
     line.amount = Edit4->text();
-    line.purchasePrice = Edit9->text();
     line.customer = Edit5->text();
     line.phone = Edit6->text();
     line.address = Edit7->text();
@@ -30,11 +30,54 @@ SalesLineTexts TXsspForm::lineTexts() const
     return line;
 }
 
+void TXsspForm::refuseQuantity(const QString& stock)
+{
+    Edit3->setText(stock);
+    Edit2->setText(QStringLiteral("1"));
+    if (!Edit1->text().isEmpty()) Edit4->setText(amountFor(Edit2->text()));
+    platform::notice(this, QStringLiteral("库存不足，请重新输入！"));
+}
+
+void TXsspForm::catchUpSale()
+{
+    TADOQuery& product = MainForm->ADOQuery1;
+    // Only a row the refused command left unread needs reading; a failure
+    // here leaves the window as it was, and the first error is the one told.
+    try {
+        if (product.state() == TADOQuery::State::Browse && !product.Resync()) {
+            // Gone meanwhile: the grid's current row is another product now.
+            close();
+            return;
+        }
+        const QString stock = StockShownForSale(product);
+        const QString purchasePrice = Normalize2(product.FieldByName(QStringLiteral("进货单价")).AsString());
+        Edit3->setText(stock);
+        Edit9->setText(purchasePrice);
+    } catch (const EJxcError&) {
+    }
+}
+
 void TXsspForm::SpeedButton1Click()
 {
     // The line goes through the sales detail window's query, so its grid has
-    // it already; the product row through the main grid's own query.
-    PostSale(XsmxForm->ADOQuery1, lineTexts(), MainForm->ADOQuery1);
+    // it already; the product row through the main grid's own query, whose
+    // snapshot takes the row as the sale found it.
+    try {
+        PostSale(XsmxForm->ADOQuery1, lineTexts(), MainForm->ADOQuery1);
+    } catch (const EStockShort& e) {
+        catchUpSale();
+        refuseQuantity(e.stock());
+        return;
+    } catch (const ERecordChanged& e) {
+        // The product is gone: there is nothing left to sell.
+        if (e.gone()) close();
+        else catchUpSale();
+        throw;
+    } catch (const EJxcError&) {
+        // The window stays as typed, so the same sale can be tried again.
+        catchUpSale();
+        throw;
+    }
     // Shown over the window, which closes once it is acknowledged.
     platform::notice(this, QStringLiteral("销售商品成功！"));
     close();

@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class TStatusBar;
 struct SalesLineTexts;
+class TADOQuery;
 
 class TXsspForm : public TForm {
     Q_OBJECT
@@ -58,6 +59,11 @@ public:
     void SpeedButton1Click();  // 销售
     void SpeedButton2Click();  // 修改
 
+    // The correction's hidden figures and its stock, from a sales line and
+    // its product as the queries hold them now; conversion errors before
+    // any field is set.
+    void showCorrectionFigures(TADOQuery& line, TADOQuery& product);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -70,6 +76,16 @@ private:
     QString amountFor(const QString& quantity) const;
     // The line as the fields hold it, for a sale and for a correction alike.
     SalesLineTexts lineTexts() const;
+    // A quantity the stock another till changed no longer covers: the stock
+    // as it is now, and the quantity reset as while typing.
+    void refuseQuantity(const QString& stock);
+    // After a refused sale: the stock and the purchase price as the product
+    // row holds them now; what the cashier typed stays.
+    void catchUpSale();
+    // After a correction refused because another till corrected the line:
+    // the line as it is now where it changed, what was typed elsewhere;
+    // false when the line is gone.
+    bool catchUpCorrection();
 };
 
 extern TXsspForm* XsspForm;

@@ -210,7 +210,16 @@ PgStatement toPostgres(const QString& statement) {
             const qsizetype star = s.indexOf('*');
             s = s.left(star) + columns.mid(1).join(QStringLiteral(", ")) + s.mid(star + 1);
         }
+        // The row lock comes last, after the order the rows are read in.
+        static const QRegularExpression rowLock(QStringLiteral(R"(\s+for\s+update$)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        QString lock;
+        if (const auto l = rowLock.match(s); l.hasMatch()) {
+            lock = QStringLiteral(" FOR UPDATE");
+            s.truncate(l.capturedStart());
+        }
         if (!hasOrderBy(s)) s += QStringLiteral(" ORDER BY rowid");
+        s += lock;
     } else if (const auto w = write.match(s); w.hasMatch()) {
         out.writtenTable = unquoted(w.captured(1));
         s += QStringLiteral(" RETURNING rowid");

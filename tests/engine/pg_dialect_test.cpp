@@ -35,6 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
         Translation{"WholeTable", "select rowid, * from kcbj", "select rowid, \"库存报警数\" from kcbj ORDER BY rowid", {}},
         Translation{"KeyedWithWhere", "select rowid, * from \"kcbj\" where rowid=?1",
                     "select rowid, \"库存报警数\" from \"kcbj\" where rowid=$1 ORDER BY rowid", {QString()}},
+        // The lock of a row read to be written comes after the order.
+        Translation{"KeyedLocked", "SELECT rowid, * FROM \"kcbj\" WHERE rowid=?1 FOR UPDATE",
+                    "SELECT rowid, \"库存报警数\" FROM \"kcbj\" WHERE rowid=$1 ORDER BY rowid FOR UPDATE", {QString()}},
         Translation{"KeyedNamedParameter", "select rowid, * from kcbj where 库存报警数 = :n or :n is null",
                     "select rowid, \"库存报警数\" from kcbj where 库存报警数 = $1 or $1 is null ORDER BY rowid",
                     {QStringLiteral(":n")}},

@@ -294,6 +294,71 @@ TEST_F(QueryTest, TransactionCommitKeepsBoth) {
     EXPECT_EQ(store.scalar("SELECT 销售数量 FROM jxc WHERE 商品编号='1'"), "3.0");
 }
 
+// Reading the current row again: what another program did to it since the
+// query read it shows, listeners hear it with the row's previous figures (a
+// grid's sums follow), the rows are no longer taken for the store's exact
+// contents, and a rollback afterwards keeps the row as it was read again.
+struct ResyncCase {
+    const char* name;
+    const char* other;    // another program, after the query read the row
+    bool found;
+    const char* figures;  // 进货数量 of the current row, and the rows held
+    DataSetEvent heard;   // what listeners hear (Moved: nothing)
+};
+void PrintTo(const ResyncCase& c, std::ostream* os) { *os << c.name; }
+
+class Resync : public QueryTest, public ::testing::WithParamInterface<ResyncCase> {};
+
+TEST_P(Resync, TheCurrentRowAsItIsStoredNow) {
+    const ResyncCase& c = GetParam();
+    Window w;
+    w.q.Open();
+    w.q.Next();  // 'Pen', 20 bought
+    const QString exactKey = w.q.contentKey();
+    ASSERT_FALSE(exactKey.isEmpty());
+    if (*c.other) store.exec(QString::fromUtf8(c.other));
+    std::vector<DataSetEvent> heard;
+    double previous = -1;
+    w.q.subscribe([&](DataSetEvent e) {
+        heard.push_back(e);
+        if (e == DataSetEvent::Posted || e == DataSetEvent::Deleted)
+            previous = w.q.previousNumber(w.q.fieldIndex(QStringLiteral("进货数量")));
+    });
+    {
+        StoreTransaction tx(w.conn.handle());
+        EXPECT_EQ(w.q.Resync(), c.found);
+    }  // rolled back: nothing of the re-read is undone
+    EXPECT_EQ(w.get("进货数量") + '/' + QString::number(w.q.RecordCount()), c.figures);
+    if (c.heard == DataSetEvent::Moved) {
+        EXPECT_TRUE(heard.empty());
+        EXPECT_EQ(w.q.contentKey(), exactKey) << "an unchanged row leaves the rows exact";
+    } else {
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0], c.heard);
+        EXPECT_EQ(previous, 20);
+        EXPECT_TRUE(w.q.contentKey().isEmpty());
+    }
+    EXPECT_EQ(w.q.state(), TADOQuery::State::Browse);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Resync,
+    ::testing::Values(ResyncCase{"Unchanged", "", true, "20/5", DataSetEvent::Moved},
+                      ResyncCase{"ChangedElsewhere", "UPDATE jxc SET 进货数量 = 25 WHERE 商品名称 = 'Pen'", true,
+                                 "25/5", DataSetEvent::Posted},
+                      ResyncCase{"DeletedElsewhere", "DELETE FROM jxc WHERE 商品名称 = 'Pen'", false, "5/4",
+                                 DataSetEvent::Deleted}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QueryTest, ResyncIsRefusedWhileARowIsInEditing) {
+    Window w;
+    w.q.Open();
+    w.q.Edit();
+    w.set("备注", "r");
+    EXPECT_THROW(w.q.Resync(), EDatabaseError);
+    EXPECT_EQ(w.get("备注"), "r");
+}
+
 // ---- statements ----
 
 struct StatementCase {

@@ -101,7 +101,6 @@ TEST_F(GapDay, ASaleOnThatDayStoresAndReadsBackThatDay)
     line.price = "10";
     line.quantity = "1";
     line.amount = "10";
-    line.purchasePrice = "6";
     PostSale(lines, line, products);
 
     EXPECT_EQ(stored("SELECT 销售日期 FROM xsmx"), "2018-11-04 00:00:00");

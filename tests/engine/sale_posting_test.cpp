@@ -35,7 +35,7 @@ const char* kLine =
     "INSERT INTO xsmx (商品编号,商品名称,销售日期,销售单价,销售数量,销售金额,销售利润) "
     "VALUES ('A1','螺丝','2014-03-01 00:00:00',10,5,50,20)";
 
-SalesLineTexts sale(const char* price, const char* quantity, const char* amount, const char* purchasePrice = "6")
+SalesLineTexts sale(const char* price, const char* quantity, const char* amount)
 {
     SalesLineTexts line;
     line.code = "A1";
@@ -45,7 +45,6 @@ SalesLineTexts sale(const char* price, const char* quantity, const char* amount,
     line.price = price;
     line.quantity = quantity;
     line.amount = amount;
-    line.purchasePrice = purchasePrice;
     line.customer = "张三";
     return line;
 }
@@ -104,7 +103,7 @@ TEST_F(SalePosting, CorrectionOfTheWorkedExampleMovesTheTotalsAndGivesTheOldQuan
 {
     Window sales("select * from xsmx", connstr::longForm()), lookup("select * from jxc", connstr::longForm());
     // Preparation: the product's sales without the line are 0 and 0.
-    PostCorrection(sales.q, sale("10", "3", "30"), lookup.q, "0", "0");
+    PostCorrection(sales.q, sale("10", "3", "30"), lookup.q);
 
     EXPECT_EQ(sales.q.RecordCount(), 1);
     EXPECT_EQ(sales.get("销售数量"), "3");
@@ -187,16 +186,19 @@ TEST_F(SalePosting, ARefusedProductWriteTakesTheLineBack)
     EXPECT_EQ(state(), "7.0,70.0,28.0,3.0,18.0|A1,5.0,50.0|A1,2.0,20.0");
 }
 
-// Another program changed the product after the correction was prepared: the
-// product write is refused, and the line is not rewritten either.
-TEST_F(SalePosting, ACorrectionWhoseProductChangedMeanwhileWritesNothing)
+// Another program sold one more of the product after the correction was
+// prepared: the correction rests on the product as it is then, so that sale
+// stays counted in the totals.
+TEST_F(SalePosting, ACorrectionWhoseProductChangedMeanwhileCountsTheChange)
 {
     Window sales("select * from xsmx", connstr::longForm()), lookup("select * from jxc", connstr::longForm());
-    store.exec("UPDATE jxc SET 销售数量 = 6");
-    const QString before = state();
-    EXPECT_THROW(PostCorrection(sales.q, sale("10", "3", "30"), lookup.q, "0", "0"), EDatabaseError);
-    EXPECT_EQ(state(), before);
-    EXPECT_EQ(sales.get("销售数量"), "5");
+    store.exec("UPDATE jxc SET 销售数量 = 6, 销售金额 = 60, 库存数量 = 4");
+    PostCorrection(sales.q, sale("10", "3", "30"), lookup.q);
+    // 6 − 5 + 3 sold for 60 − 50 + 30; 4 on hand + 5 back − 3.
+    EXPECT_EQ(state(), "4.0,40.0,16.0,6.0,36.0|A1,3.0,30.0");
+    EXPECT_EQ(lookup.get("销售数量"), "4");
+    EXPECT_EQ(lookup.get("库存数量"), "6");
+    EXPECT_EQ(sales.get("销售利润"), "12");
 }
 
 // Runs in a child process: the sale, killed at its first write.
@@ -214,7 +216,7 @@ void correctionKilledAtTheFirstWrite()
     Window sales("select * from xsmx", connstr::longForm());
     Window lookup("select * from jxc", connstr::longForm());
     Store::setWriteHook([] { std::raise(SIGKILL); });
-    PostCorrection(sales.q, sale("10", "3", "30"), lookup.q, "0", "0");
+    PostCorrection(sales.q, sale("10", "3", "30"), lookup.q);
     std::_Exit(0);
 }
 
@@ -241,7 +243,7 @@ TEST_F(SalePosting, TwoProductsWithTheSameCodeTheSaleWritesTheCurrentRowOnly)
     store.exec("INSERT INTO jxc (商品编号,进货单价,销售数量,销售金额,库存数量) VALUES ('A1',2,0,0,9)");
     Window products("select * from jxc"), sales("select * from xsmx", connstr::longForm());
     products.q.Next();
-    PostSale(sales.q, sale("10", "2", "20", "2"), products.q);
+    PostSale(sales.q, sale("10", "2", "20"), products.q);
     EXPECT_EQ(store.scalar("SELECT group_concat(库存数量, ',') FROM jxc"), "5.0,7.0");
     EXPECT_EQ(sales.get("销售利润"), "16");
 }

@@ -231,7 +231,8 @@ struct CopiesCase {
 };
 void PrintTo(const CopiesCase& c, std::ostream* os) { *os << c.name; }
 
-class TwoCopies : public ::testing::TestWithParam<CopiesCase> {
+// The product of the worked example, sold once, on a store both copies use.
+class OneProductSold : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -250,6 +251,8 @@ protected:
     }
     TestStore store;
 };
+
+class TwoCopies : public OneProductSold, public ::testing::WithParamInterface<CopiesCase> {};
 
 TEST_P(TwoCopies, AWriteFromARowTheOtherCopyChangedOrDeletedIsRefusedAndWritesNothing)
 {
@@ -278,7 +281,6 @@ SalesLineTexts saleOf(const char* quantity)
     line.price = QStringLiteral("10");
     line.quantity = QString::fromUtf8(quantity);
     line.amount = QString::number(10 * QString::fromUtf8(quantity).toInt());
-    line.purchasePrice = QStringLiteral("6");
     return line;
 }
 
@@ -315,32 +317,16 @@ INSTANTIATE_TEST_SUITE_P(
                    [](TestWindow& p, TestWindow&, TestWindow&) { p.q.Delete(); }, "已被其他窗口或程序修改，没有删除"},
         CopiesCase{"ProductDeletedAfterTheOtherDeletedIt", productGone,
                    [](TestWindow& p, TestWindow&, TestWindow&) { p.q.Delete(); }, "已被其他窗口或程序删除，没有删除"},
-        CopiesCase{"SaleOfAProductTheOtherSold", sold,
-                   [](TestWindow& p, TestWindow& l, TestWindow&) { PostSale(l.q, saleOf("2"), p.q); },
-                   "已被其他窗口或程序修改"},
-        CopiesCase{"SaleOfAProductTheOtherRepriced", repriced,
-                   [](TestWindow& p, TestWindow& l, TestWindow&) { PostSale(l.q, saleOf("2"), p.q); },
-                   "已被其他窗口或程序修改"},
-        CopiesCase{"CorrectionWhoseProductTheOtherRepriced", repriced,
-                   [](TestWindow& p, TestWindow& l, TestWindow&) {
-                       PostCorrection(l.q, saleOf("3"), p.q, QStringLiteral("0"), QStringLiteral("0"));
-                   },
-                   "已被其他窗口或程序修改"},
         CopiesCase{"CorrectionOfALineTheOtherCorrected", lineCorrected,
                    [](TestWindow& p, TestWindow& l, TestWindow&) {
-                       PostCorrection(l.q, saleOf("3"), p.q, QStringLiteral("0"), QStringLiteral("0"));
+                       PostCorrection(l.q, saleOf("3"), p.q);
                    },
                    "已被其他窗口或程序修改"},
         CopiesCase{"CorrectionOfALineTheOtherDeleted", lineGone,
                    [](TestWindow& p, TestWindow& l, TestWindow&) {
-                       PostCorrection(l.q, saleOf("3"), p.q, QStringLiteral("0"), QStringLiteral("0"));
+                       PostCorrection(l.q, saleOf("3"), p.q);
                    },
                    "已被其他窗口或程序删除"},
-        CopiesCase{"CorrectionWhoseProductTheOtherSold", sold,
-                   [](TestWindow& p, TestWindow& l, TestWindow&) {
-                       PostCorrection(l.q, saleOf("3"), p.q, QStringLiteral("0"), QStringLiteral("0"));
-                   },
-                   "已被其他窗口或程序修改"},
         CopiesCase{"LineDeletedAfterTheOtherCorrectedIt", lineCorrected,
                    [](TestWindow&, TestWindow& l, TestWindow&) { l.q.Delete(); }, "没有删除"},
         CopiesCase{"ThresholdSetAfterTheOtherSetIt", [](TestStore& b) { b.exec("UPDATE kcbj SET 库存报警数 = 7"); },
@@ -350,6 +336,77 @@ INSTANTIATE_TEST_SUITE_P(
                        t.q.Post();
                    },
                    "已被其他窗口或程序修改"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A sale or a correction the other copy's sale or new purchase price came
+// before: it goes through, with the product's totals and the line's profit
+// worked out from the product as it is stored then, and the snapshot shows
+// what was written. A stock the other copy's sale took below the quantity
+// refuses it with the stock as it is now.
+struct CountedCase {
+    const char* name;
+    std::function<void(TestStore&)> otherCopy;
+    bool correction;       // else a sale of 2 for 20
+    const char* product;   // 销售数量,销售金额,销售利润,库存数量,库存金额 once written; empty: refused
+    const char* lineProfit;
+};
+void PrintTo(const CountedCase& c, std::ostream* os) { *os << c.name; }
+
+class TwoCopiesCounted : public OneProductSold, public ::testing::WithParamInterface<CountedCase> {};
+
+TEST_P(TwoCopiesCounted, TheProductAsItIsStoredThen)
+{
+    const CountedCase& c = GetParam();
+    TestWindow products, lines(QStringLiteral("select * from xsmx"));
+    products.q.Open();
+    lines.q.Open();
+    c.otherCopy(store);
+    const QString totals =
+        "SELECT 销售数量||','||销售金额||','||销售利润||','||库存数量||','||库存金额 FROM jxc WHERE 商品编号='A1'";
+    const QString before = store.scalar(totals);
+    const auto write = [&] {
+        if (c.correction) PostCorrection(lines.q, saleOf("3"), products.q);
+        else PostSale(lines.q, saleOf("2"), products.q);
+    };
+    if (!*c.product) {
+        try {
+            write();
+            ADD_FAILURE() << "the sale went through";
+        } catch (const EStockShort& e) {
+            EXPECT_EQ(s(e.message()), "库存不足，请重新输入！");
+            EXPECT_EQ(s(e.stock()), "1");
+        }
+        EXPECT_EQ(s(store.scalar(totals)), s(before));
+        EXPECT_EQ(products.get("库存数量"), "1") << "the snapshot holds the stock as it is now";
+    } else {
+        write();
+        EXPECT_EQ(s(store.scalar(totals)), c.product);
+        // The corrected line is the first; a sale's is the last.
+        EXPECT_EQ(s(store.scalar(c.correction ? "SELECT 销售利润 FROM xsmx WHERE rowid=1"
+                                              : "SELECT 销售利润 FROM xsmx ORDER BY rowid DESC LIMIT 1")),
+                  c.lineProfit);
+        // The snapshot shows the figures written.
+        const QStringList figures = QString::fromUtf8(c.product).split(',');
+        const char* names[] = {"销售数量", "销售金额", "销售利润", "库存数量", "库存金额"};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(products.get(names[i]).toDouble(), figures[i].toDouble()) << names[i];
+    }
+    for (TestWindow* w : {&products, &lines}) EXPECT_EQ(w->q.state(), TADOQuery::State::Browse);
+    EXPECT_FALSE(products.conn.handle()->inTransaction());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, TwoCopiesCounted,
+    ::testing::Values(
+        // 5 + 1 + 2 sold for 50 + 10 + 20; 4 − 2 on hand.
+        CountedCase{"SaleOfAProductTheOtherSold", sold, false, "8.0,80.0,32.0,2.0,12.0", "8.0"},
+        CountedCase{"SaleOfAProductTheOtherRepriced", repriced, false, "7.0,70.0,21.0,3.0,21.0", "6.0"},
+        CountedCase{"SaleOfMoreThanTheOtherLeft",
+                    [](TestStore& b) { b.exec("UPDATE jxc SET 销售数量=9, 销售金额=90, 库存数量=1"); }, false, "",
+                    ""},
+        // The line's 5 → 3: 6 − 5 + 3 sold for 60 − 50 + 30; 4 + 5 − 3 on hand.
+        CountedCase{"CorrectionWhoseProductTheOtherSold", sold, true, "4.0,40.0,16.0,6.0,36.0", "12.0"},
+        CountedCase{"CorrectionWhoseProductTheOtherRepriced", repriced, true, "3.0,30.0,9.0,7.0,49.0", "9.0"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -978,21 +978,230 @@ TEST_F(Sales, CorrectionWithAnEmptyQuantityWritesNothingAndStaysOpen)
     EXPECT_EQ(productField("A1", "销售数量||','||库存数量"), "4.0,6.0");
 }
 
-// Another program changed the product after the correction was prepared:
-// its write is refused, and the line stays as it was.
-TEST_F(Sales, CorrectionWhoseProductWriteIsRefusedKeepsTheOldLine)
+// --- another till meanwhile --------------------------------------------------
+
+// What another till (another program on the same file) does while this
+// one's window is open.
+const char* kOtherSoldOneA1 =
+    "update jxc set 销售数量 = 6, 销售金额 = 60, 销售利润 = 24, 库存数量 = 4, 库存金额 = 24 where 商品编号 = 'A1';"
+    "insert into xsmx (商品编号, 商品名称, 销售日期, 销售单价, 销售数量, 销售金额, 销售利润) "
+    "values ('A1', '螺丝', '2015-06-30 00:00:00', 10, 1, 10, 4)";
+const char* kOtherSoldFourA1 =
+    "update jxc set 销售数量 = 9, 销售金额 = 90, 销售利润 = 36, 库存数量 = 1, 库存金额 = 6 where 商品编号 = 'A1';"
+    "insert into xsmx (商品编号, 商品名称, 销售日期, 销售单价, 销售数量, 销售金额, 销售利润) "
+    "values ('A1', '螺丝', '2015-06-30 00:00:00', 10, 4, 40, 16)";
+
+struct MeanwhileCase {
+    const char* name;
+    const char* other;      // run while the window is open
+    bool correction;        // of line A1; else a sale of A1
+    const char* quantity;   // typed before the other till's write
+    // Once the button is pressed: the message, and the product's 销售数量 and
+    // 库存数量 in the store.
+    const char* message;
+    const char* product;
+    const char* stockShown;  // what the still open window shows; empty: it closed
+};
+void PrintTo(const MeanwhileCase& c, std::ostream* os) { *os << c.name; }
+
+class AnotherTill : public Sales, public ::testing::WithParamInterface<MeanwhileCase> {};
+
+// The cashier's sale or correction counts the other till's sale; only a stock
+// the other took below the quantity refuses it, with the stock as it is now,
+// and the window stays open for the same button again.
+TEST_P(AnotherTill, SoldTheSameProductMeanwhile)
+{
+    const MeanwhileCase& c = GetParam();
+    pickProduct(1);
+    const auto act = [&] {
+        TXsspForm& f = sale();
+        retype(f.Edit1, "10");
+        retype(f.Edit2, QString::fromUtf8(c.quantity));
+        ASSERT_EQ(f.Edit2->text(), QString::fromUtf8(c.quantity)) << "the stock shown covers it";
+        store->exec(QString::fromUtf8(c.other));
+        (c.correction ? f.SpeedButton2 : f.SpeedButton1)->click();
+        EXPECT_EQ(f.isVisible(), *c.stockShown != 0);
+        if (*c.stockShown) {
+            EXPECT_EQ(f.Edit3->text(), QString::fromUtf8(c.stockShown));
+            EXPECT_EQ(f.Edit2->text(), "1");  // as the check while typing leaves it
+            EXPECT_EQ(f.Edit4->text(), "10");
+        }
+    };
+    if (c.correction) correct(LineA1, act);
+    else sell(act);
+    EXPECT_EQ(texts(), QStringList({QString::fromUtf8(c.message)}));
+    EXPECT_EQ(productField("A1", "销售数量||','||库存数量"), QString::fromUtf8(c.product));
+    // The main window shows what the store holds: the sale's product row as
+    // it read and wrote it, a correction's after the re-read at its end.
+    if (!c.correction || !*c.stockShown) {
+        MainForm->ADOQuery1.SetRecNo(2);
+        EXPECT_EQ(current(MainForm->ADOQuery1, "库存数量").toDouble(), productField("A1", "库存数量").toDouble());
+    }
+    // Every line the store holds is in the detail window's sums once re-read.
+    detail().Button2->click();  // 刷新
+    EXPECT_EQ(detail().DBGridEh1->footerText(7),
+              QString::number(store->scalar("select total(销售数量) from xsmx").toDouble()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meanwhile, AnotherTill,
+    ::testing::Values(
+        // 5 + 1 + 2 sold; 4 − 2 on hand.
+        MeanwhileCase{"SaleAfterTheOthersSale", kOtherSoldOneA1, false, "2", "销售商品成功！", "8.0,2.0", ""},
+        MeanwhileCase{"SaleOfMoreThanTheOtherLeft", kOtherSoldFourA1, false, "2", "库存不足，请重新输入！",
+                      "9.0,1.0", "1"},
+        // The line's 5 becomes 3: 6 − 5 + 3 sold; 4 + 5 − 3 on hand.
+        MeanwhileCase{"CorrectionAfterTheOthersSale", kOtherSoldOneA1, true, "3", "修改商品成功！", "4.0,6.0", ""},
+        // 10 shown (5 on hand and the line's 5); after the other's 4, 1 + 5.
+        MeanwhileCase{"CorrectionToMoreThanTheOtherLeft", kOtherSoldFourA1, true, "7", "库存不足，请重新输入！",
+                      "9.0,1.0", "6"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Refused once for the stock, the same window sells what the stock allows.
+TEST_F(Sales, ASaleRefusedForTheStockGoesThroughWithTheQuantityTypedAgain)
+{
+    pickProduct(1);
+    sell([&] {
+        TXsspForm& f = sale();
+        retype(f.Edit1, "10");
+        retype(f.Edit2, "3");
+        store->exec(QString::fromUtf8(kOtherSoldFourA1));
+        f.SpeedButton1->click();
+        ASSERT_TRUE(f.isVisible());
+        retype(f.Edit2, "2");  // above the 1 now shown
+        EXPECT_EQ(f.Edit2->text(), "1");
+        f.SpeedButton1->click();
+        EXPECT_FALSE(f.isVisible());
+    });
+    EXPECT_EQ(texts(), QStringList({"库存不足，请重新输入！", "库存不足，请重新输入！", "销售商品成功！"}));
+    EXPECT_EQ(productField("A1", "销售数量||','||销售金额||','||库存数量||','||库存金额"), "10.0,100.0,0.0,0.0");
+    EXPECT_EQ(lineField(7, "销售数量||','||销售金额||','||销售利润"), "1.0,10.0,4.0");
+}
+
+// A sale refused for any other reason (here the disk) leaves the window open
+// with what was typed, the stock shown as it is now, and the same 销售 then
+// sells.
+TEST_F(Sales, ASaleRefusedOtherwiseKeepsWhatWasTypedAndShowsTheStockAsItIsNow)
+{
+    pickProduct(1);
+    sell([&] {
+        TXsspForm& f = sale();
+        retype(f.Edit1, "10");
+        retype(f.Edit2, "2");
+        f.Edit5->setText("张三");
+        store->exec(QString::fromUtf8(kOtherSoldOneA1));
+        Store::setWriteHook([] { throw EDatabaseError("磁盘已满"); });
+        f.SpeedButton1->click();
+        Store::setWriteHook(nullptr);
+        ASSERT_TRUE(f.isVisible());
+        EXPECT_EQ(f.Edit1->text(), "10");
+        EXPECT_EQ(f.Edit2->text(), "2");
+        EXPECT_EQ(f.Edit4->text(), "20");
+        EXPECT_EQ(f.Edit5->text(), "张三");
+        EXPECT_EQ(f.Edit3->text(), "4");
+        f.SpeedButton1->click();
+        EXPECT_FALSE(f.isVisible());
+    });
+    EXPECT_EQ(texts(), QStringList({"磁盘已满.", "销售商品成功！"}));
+    EXPECT_EQ(productField("A1", "销售数量||','||库存数量"), "8.0,2.0");
+    // The newest line (a server spends a key on the insert that failed).
+    EXPECT_EQ(store->scalar("select 销售数量||客户姓名 from xsmx order by rowid desc limit 1"), "2.0张三");
+    EXPECT_EQ(lineCount(), "7");
+}
+
+// A product another till deleted while the sale window was open: nothing is
+// left to sell; the window closes and the main grid no longer shows it.
+TEST_F(Sales, ASaleOfAProductAnotherTillDeletedClosesTheWindow)
+{
+    pickProduct(1);
+    const int products = MainForm->ADOQuery1.RecordCount();
+    sell([&] {
+        store->exec("delete from jxc where 商品编号 = 'A1'");
+        sale().SpeedButton1->click();
+        EXPECT_FALSE(sale().isVisible());
+    });
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].contains("该商品已被其他窗口或程序删除，销售没有保存")) << texts()[0].toStdString();
+    EXPECT_EQ(lineCount(), "5");
+    EXPECT_EQ(MainForm->ADOQuery1.RecordCount(), products - 1);
+}
+
+// Another till corrected the same line: that is a conflict the cashier
+// settles. The window shows the line as the other left it where the other
+// changed it, keeps what was typed elsewhere, and a second 修改 writes that.
+TEST_F(Sales, ACorrectionOfALineAnotherTillCorrectedShowsItAndGoesThroughTheSecondTime)
 {
     correct(LineA1, [&] {
-        store->exec("update jxc set 库存数量 = 4 where 商品编号 = 'A1'");
-        retype(sale().Edit2, "3");
-        sale().SpeedButton2->click();
-        EXPECT_TRUE(sale().isVisible());
+        TXsspForm& f = sale();
+        f.Edit5->setText("新客户");
+        store->exec("update xsmx set 销售数量 = 4, 销售金额 = 40, 销售利润 = 16 where rowid = 1;"
+                    "update jxc set 销售数量 = 4, 销售金额 = 40, 销售利润 = 16, 库存数量 = 6, 库存金额 = 36 "
+                    "where 商品编号 = 'A1'");
+        f.SpeedButton2->click();
+        ASSERT_TRUE(f.isVisible());
+        EXPECT_EQ(f.Edit1->text(), "10");
+        EXPECT_EQ(f.Edit2->text(), "4");
+        EXPECT_EQ(f.Edit4->text(), "40");
+        EXPECT_EQ(f.Edit5->text(), "新客户");
+        EXPECT_EQ(f.Edit6->text(), "139");
+        EXPECT_EQ(f.Edit3->text(), "10");  // 6 on hand and the line's 4
+        EXPECT_EQ(lineField(1, "销售数量||客户姓名"), "4.0王五") << "nothing written the first time";
+        f.SpeedButton2->click();
+        EXPECT_FALSE(f.isVisible());
     });
-    ASSERT_EQ(user.messages.size(), 1u);
-    EXPECT_EQ(user.messages[0].icon, platform::Icon::Stop);
-    EXPECT_EQ(lineField(1, "销售数量||','||销售金额"), "5.0,50.0");
-    EXPECT_EQ(productField("A1", "销售数量||','||库存数量"), "5.0,4.0");
-    EXPECT_EQ(current(detail().ADOQuery1, "销售数量"), "5");
+    ASSERT_EQ(texts().size(), 2);
+    EXPECT_TRUE(texts()[0].startsWith("这条销售明细已被其他窗口或程序修改，本次修改没有保存")) << texts()[0].toStdString();
+    EXPECT_EQ(texts()[1], "修改商品成功！");
+    EXPECT_EQ(lineField(1, "销售数量||','||销售金额||','||客户姓名"), "4.0,40.0,新客户");
+    EXPECT_EQ(productField("A1", "销售数量||','||库存数量"), "4.0,6.0");
+}
+
+// A line another till deleted: nothing to correct; the window closes and
+// the detail grid no longer shows it.
+TEST_F(Sales, ACorrectionOfALineAnotherTillDeletedClosesTheWindow)
+{
+    correct(LineA1, [&] {
+        store->exec("delete from xsmx where rowid = 1");
+        sale().SpeedButton2->click();
+        EXPECT_FALSE(sale().isVisible());
+    });
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].contains("该记录已被其他窗口或程序删除")) << texts()[0].toStdString();
+    EXPECT_EQ(detail().ADOQuery1.RecordCount(), 4);
+    EXPECT_EQ(productField("A1", "销售数量||','||库存数量"), "5.0,5.0");
+}
+
+// A deletion of lines while another till sells the same product: both stand.
+// A line the other till corrected is refused once, shows as it is now, and
+// goes with the next 删除.
+TEST_F(Sales, DeletingLinesWhileAnotherTillSellsAndCorrects)
+{
+    showDetail();
+    TXsmxForm& f = detail();
+    store->exec(QString::fromUtf8(kOtherSoldOneA1));
+    store->exec("update xsmx set 备注 = '改过' where rowid = 3");
+    f.DBGridEh1->selectRow(LineA1);
+    f.DBGridEh1->selectRow(Line21);
+    user.answers = {platform::Answer::OK};
+    f.SpeedButton5->click();
+    // The last of the selection goes first: line 21 is refused, and the
+    // deletion stops there.
+    ASSERT_EQ(texts().size(), 2);
+    EXPECT_TRUE(texts()[1].contains("已被其他窗口或程序修改，没有删除")) << texts()[1].toStdString();
+    EXPECT_EQ(lineCount(), "6");
+    EXPECT_EQ(lineField(3, "备注"), "改过");
+    // The grid shows line 21 as it is now, still selected.
+    EXPECT_EQ(detailColumn("备注").value(Line21), "改过");
+    EXPECT_EQ(productField("A1", "销售数量||','||库存数量"), "6.0,4.0");
+
+    user.messages.clear();
+    user.answers = {platform::Answer::OK};
+    f.SpeedButton5->click();
+    EXPECT_EQ(texts(), QStringList({"确定要删除选中的记录？"}));
+    EXPECT_EQ(lineCount(), "4");  // both selected lines; the other's sale stays
+    EXPECT_EQ(lineField(3, "count(*)"), "0");
+    EXPECT_EQ(lineField(6, "销售数量"), "1.0");
+    EXPECT_EQ(productField("A1", "销售数量||','||库存数量"), "6.0,4.0");
 }
 
 TEST_F(Sales, CorrectionWithNoLinesIsRefused)

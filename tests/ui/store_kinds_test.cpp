@@ -280,35 +280,33 @@ protected:
     void otherCopySells(const char* code) { otherCopy({QStringLiteral("sell"), QString::fromUtf8(code)}); }
 };
 
-TEST_F(TwoPrograms, BothWorkAndAWriteFromWhatTheOtherChangedIsRefused)
+TEST_F(TwoPrograms, ASaleCountsTheOthersAndAProductCorrectionFromWhatTheOtherChangedIsRefused)
 {
     otherCopySells("A1");
     EXPECT_EQ(store->scalar("SELECT 销售数量 FROM jxc WHERE 商品编号='A1'"), "6.0");
-    const QString afterOther = dump(*store);
 
-    // This copy still shows A1 as it read it: its sale and its correction are refused.
-    MainForm->ADOQuery1.First();
-    for (const WriteCase& c : {kWrites[3], kWrites[1]}) {
-        SCOPED_TRACE(c.name);
-        user.messages.clear();
-        c.command(user);
-        const auto boxes = errorBoxes(user);
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_TRUE(boxes[0].contains("该记录已被其他窗口或程序修改")) << s(boxes[0]);
-        EXPECT_EQ(s(dump(*store)), s(afterOther));
-    }
-
-    // Another product it can still write; and once it has re-read A1, A1 too.
-    user.messages.clear();
-    MainForm->ADOQuery1.Last();
-    kWrites[3].command(user);
-    MainForm->Button2->click();  // 刷新
+    // This copy still shows A1 as it read it. A sale rests only on what the
+    // cashier decided: it counts the other's.
     MainForm->ADOQuery1.First();
     kWrites[3].command(user);
     EXPECT_TRUE(errorBoxes(user).empty()) << s(errorBoxes(user)[0]);
-    EXPECT_EQ(store->scalar("SELECT 销售数量 FROM jxc WHERE 商品编号='A1'"), "7.0");
-    EXPECT_EQ(store->scalar("SELECT 销售数量 FROM jxc WHERE 商品编号='B2'"), "1.0");
-    EXPECT_EQ(store->scalar("SELECT count(*) FROM xsmx"), "4");
+    EXPECT_EQ(store->scalar("SELECT 销售数量 || '/' || 库存数量 FROM jxc WHERE 商品编号='A1'"), "7.0/3.0");
+    // The grid shows what was written.
+    MainForm->ADOQuery1.First();
+    EXPECT_EQ(MainForm->ADOQuery1.FieldByName("销售数量").AsString(), "7");
+    EXPECT_EQ(MainForm->ADOQuery1.FieldByName("库存数量").AsString(), "3");
+    EXPECT_EQ(store->scalar("SELECT count(*) FROM xsmx"), "3");
+
+    // A correction by hand rests on what the user saw, and is refused.
+    otherCopySells("A1");
+    const QString afterOther = dump(*store);
+    user.messages.clear();
+    MainForm->ADOQuery1.First();
+    kWrites[1].command(user);
+    const auto boxes = errorBoxes(user);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].contains("该记录已被其他窗口或程序修改")) << s(boxes[0]);
+    EXPECT_EQ(s(dump(*store)), s(afterOther));
 }
 
 // A product sold out: the other copy's new 进货单价 leaves every figure a sale
@@ -323,27 +321,19 @@ protected:
     }
 };
 
-TEST_F(TwoProgramsSoldOut, ASaleFromAPurchasePriceTheOtherChangedIsRefused)
+TEST_F(TwoProgramsSoldOut, ASaleReckonsWithThePurchasePriceTheOtherSet)
 {
     otherCopy({QStringLiteral("reprice"), QStringLiteral("A1"), QStringLiteral("7")});
     ASSERT_EQ(store->scalar("SELECT 进货单价 || '/' || 库存金额 FROM jxc WHERE 商品编号='A1'"), "7.0/0.0");
-    const QString afterOther = dump(*store);
 
+    // The stock it showed (0) is still the stock, so the untyped quantity 1
+    // sells as ever; its profit is reckoned at 7, not at the 6 it showed.
     MainForm->ADOQuery1.First();
     kWrites[3].command(user);
-    auto boxes = errorBoxes(user);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].contains("该记录已被其他窗口或程序修改")) << s(boxes[0]);
-    EXPECT_EQ(s(dump(*store)), s(afterOther));
-
-    // Once re-read, the sale goes through and its profit is reckoned at 7.
-    user.messages.clear();
-    MainForm->Button2->click();  // 刷新
-    MainForm->ADOQuery1.First();
-    kWrites[3].command(user);
-    EXPECT_TRUE(errorBoxes(user).empty());
+    EXPECT_TRUE(errorBoxes(user).empty()) << s(errorBoxes(user)[0]);
     EXPECT_EQ(store->scalar("SELECT count(*) FROM xsmx"), "2");
     EXPECT_EQ(store->scalar("SELECT 销售金额 - 销售数量 * 7 = 销售利润 FROM xsmx ORDER BY rowid DESC LIMIT 1"), "1");
+    EXPECT_EQ(store->scalar("SELECT 库存数量 || '/' || 库存金额 FROM jxc WHERE 商品编号='A1'"), "-1.0/-7.0");
 }
 
 }  // namespace
