@@ -15,6 +15,10 @@ public:
     bool startProgram(const QString& program, const QStringList& args) override;
     bool openUrl(const QString& url) override;
     void endProgram(QWidget* mainWindow) override;
+
+private:
+    // A save (QFileDialog::AcceptSave) or open dialog starting at `start`.
+    static std::optional<QString> fileName(QWidget* owner, const QString& start, int mode);
 };
 
 }  // namespace platform
