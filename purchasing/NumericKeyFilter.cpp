@@ -16,8 +16,8 @@ bool numericKeyAccepted(QChar ch, const QString& currentText)
 
 QChar numericKeyCharacter(QChar typed, bool keypad)
 {
-    // A German or Russian layout sends "," from the keypad's decimal key and
-    // has "," on the main keyboard where "." would be.
+    // A German or Russian layout sends "," from the keypad's decimal key, and
+    // its users type "," as their decimal point.
     if (typed == u',' || (keypad && typed == u'.'))
         return u'.';
     return typed;
