@@ -3,6 +3,7 @@
 // group, the clock, and the buttons and menus that lead to every other window.
 #include "db/ADOConnection.h"
 #include "db/ADOQuery.h"
+#include "platform/Clock.h"
 #include "platform/Form.h"
 #include "platform/Platform.h"
 
@@ -57,7 +58,7 @@ public:
     QAction *N16, *N17, *N18, *N19, *N21, *N23, *N24, *N26, *N28;  // PopupMenu6
 
     // The clock's time source; tests pin it.
-    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    std::function<QDateTime()> now = [] { return platform::now(); };
     static QString clockText(const QDateTime& time);
     // Where a menu button opens its menu, in screen coordinates.
     QPoint menuPoint(const QToolButton* button) const;

@@ -28,35 +28,21 @@ private:
     QString unit_;
 };
 
-// A mark centred over its bar, moved sideways just enough to lie wholly in
-// the plot: over the first and last days it would otherwise run under the
-// left axis or past the chart's edge.
-class MarkText : public QCPItemText {
-public:
-    using QCPItemText::QCPItemText;
+const QFont& markFont()
+{
+    static const QFont font = platform::msSansSerif(11);
+    return font;
+}
 
-protected:
-    void draw(QCPPainter* painter) override
-    {
-        keepInside();
-        QCPItemText::draw(painter);
-    }
+constexpr QMargins kMarkPadding(2, 1, 2, 1);
 
-private:
-    void keepInside()
-    {
-        const QCPItemAnchor* anchor = position->parentAnchor();
-        if (!anchor) return;
-        const QRect plot = mParentPlot->axisRect()->rect();
-        const QRect box = QFontMetrics(mainFont()).boundingRect(0, 0, 0, 0, Qt::TextDontClip | textAlignment(), text());
-        const double half = (box.width() + padding().left() + padding().right()) / 2.0 + 1;
-        const double centre = anchor->pixelPosition().x();
-        double shift = 0;
-        if (centre - half < plot.left()) shift = plot.left() - (centre - half);
-        else if (centre + half > plot.right()) shift = plot.right() - (centre + half);
-        position->setCoords(shift, 0);
-    }
-};
+// The box a mark's text takes, its padding and frame included.
+QSizeF markSize(const QString& text)
+{
+    const QRect box = QFontMetrics(markFont()).boundingRect(0, 0, 0, 0, Qt::TextDontClip | Qt::AlignCenter, text);
+    return QSizeF(box.width() + kMarkPadding.left() + kMarkPadding.right() + 2,
+                  box.height() + kMarkPadding.top() + kMarkPadding.bottom() + 2);
+}
 
 }  // namespace
 
@@ -86,7 +72,12 @@ DBChart::DBChart(QWidget* parent) : QCustomPlot(parent)
     series_ = new QCPBars(xAxis, yAxis);
     series_->setWidthType(QCPBars::wtPlotCoords);
     series_->setWidth(kBarWidth);
-    fitValueAxis();
+    // The marks over every bar, line and axis tick, so that a line leading up
+    // to a raised mark passes behind the marks below it and no tick crosses
+    // the first day's mark.
+    addLayer(QStringLiteral("marks"), layer(QStringLiteral("axes")), limAbove);
+    connect(this, &QCustomPlot::beforeReplot, this, [this] { placeMarks(); });
+    fitValueAxis(0);
 }
 
 DBChart::~DBChart()
@@ -153,6 +144,7 @@ void DBChart::clear()
     series_->data()->clear();
     clearItems();
     marks_.clear();
+    lines_.clear();
     bars_.clear();
 }
 
@@ -178,7 +170,6 @@ void DBChart::load()
         }
         series_->setData(keys, values, true);
     }
-    fitValueAxis();
     replot();
 }
 
@@ -191,24 +182,69 @@ void DBChart::addMark(const Bar& bar)
     line->end->setType(QCPItemPosition::ptAbsolute);
     line->end->setParentAnchor(line->start);
     line->end->setCoords(0, -kMarkLine);
+    lines_.push_back(line);
 
-    auto* mark = new MarkText(this);
+    auto* mark = new QCPItemText(this);
+    mark->setLayer(QStringLiteral("marks"));
     mark->setClipToAxisRect(false);
     mark->position->setType(QCPItemPosition::ptAbsolute);
     mark->position->setParentAnchor(line->end);
     mark->position->setCoords(0, 0);
     mark->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    mark->setFont(platform::msSansSerif(11));
+    mark->setFont(markFont());
     mark->setText(markText(bar.y));
     mark->setBrush(kMarkColour);
     mark->setPen(QPen(Qt::black));
-    mark->setPadding(QMargins(2, 1, 2, 1));
+    mark->setPadding(kMarkPadding);
     marks_.push_back(mark);
 }
 
+// Each mark hangs kMarkLine above its bar, centred, moved sideways into the
+// plot where it would run under the left axis or past the chart's edge. On
+// a month of sales the marks are wider than the days are apart: a mark that
+// would cover one already placed goes up above it, and the value axis makes
+// room over the bars for the highest. Every mark stays whole and readable.
+void DBChart::placeMarks()
+{
+    updateLayout();
+    const QRectF plot = axisRect()->rect();
+    std::vector<QRectF> boxes(marks_.size());
+    double extra = 0;
+    // A few rounds: the room made squeezes the bars and may move the marks.
+    for (int round = 0; round < 4; ++round) {
+        fitValueAxis(extra);
+        double highest = plot.bottom();
+        for (size_t i = 0; i < marks_.size(); ++i) {
+            const QSizeF size = markSize(marks_[i]->text());
+            const double x = xAxis->coordToPixel(bars_[i].x);
+            const double left = std::max(plot.left(), std::min(x - size.width() / 2, plot.right() - size.width()));
+            QRectF box(QPointF(left, yAxis->coordToPixel(bars_[i].y) - kMarkLine - size.height()), size);
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (size_t j = 0; j < i; ++j) {
+                    if (box.intersects(boxes[j].adjusted(-1, -1, 1, 1))) {
+                        box.moveBottom(boxes[j].top() - 2);
+                        moved = true;
+                    }
+                }
+            }
+            boxes[i] = box;
+            highest = std::min(highest, box.top());
+        }
+        if (highest >= plot.top()) break;
+        extra += plot.top() - highest;
+    }
+    for (size_t i = 0; i < marks_.size(); ++i) {
+        const double x = xAxis->coordToPixel(bars_[i].x);
+        const double top = yAxis->coordToPixel(bars_[i].y);
+        lines_[i]->end->setCoords(0, boxes[i].bottom() - top);
+        marks_[i]->position->setCoords(boxes[i].center().x() - x, 0);
+    }
+}
+
 // The left axis spans the bars and 0, with room above the highest bar for
-// its mark.
-void DBChart::fitValueAxis()
+// its mark and `extra` pixels more for marks raised above others.
+void DBChart::fitValueAxis(double extra)
 {
     double low = 0, high = 0;
     for (const Bar& b : bars_) {
@@ -218,7 +254,8 @@ void DBChart::fitValueAxis()
     if (high <= low) high = low + 1;
     updateLayout();
     const double height = axisRect()->height();
-    const double room = kMarkLine + QFontMetrics(platform::msSansSerif(11)).height() + 6;
-    if (!bars_.empty() && height > 2 * room) high = low + (high - low) * height / (height - room);
+    // The bars keep at least a quarter of the plot.
+    const double room = std::min(kMarkLine + markSize(QStringLiteral("0")).height() + 4 + extra, height * 0.75);
+    if (!bars_.empty() && height > room) high = low + (high - low) * height / (height - room);
     yAxis->setRange(low, high);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A bar chart that follows a data set, drawn flat with QCustomPlot: a title
 // over a vertical gradient that shows through the plot area, one bar per row
-// at its numeric X place, and a mark above every bar with its value.
+// at its numeric X place, and a mark above every bar with its value, raised
+// above its neighbours' where they would cover each other.
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -41,8 +42,9 @@ public:
 private:
     void load();
     void clear();
-    void fitValueAxis();
+    void fitValueAxis(double extra);
     void addMark(const Bar& bar);
+    void placeMarks();
 
     DataSetView* dataSet_ = nullptr;
     int subscription_ = 0;
@@ -50,5 +52,6 @@ private:
     QCPTextElement* title_;
     QCPBars* series_;
     std::vector<Bar> bars_;
+    std::vector<QCPItemLine*> lines_;
     std::vector<QCPItemText*> marks_;
 };

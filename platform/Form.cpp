@@ -72,7 +72,14 @@ void TForm::centreOnScreen()
 void TForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!event->spontaneous()) platform::guarded(this, [this] { FormShow(); });
+    if (event->spontaneous()) return;
+    // A window opened again starts where its first opening did, on the first
+    // control of its tab order, not on the control used last (the button
+    // that closed it, say): the desktop gives that control the focus, with
+    // its text selected, once the window is active.
+    if (border_ == Border::Dialog)
+        if (QWidget* last = focusWidget()) last->clearFocus();
+    platform::guarded(this, [this] { FormShow(); });
 }
 
 void TForm::closeEvent(QCloseEvent* event)

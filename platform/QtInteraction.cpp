@@ -1,5 +1,7 @@
 #include "platform/QtInteraction.h"
 
+#include "platform/DialogLooks.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -64,6 +66,7 @@ Answer QtInteraction::messageBox(const MessageRecord& box)
                                                           : QMessageBox::StandardButtons(QMessageBox::Ok);
     QMessageBox message(toQt(box.icon), box.caption, box.text, buttons, box.owner);
     message.setDefaultButton(QMessageBox::Ok);
+    widenForCaption(message);
     if (box.buttons == Buttons::OKCancel)
         message.setEscapeButton(QMessageBox::Cancel);
     const int result = message.exec();
@@ -77,13 +80,24 @@ Answer QtInteraction::messageBox(const MessageRecord& box)
 // the question would be about the wrong file.
 std::optional<QString> QtInteraction::saveFileName(QWidget* owner, const QString& start)
 {
-    return chosen(QFileDialog::getSaveFileName(owner, QString(), start, QString(), nullptr,
-                                               QFileDialog::DontConfirmOverwrite));
+    return fileName(owner, start, QFileDialog::AcceptSave);
 }
 
 std::optional<QString> QtInteraction::openFileName(QWidget* owner, const QString& start)
 {
-    return chosen(QFileDialog::getOpenFileName(owner, QString(), start));
+    return fileName(owner, start, QFileDialog::AcceptOpen);
+}
+
+std::optional<QString> QtInteraction::fileName(QWidget* owner, const QString& start, int mode)
+{
+    QFileDialog dialog(owner, QString(), start);
+    dialog.setAcceptMode(QFileDialog::AcceptMode(mode));
+    if (mode == QFileDialog::AcceptSave) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    else dialog.setFileMode(QFileDialog::ExistingFile);
+    fitFileColumns(dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return chosen(dialog.selectedFiles().constFirst());
 }
 
 void QtInteraction::showModal(QWidget* window)

@@ -17,6 +17,10 @@ public:
     void endProgram(QWidget* mainWindow) override;
     void showWaiting(QWidget* box) override;
     void restartProgram(QWidget* mainWindow) override;
+
+private:
+    // A save (QFileDialog::AcceptSave) or open dialog starting at `start`.
+    static std::optional<QString> fileName(QWidget* owner, const QString& start, int mode);
 };
 
 }  // namespace platform

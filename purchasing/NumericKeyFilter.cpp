@@ -14,6 +14,15 @@ bool numericKeyAccepted(QChar ch, const QString& currentText)
     return ch == u'.' && !currentText.contains(u'.');
 }
 
+QChar numericKeyCharacter(QChar typed, bool keypad)
+{
+    // A German or Russian layout sends "," from the keypad's decimal key, and
+    // its users type "," as their decimal point.
+    if (typed == u',' || (keypad && typed == u'.'))
+        return u'.';
+    return typed;
+}
+
 void NumericKeyFilter::attach(QLineEdit* field)
 {
     if (field->findChild<NumericKeyFilter*>(QString(), Qt::FindDirectChildrenOnly))
@@ -58,28 +67,53 @@ bool isNavigation(const QKeyEvent& key)
     }
 }
 
+// The keypad's decimal key: "," or "." by layout, Key_Comma or Key_Period.
+// With Num Lock off the same key is Delete and types nothing.
+bool isKeypadDecimal(const QKeyEvent& key)
+{
+    return (key.modifiers() & Qt::KeypadModifier)
+           && (key.key() == Qt::Key_Comma || key.key() == Qt::Key_Period || key.text() == QStringLiteral(",")
+               || key.text() == QStringLiteral("."));
+}
+
 } // namespace
 
-bool NumericKeyFilter::refuses(const QKeyEvent& key) const
+NumericKeyFilter::Verdict NumericKeyFilter::judge(const QKeyEvent& key) const
 {
     // Paste by keyboard (Ctrl+V, Shift+Insert) would bring in unfiltered text.
     if (key.matches(QKeySequence::Paste)
         || (key.key() == Qt::Key_Insert && (key.modifiers() & Qt::ShiftModifier)))
-        return true;
+        return Verdict::Refuse;
     if (isNavigation(key))
-        return false;
-    const QChar ch = typedCharacter(key);
-    if (ch.isNull())
-        return false; // arrows, Home, End and the like type nothing
-    return !numericKeyAccepted(ch, field_->text());
+        return Verdict::Pass;
+    const bool keypad = isKeypadDecimal(key);
+    const QChar typed = keypad ? QChar(u'.') : typedCharacter(key);
+    if (typed.isNull())
+        return Verdict::Pass; // arrows, Home, End and the like type nothing
+    const QChar ch = numericKeyCharacter(typed, keypad);
+    if (!numericKeyAccepted(ch, field_->text()))
+        return Verdict::Refuse;
+    // The event carries another character than the point to enter.
+    return ch == u'.' && key.text() != QStringLiteral(".") ? Verdict::EnterPoint : Verdict::Pass;
 }
 
 bool NumericKeyFilter::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != field_)
         return false;
-    if (event->type() == QEvent::KeyPress)
-        return refuses(*static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::KeyPress) {
+        switch (judge(*static_cast<QKeyEvent*>(event))) {
+        case Verdict::Pass:
+            return false;
+        case Verdict::Refuse:
+            return true;
+        case Verdict::EnterPoint:
+            // Typed as the field types a character: over the selection.
+            if (!field_->isReadOnly())
+                field_->insert(QStringLiteral("."));
+            return true;
+        }
+    }
     if (event->type() == QEvent::InputMethod) {
         // Composed text (an input method's commit) is typed one character at
         // a time as far as the rule is concerned.
@@ -88,7 +122,8 @@ bool NumericKeyFilter::eventFilter(QObject* watched, QEvent* event)
             return false;
         QString text = field_->text();
         QString kept;
-        for (QChar ch : im->commitString()) {
+        for (QChar typed : im->commitString()) {
+            const QChar ch = numericKeyCharacter(typed, false);
             if (ch != QChar(8) && numericKeyAccepted(ch, text + kept))
                 kept += ch;
         }

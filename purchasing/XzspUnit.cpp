@@ -176,8 +176,6 @@ void TXzspForm::SpeedButton2Click() { close(); }
 void TXzspForm::FormShow()
 {
     centreOnScreen();
-    // Entry starts at the first field, whatever had the focus last time.
-    Edit1->setFocus();
 }
 
 void TXzspForm::FormClose()

@@ -1,6 +1,7 @@
 #pragma once
 // The product entry window: new products and the correction of one product.
 // It owns no connection; it writes through the main window's product query.
+#include "platform/Clock.h"
 #include "platform/Form.h"
 
 #include <QDate>
@@ -31,7 +32,7 @@ public:
     TStatusBar* StatusBar1;
 
     // Today's local date, which a new product starts on; tests pin it.
-    std::function<QDate()> today = [] { return QDate::currentDate(); };
+    std::function<QDate()> today = [] { return platform::today(); };
 
     // Handlers, named after their controls.
     void SpeedButton1Click();

@@ -3,6 +3,7 @@
 // each month of a year, as two bar charts.
 #include "db/ADOConnection.h"
 #include "db/ADOQuery.h"
+#include "platform/Clock.h"
 #include "platform/Form.h"
 
 #include <QDate>
@@ -36,7 +37,7 @@ public:
     TStatusBar* StatusBar1;
 
     // Today's local date; tests pin it.
-    std::function<QDate()> today = [] { return QDate::currentDate(); };
+    std::function<QDate()> today = [] { return platform::today(); };
 
     void FormShow() override;
     void Button1Click();

@@ -3,6 +3,7 @@
 // corrected and deleted. Its sales query is also the one a sale appends to.
 #include "db/ADOConnection.h"
 #include "db/ADOQuery.h"
+#include "platform/Clock.h"
 #include "platform/Form.h"
 #include "platform/Platform.h"
 
@@ -51,7 +52,7 @@ public:
     QAction *N3, *N4, *N5, *N6;  // PopupMenu2 (N5 the separator)
 
     // Today's local date, which both date fields show at every showing; tests pin it.
-    std::function<QDate()> today = [] { return QDate::currentDate(); };
+    std::function<QDate()> today = [] { return platform::today(); };
 
     // Where the tool button 销售明细 drops its menu, in screen coordinates.
     QPoint menuPoint() const;

@@ -3,6 +3,7 @@
 // correction of one sales line. It owns no connection: a sale writes through
 // the sales detail window's sales query and the main window's product query,
 // a correction through the two queries of the sales detail window.
+#include "platform/Clock.h"
 #include "platform/Form.h"
 
 #include <QDate>
@@ -46,7 +47,7 @@ public:
     TStatusBar* StatusBar1;
 
     // Today's local date, which a sale starts on; tests pin it.
-    std::function<QDate()> today = [] { return QDate::currentDate(); };
+    std::function<QDate()> today = [] { return platform::today(); };
 
     // The two modes: caption, header and the one visible button.
     void setSaleMode();

@@ -118,7 +118,6 @@ void TKcglForm::SpeedButton1Click()
 void TKcglForm::FormShow()
 {
     centreOnScreen();
-    Edit1->setFocus();
 }
 
 void TKcglForm::FormClose()

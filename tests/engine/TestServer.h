@@ -22,6 +22,19 @@ namespace testserver {
 
 inline bool active() { return std::getenv("JXC_TEST_SERVER") != nullptr; }
 
+}  // namespace testserver
+
+// Declared by a test about the store file as such (copying or restoring the
+// file, its automatic backup) or about what only a file can hold (a text in a
+// number column): on a server it has a counterpart of its own or nothing to
+// show, and is skipped there, saying why.
+#define JXC_FILE_STORE_ONLY(why)                                                  \
+    do {                                                                          \
+        if (testserver::active()) GTEST_SKIP() << "only on a store file: " << why; \
+    } while (0)
+
+namespace testserver {
+
 // The cluster's PGHOST, PGPORT and PGUSER, for this process and the
 // programs it starts.
 inline void loadSettings() {

@@ -1,5 +1,6 @@
 // Automatic backups: consistent, checked copies beside the store, the newest
 // thirty kept, and a failure that leaves the store alone and says why.
+#include "tests/engine/TestServer.h"
 #include "db/AutoBackup.h"
 #include "db/StoreCheck.h"
 #include "tests/engine/TestStore.h"
@@ -24,6 +25,7 @@ class AutoBackup : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        JXC_FILE_STORE_ONLY("the automatic backup of the file");
         store.exec("insert into jxc (商品编号, 商品名称, 库存数量) values ('P1', '矿泉水', 5)");
     }
     QString backups() const { return autobackup::folderFor(store.path()); }

@@ -1,12 +1,12 @@
 #include "TestStore.h"
 #include "TestWindow.h"
+#include "ShortDateText.h"
 
 #include "db/ADOConnection.h"
 #include "db/ADOQuery.h"
 #include "db/ConnectionString.h"
 #include "db/Errors.h"
 #include "db/Reconnect.h"
-#include "db/Regional.h"
 #include "db/Sqlite.h"
 #include "db/mylib.h"
 
@@ -79,7 +79,7 @@ TEST_F(QueryTest, NumbersReadBackAsGeneralNumberText) {
 TEST_F(QueryTest, DateTimeReadsAsShortDate) {
     Window w;
     w.q.Open();
-    EXPECT_EQ(w.get("进货日期"), regional::formatShortDate(QDate(2014, 1, 1)));
+    EXPECT_EQ(w.get("进货日期"), shortDate(days::k2014_01_01));
     EXPECT_EQ(w.q.FieldByName("进货日期").AsDateTime(), QDateTime(QDate(2014, 1, 1), QTime(0, 0)));
 }
 
@@ -369,8 +369,8 @@ struct StatementCase {
 
 
 TEST_F(QueryTest, DialectStatementsSelectTheExpectedRows) {
-    const QString d1 = regional::formatShortDate(QDate(2014, 1, 1));
-    const QString d31 = regional::formatShortDate(QDate(2014, 1, 31));
+    const QString d1 = shortDate(days::k2014_01_01);
+    const QString d31 = shortDate(days::k2014_01_31);
     const StatementCase cases[] = {
         {"substring", "select * from jxc where 商品编号<>'' and 商品编号 like '%1%'", {"螺丝", "Pen", "胶水"}},
         {"not empty", "select * from jxc where 商品编号<>''", {"螺丝", "Pen", "胶水"}},

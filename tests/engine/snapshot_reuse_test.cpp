@@ -106,6 +106,9 @@ struct OwnWriteCase {
     std::function<void(Window& a)> write;
     int rowsWritten;  // what the reopen reads again, row by row
     bool sameRows;    // the rows before the reopen are named as those after it
+    // Rows named otherwise tell what changed since the rows named before, so
+    // that a grid's sums follow; without a name before, nothing can be told.
+    bool changesTold = false;
 };
 
 TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadingTheTable) {
@@ -141,7 +144,7 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
              a.append("5");
              a.rename(4, "丁丁");
          },
-         1, false},
+         1, false, false},  // a rollback leaves no rows named to tell changes from
         {"write refused as stale",
          [](Window& a) {
              Window b;
@@ -149,7 +152,7 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
              b.rename(2, "别的窗口");
              EXPECT_THROW(a.rename(2, "乙乙"), EDatabaseError);
          },
-         1, false},
+         1, false, true},
         {"another window's write to a product it selected",
          [](Window&) {
              Window one(QStringLiteral("select * from jxc where 商品编号 = :code"));
@@ -160,7 +163,7 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
              one.q.FieldByName(QStringLiteral("进货数量")).SetAsString(QStringLiteral("17"));
              one.q.Post();
          },
-         1, false},
+         1, false, true},
         {"a committed sale over two tables",
          [](Window& a) {
              Window lines(QStringLiteral("select * from xsmx"));
@@ -190,8 +193,10 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
         a.reopen();
         EXPECT_FALSE(a.q.contentKey().isEmpty()) << c.name;
         EXPECT_EQ(a.q.contentKey() == rowsBefore, c.sameRows) << c.name;
-        // Rows named otherwise tell what changed since the rows named before.
-        if (!c.sameRows && !rowsBefore.isEmpty()) {
+        EXPECT_EQ(rowsBefore.isEmpty(), !c.sameRows && !c.changesTold) << c.name;
+        if (!c.sameRows && !c.changesTold) EXPECT_EQ(a.q.changesSince(rowsBefore), nullptr) << c.name;
+        if (c.changesTold) {
+            ASSERT_FALSE(c.sameRows) << c.name;
             const std::vector<ChangedRow>* changes = a.q.changesSince(rowsBefore);
             ASSERT_NE(changes, nullptr) << c.name;
             EXPECT_EQ(changes->size(), size_t(c.rowsWritten)) << c.name;

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <functional>
 #include <memory>
+#include <future>
 #include <thread>
 #include <sqlite3.h>
 
@@ -203,14 +204,25 @@ TEST_F(Trouble, ALockReleasedWhileWaitingLetsTheCommandGoOn)
     lockwait::setTimeoutMs(5000);
     otherHolds("BEGIN EXCLUSIVE");
     std::vector<bool> told;
-    lockwait::setWaitHook([&](bool waiting) { told.push_back(waiting); });
-    std::thread release([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The other program lets go once the command has begun to wait.
+    std::promise<void> waiting;
+    bool waitBegun = false;
+    lockwait::setWaitHook([&](bool isWaiting) {
+        told.push_back(isWaiting);
+        if (isWaiting && !waitBegun) {
+            waitBegun = true;
+            waiting.set_value();
+        }
+    });
+    std::thread release([this, begun = waiting.get_future()] {
+        begun.wait();
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     });
     const lockwait::Scope command;
     TestWindow w;
     EXPECT_EQ(s(failure([&] { w.q.Open(); })), "");
+    // A command that never waited fails on `told`; the other program still ends.
+    if (!waitBegun) waiting.set_value();
     release.join();
     EXPECT_EQ(w.get("备注"), "别的程序");
     EXPECT_EQ(told, (std::vector<bool>{true, false}));

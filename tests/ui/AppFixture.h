@@ -4,8 +4,10 @@
 // user who answers every box and dialog.
 #include "app/MainUnit.h"
 #include "app/Startup.h"
+#include "platform/Clock.h"
 #include "platform/ScriptedInteraction.h"
 #include "tests/engine/UserDirs.h"
+#include "tests/engine/TestServer.h"
 #include "tests/engine/TestStore.h"
 
 #include <QApplication>
@@ -14,6 +16,11 @@
 #include <memory>
 
 class AppFixture : public ::testing::Test {
+public:
+    // The day and time every window reads as now, whenever the test runs: a
+    // Tuesday, in no month the stores' rows fall in.
+    static QDateTime fixedNow() { return QDateTime(QDate(2025, 5, 20), QTime(9, 30, 15)); }
+
 protected:
     // Tests that need rows in the store before the windows read it override this.
     virtual void fillStore() {}
@@ -33,6 +40,7 @@ protected:
 
     void TearDown() override
     {
+        // A test skipped before the program started has no windows.
         if (MainForm) MainForm->hide();
         DestroyWindows();
         scope.reset();
@@ -49,6 +57,7 @@ protected:
         return out;
     }
 
+    platform::ScopedClock clock{[] { return fixedNow(); }};
     QTemporaryDir config;
     QTemporaryDir desktop;
     std::unique_ptr<TestStore> store;

@@ -26,6 +26,7 @@ protected:
     }
     void SetUp() override
     {
+        JXC_FILE_STORE_ONLY("the automatic backup of the file");
         qputenv("JXCDB", JXC_JXCDB);
         AppFixture::SetUp();
     }

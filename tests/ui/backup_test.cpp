@@ -21,6 +21,11 @@ void execOn(const QString& path, const char* sql)
 
 class Backup : public DataFixture {
 protected:
+    void SetUp() override
+    {
+        JXC_FILE_STORE_ONLY("backing up and restoring the file itself");
+        DataFixture::SetUp();
+    }
     void backUp(const QString& name)
     {
         user.saveAnswers.push_back(outFile(name));

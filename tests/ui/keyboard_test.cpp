@@ -6,6 +6,7 @@
 #include "tests/ui/Keys.h"
 
 #include "platform/DBChart.h"
+#include "platform/DBGridEh.h"
 #include "purchasing/XzspUnit.h"
 #include "reports/XstjUnit.h"
 #include "sales/XsmxUnit.h"
@@ -186,6 +187,106 @@ TEST_F(Keyboard, ADatePickerTakesTheFocusWithItsFirstPartSelectedAsOftenAsItsWin
     }
 }
 
+// The sale window in correction mode, opened by 修改 of the sales detail
+// window on its current line; `act` plays the user in it.
+void inCorrection(platform::ScriptedInteraction& user, const std::function<void()>& act)
+{
+    bool acted = false;
+    user.onModal = [&](QWidget* window) {
+        QApplication::processEvents();
+        if (window == XsmxForm) {
+            XsmxForm->SpeedButton4->click();
+        } else {
+            act();
+            acted = true;
+        }
+    };
+    MainForm->SpeedButton10->click();
+    user.onModal = nullptr;
+    EXPECT_TRUE(acted);
+    MainForm->activateWindow();
+    QApplication::processEvents();
+}
+
+struct Reopening {
+    const char* window;
+    std::function<void(const std::function<void()>&)> open;  // runs its argument in the window
+    std::function<void()> leave;                             // the mouse's way out, from another control
+    std::function<QWidget*()> first;                         // the first control of the tab order
+};
+
+TEST_F(Keyboard, AWindowOpenedAgainStartsOnItsFirstControlWithItsTextSelected)
+{
+    // Lines whole enough to be corrected.
+    store->exec("update xsmx set 销售单价 = 销售金额");
+    XsmxForm->Button2->click();
+    const auto opened = [this](std::function<void()> command) {
+        return [this, command](const std::function<void()>& act) { inWindow(command, act); };
+    };
+    const auto clickButton = [](QAbstractButton* b) {
+        b->setFocus(Qt::MouseFocusReason);  // as a push button takes a click
+        b->click();
+    };
+    const Reopening cases[] = {
+        {"销售商品, sold with the mouse", opened([] { MainForm->SpeedButton9->click(); }),
+         [&] { clickButton(XsspForm->SpeedButton1); }, [] { return XsspForm->DateTimePicker1; }},
+        {"修改 of a sales line, with the mouse", [this](const auto& act) { inCorrection(user, act); },
+         [&] { clickButton(XsspForm->SpeedButton2); }, [] { return XsspForm->DateTimePicker1; }},
+        {"进货管理 修改, left from the remark", opened([] { MainForm->N2->trigger(); }),
+         [] {
+             click(XzspForm->Edit11, 1);
+             XzspForm->SpeedButton2->click();
+         },
+         [] { return XzspForm->Edit1; }},
+        {"新增商品, saved from the supplier", opened([] { MainForm->SpeedButton8->click(); }),
+         [] {
+             click(XzspForm->Edit9, 1);
+             typeHere("厂");
+             XzspForm->SpeedButton1->click();
+             XzspForm->SpeedButton2->click();
+         },
+         [] { return XzspForm->Edit1; }},
+        {"销售明细, left from the grid", opened([] { MainForm->SpeedButton10->click(); }),
+         [] {
+             XsmxForm->DBGridEh1->setFocus(Qt::MouseFocusReason);
+             XsmxForm->SpeedButton3->click();
+         },
+         [] { return XsmxForm->Edit1; }},
+    };
+    for (const Reopening& c : cases) {
+        SCOPED_TRACE(c.window);
+        QWidget* firstTook = nullptr;
+        c.open([&] {
+            firstTook = focused();
+            c.leave();
+        });
+        for (int opening = 2; opening <= 3; ++opening) {
+            SCOPED_TRACE(opening);
+            QWidget* took = nullptr;
+            QString selected, whole;
+            c.open([&] {
+                took = focused();
+                // A button, say, has no text to select.
+                if (took && editOf(took)) {
+                    selected = selectionOf(took);
+                    auto* date = qobject_cast<QDateEdit*>(took);
+                    whole = date ? date->sectionText(date->sectionAt(0)) : textOf(took);
+                }
+                c.leave();
+            });
+            EXPECT_EQ(took, firstTook);
+            EXPECT_EQ(took, c.first());
+            EXPECT_EQ(selected, whole);
+        }
+    }
+    // None of the ways out failed.
+    QStringList told;
+    for (const auto& m : user.messages) told << m.text;
+    told.removeAll("销售商品成功！");
+    told.removeAll("修改商品成功！");
+    EXPECT_EQ(told, QStringList());
+}
+
 struct Reason {
     const char* name;
     Qt::FocusReason reason;
@@ -265,15 +366,16 @@ TEST_F(Keyboard, SaleFiguresFollowTextTypedOverTheSelection)
     EXPECT_EQ(quantity, "1");
     EXPECT_EQ(texts(), "库存不足，请重新输入！");
 
-    // Opened again, the window is back on the quantity, "1" once more, and
-    // the discount 5 it kept.
+    // Opened again, the window starts on its date as the first time, with
+    // the quantity "1" once more and the discount 5 it kept.
     amounts.clear();
     inWindow([] { MainForm->SpeedButton9->click(); }, [&] {
+        strokeHere(Qt::Key_Tab);  // 销售单价 "0"
+        typeHere("4");
+        strokeHere(Qt::Key_Tab);
+        strokeHere(Qt::Key_Tab);  // 销售数量 "1"
         typeHere("2");
         quantity = XsspForm->Edit2->text();
-        strokeHere(Qt::Key_Backtab);
-        strokeHere(Qt::Key_Backtab);  // 销售单价 "0"
-        typeHere("4");
         amounts << XsspForm->Edit4->text();
     });
     EXPECT_EQ(quantity, "2");
@@ -304,6 +406,61 @@ TEST_F(Keyboard, PurchaseAmountFollowsTextTypedOverTheSelectionAndThePointRuleHo
     EXPECT_EQ(code, "P3");
     EXPECT_EQ(amounts, QStringList({"17.5", "7", "14"}));
     EXPECT_EQ(prices, QStringList({"3.5", "3.5", "7"}));
+}
+
+// ---- the decimal key of a layout that writes "," ---------------------------
+
+// Keys of the keypad under a German or Russian layout: the decimal key sends ",".
+void keypadHere(const QString& keys)
+{
+    for (QChar c : keys) {
+        const int key = c == u',' ? Qt::Key_Comma : Qt::Key_0 + (c.unicode() - u'0');
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::KeypadModifier, QString(c));
+            QApplication::sendEvent(focused(), &event);
+        }
+    }
+}
+
+struct NumberField {
+    const char* name;
+    std::function<void()> command;
+    std::function<QLineEdit*()> field;
+    std::function<QString()> figure;  // what the window worked out from it
+    const char* worked;
+};
+
+TEST_F(Keyboard, TheKeypadDecimalKeyOfACommaLayoutEntersAPointInEveryNumberField)
+{
+    const NumberField cases[] = {
+        {"进货单价", [] { MainForm->N2->trigger(); }, [] { return XzspForm->Edit6; },
+         [] { return XzspForm->Edit8->text(); }, "12.5"},  // × 进货数量 5
+        {"进货数量", [] { MainForm->N2->trigger(); }, [] { return XzspForm->Edit7; },
+         [] { return XzspForm->Edit8->text(); }, "15"},  // × 进货单价 6
+        {"销售单价", [] { MainForm->SpeedButton9->click(); }, [] { return XsspForm->Edit1; },
+         [] { return XsspForm->Edit4->text(); }, "2.5"},  // × 销售数量 1
+        {"销售数量", [] { MainForm->SpeedButton9->click(); }, [] { return XsspForm->Edit2; },
+         [] { return XsspForm->Edit2->text(); }, "2.5"},  // within the stock of 5
+        {"库存报警数", [] { MainForm->SpeedButton3->click(); }, [] { return KcglForm->Edit1; },
+         [] { return KcglForm->Edit1->text(); }, "2.5"},  // passes the threshold check
+    };
+    for (const NumberField& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString typed, worked;
+        inWindow(c.command, [&] {
+            c.field()->setFocus(Qt::TabFocusReason);
+            keypadHere("2,5");
+            typed = c.field()->text();
+            worked = c.figure();
+            // Neither a second decimal key nor a typed comma adds a point.
+            keypadHere(",");
+            typeHere(",");
+        });
+        EXPECT_EQ(typed, "2.5");
+        EXPECT_EQ(c.field()->text(), "2.5");
+        EXPECT_EQ(worked, QString::fromUtf8(c.worked));
+    }
+    EXPECT_EQ(texts(), "");
 }
 
 // ---- Enter -------------------------------------------------------------------

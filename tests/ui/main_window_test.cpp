@@ -1,17 +1,17 @@
 // The main window as the user meets it: start-up, the grid, the searches,
 // the clock, the date check box, the menus and the desktop launcher.
 #include "tests/ui/AppFixture.h"
+#include "tests/engine/ShortDateText.h"
 
 #include "platform/DBGridEh.h"
 #include "platform/GridTitles.h"
 #include "platform/StatusBar.h"
-#include "db/Regional.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
@@ -82,7 +82,7 @@ TEST_F(MainWindow, GridLayoutFollowsTheColumnTable)
     EXPECT_EQ(columns[16].field, "备注");
     EXPECT_EQ(MainForm->DBGridEh1->columnWidth(0), 50);
     EXPECT_EQ(MainForm->DBGridEh1->columnWidth(1), 80);
-    EXPECT_EQ(MainForm->DBGridEh1->cellText(0, 5), regional::formatShortDate(QDate(2014, 1, 1)));
+    EXPECT_EQ(MainForm->DBGridEh1->cellText(0, 5), shortDate(days::k2014_01_01));
     EXPECT_EQ(MainForm->DBGridEh1->cellText(0, 6), "1.25");
     EXPECT_EQ(MainForm->DBGridEh1->cellBackground(1, 1), DBGridEh::evenRowColor());
     EXPECT_EQ(MainForm->DBGridEh1->toolTip(), "双击可以销售商品！");
@@ -123,7 +123,7 @@ TEST_F(MainGrid, SeventeenColumnsWithTheirTitlesWidthsFormatsAndFooters)
         {"商品规格", "商品", "规格", 70, false, F::NoFooter, "550ml", ""},
         {"商品型号", "商品", "型号", 70, false, F::NoFooter, "怡宝", ""},
         {"单位", "商品", "单位", 50, false, F::NoFooter, "瓶", ""},
-        {"进货日期", "进货", "日期", 75, false, F::NoFooter, regional::formatShortDate(QDate(2014, 1, 31)), ""},
+        {"进货日期", "进货", "日期", 75, false, F::NoFooter, shortDate(days::k2014_01_31), ""},
         {"进货单价", "进货", "单价", 65, true, F::NoFooter, "1.23", ""},
         {"进货数量", "进货", "数量", 55, true, F::SumFormatted, "10.13", "12.63"},
         {"进货金额", "进货", "金额", 70, true, F::SumFormatted, "12.35", "112.35"},
@@ -272,14 +272,22 @@ TEST_F(MainWindow, ADateSearchFindsJustTheDayOfAnyCentury)
                 "('D2','2030-01-01 00:00:00'),('D3','2018-11-04 00:00:00'),('D4','2026-12-11 00:00:00')");
     MainForm->Button2->click();
     MainForm->CheckBox1->click();
-    const std::pair<QDate, const char*> days[] = {{QDate(1929, 12, 31), "D1"}, {QDate(2030, 1, 1), "D2"},
-                                                  {QDate(2018, 11, 4), "D3"}, {QDate(2026, 12, 11), "D4"}};
-    for (const auto& [day, code] : days) {
+    const struct {
+        QDate day;
+        const char* code;
+        ShortDateTexts shown;
+    } searched[] = {
+        {QDate(1929, 12, 31), "D1", {"1929/12/31", "12/31/1929", "31.12.1929", "31.12.1929", "1929-12-31"}},
+        {QDate(2030, 1, 1), "D2", {"2030/1/1", "1/1/2030", "01.01.2030", "01.01.2030", "2030-01-01"}},
+        {QDate(2018, 11, 4), "D3", {"2018/11/4", "11/4/18", "04.11.18", "04.11.2018", "2018-11-04"}},
+        {QDate(2026, 12, 11), "D4", {"2026/12/11", "12/11/26", "11.12.26", "11.12.2026", "2026-12-11"}},
+    };
+    for (const auto& [day, code, shown] : searched) {
         MainForm->DateTimePicker1->setDate(day);
         MainForm->DateTimePicker2->setDate(day);
         MainForm->Button1->click();
         EXPECT_EQ(column("商品编号"), QStringList({code})) << day.toString(Qt::ISODate).toStdString();
-        EXPECT_EQ(column("进货日期"), QStringList({regional::formatShortDate(day)}));
+        EXPECT_EQ(column("进货日期"), QStringList({shortDate(shown)}));
     }
     EXPECT_TRUE(user.messages.empty());
 }
@@ -341,10 +349,10 @@ TEST_F(MainWindow, TheTimerStartsTheClockWithinTheFirstSeconds)
     EXPECT_TRUE(MainForm->Timer1->isActive());
     EXPECT_EQ(MainForm->Timer1->interval(), 1000);
     MainForm->now = [] { return QDateTime(QDate(2014, 1, 8), QTime(9, 5, 3)); };
-    QElapsedTimer waited;
-    waited.start();
-    while (MainForm->StatusBar1->panelText(1).isEmpty() && waited.elapsed() < 5000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The first tick, whenever it comes; the clock was connected before this.
+    QEventLoop tick;
+    QObject::connect(MainForm->Timer1, &QTimer::timeout, &tick, &QEventLoop::quit);
+    tick.exec();
     EXPECT_EQ(MainForm->StatusBar1->panelText(1), " 今天是：2014年01月08日  09:05:03");
 }
 

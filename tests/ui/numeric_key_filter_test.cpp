@@ -99,7 +99,7 @@ TEST_F(NumericKeyFilterTest, TypingKeepsOnlyWhatTheRuleLetsThrough)
         {"1.2.3", "1.23"},
         {"-5", "5"},
         {"abc", ""},
-        {"+1 e2,", "12"},
+        {"+1 e2", "12"},
         {".5", ".5"},
         {"5.", "5."},
         {"007", "007"},
@@ -109,6 +109,85 @@ TEST_F(NumericKeyFilterTest, TypingKeepsOnlyWhatTheRuleLetsThrough)
         typeText(&field, QString::fromLatin1(c.keys));
         EXPECT_EQ(field.text().toStdString(), c.result) << c.keys;
     }
+}
+
+TEST(NumericKeyCharacter, TheKeypadDecimalKeyAndACommaAreThePoint)
+{
+    const struct {
+        char16_t typed;
+        bool keypad;
+        char16_t entered;
+    } cases[] = {
+        {u',', true, u'.'},  {u'.', true, u'.'}, {u',', false, u'.'},
+        {u'.', false, u'.'}, {u'5', true, u'5'}, {u'5', false, u'5'},
+        {u';', false, u';'}, {0xFF0C, false, 0xFF0C}, // full-width comma stays refused
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(numericKeyCharacter(QChar(c.typed), c.keypad), QChar(c.entered))
+            << "char " << int(c.typed) << (c.keypad ? " from the keypad" : "");
+}
+
+// The keypad's decimal key as the layouts send it: "," under de or ru (as
+// Key_Comma or as Key_Period), "." under us.
+struct DecimalKey {
+    const char* layout;
+    int key;
+    const char* text;
+};
+
+const DecimalKey kDecimalKeys[] = {
+    {"de (KP_Separator)", Qt::Key_Comma, ","},
+    {"ru (KP_Decimal)", Qt::Key_Period, ","},
+    {"us", Qt::Key_Period, "."},
+};
+
+TEST_F(NumericKeyFilterTest, TheKeypadDecimalKeyEntersAPointWhateverTheLayoutSends)
+{
+    for (const DecimalKey& k : kDecimalKeys) {
+        SCOPED_TRACE(k.layout);
+        const QString text = QString::fromLatin1(k.text);
+        field.clear();
+        stroke(&field, Qt::Key_2, Qt::KeypadModifier, "2");
+        stroke(&field, k.key, Qt::KeypadModifier, text);
+        stroke(&field, Qt::Key_5, Qt::KeypadModifier, "5");
+        EXPECT_EQ(field.text(), "2.5");
+        // A second point is refused as a typed one is.
+        stroke(&field, k.key, Qt::KeypadModifier, text);
+        EXPECT_EQ(field.text(), "2.5");
+        // Over a selection without a point the point replaces it.
+        field.setText("25");
+        field.selectAll();
+        stroke(&field, k.key, Qt::KeypadModifier, text);
+        EXPECT_EQ(field.text(), ".");
+        // And with one in the selected text it is refused.
+        field.setText("3.5");
+        field.selectAll();
+        stroke(&field, k.key, Qt::KeypadModifier, text);
+        EXPECT_EQ(field.text(), "3.5");
+    }
+    // Every release still reaches the field: the windows recompute on them.
+    EXPECT_EQ(field.releases, 3 * 6);
+}
+
+TEST_F(NumericKeyFilterTest, ACommaTypedOnTheMainKeyboardEntersAPointWhenThereIsNoneYet)
+{
+    typeText(&field, "2,5");
+    EXPECT_EQ(field.text(), "2.5");
+    typeText(&field, ",");
+    EXPECT_EQ(field.text(), "2.5");
+    typeText(&field, "1.2,3");
+    EXPECT_EQ(field.text(), "2.5123");
+    field.clear();
+    typeText(&field, "1,2.3");
+    EXPECT_EQ(field.text(), "1.23");
+}
+
+TEST_F(NumericKeyFilterTest, TheKeypadDecimalKeyWithNumLockOffStillDeletes)
+{
+    field.setText("25");
+    field.setCursorPosition(0);
+    stroke(&field, Qt::Key_Delete, Qt::KeypadModifier);
+    EXPECT_EQ(field.text(), "5");
 }
 
 TEST_F(NumericKeyFilterTest, PointIsRefusedWhileTheSelectedTextHoldsOne)

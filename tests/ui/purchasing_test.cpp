@@ -2,9 +2,9 @@
 // and corrections, the purchase amount, and the deletion of marked products.
 #include "tests/ui/AppFixture.h"
 #include "tests/engine/LocalTimeZone.h"
+#include "tests/engine/ShortDateText.h"
 
 #include "db/ConnectionString.h"
-#include "db/Regional.h"
 #include "platform/DBGridEh.h"
 #include "platform/StatusBar.h"
 #include "purchasing/XzspUnit.h"
@@ -37,6 +37,7 @@ const char* kSales =
 
 // The day the product entry window's clock is pinned to.
 const QDate kToday(2015, 6, 30);
+const ShortDateTexts kTodayShown{"2015/6/30", "6/30/15", "30.06.15", "30.06.2015", "2015-06-30"};
 
 // The number columns as the store holds them after a save.
 const char* kFigures[] = {"进货单价", "进货数量", "进货金额", "销售数量", "销售金额", "库存数量", "库存金额"};
@@ -251,7 +252,7 @@ TEST_F(Purchasing, SavingAtOnceStoresTheDefaultProductAndAgainAnotherWhileTheWin
         EXPECT_EQ(stored(kFigures[i]).mid(4), QStringList({defaults[int(i)], defaults[int(i)]})) << kFigures[i];
     EXPECT_EQ(stored("商品编号").mid(4), QStringList({"", ""}));
     EXPECT_EQ(stored("销售利润").mid(4), QStringList({"<null>", "<null>"}));
-    EXPECT_EQ(stored("进货日期").mid(4).value(0), regional::formatShortDate(kToday));
+    EXPECT_EQ(stored("进货日期").mid(4).value(0), shortDate(kTodayShown));
     // After closing, the grid is read afresh from its first row.
     EXPECT_EQ(MainForm->ADOQuery1.RecordCount(), 6);
     EXPECT_EQ(MainForm->ADOQuery1.RecNo(), 1);
@@ -280,7 +281,8 @@ TEST_F(Purchasing, TypedPriceAndQuantityGiveTheAmountAndTheStock)
     EXPECT_EQ(lastFigures(), QStringList({"5", "4", "20", "0", "0", "4", "20"}));
     EXPECT_EQ(stored("商品编号").last(), "P9");
     EXPECT_EQ(stored("商品名称").last(), "酱油");
-    EXPECT_EQ(stored("进货日期").last(), regional::formatShortDate(QDate(2014, 3, 4)));
+    EXPECT_EQ(stored("进货日期").last(),
+              shortDate({"2014/3/4", "3/4/14", "04.03.14", "04.03.2014", "2014-03-04"}));
     EXPECT_EQ(stored("备注").last(), "备注");
     EXPECT_EQ(store->scalar("select 进货日期 from jxc where 商品编号 = 'P9'"), "2014-03-04 00:00:00");
 }
@@ -512,7 +514,7 @@ TEST_F(Purchasing, CorrectionOpensWithTheFiguresToTwoDecimalsAndStoresThemUnchan
     EXPECT_EQ(stored("进货金额")[0], "30.86");
     EXPECT_EQ(stored("库存数量")[0], "2.5");
     EXPECT_EQ(stored("库存金额")[0], "30.86");
-    EXPECT_EQ(stored("进货日期")[0], regional::formatShortDate(QDate(2014, 1, 1)));
+    EXPECT_EQ(stored("进货日期")[0], shortDate(days::k2014_01_01));
     EXPECT_EQ(MainForm->ADOQuery1.RecNo(), 1);
 }
 
@@ -593,7 +595,7 @@ TEST_F(Purchasing, AProductWithoutADateOpensWithTodayRatherThanAnInventedDay)
         EXPECT_EQ(f.DateTimePicker1->date(), kToday);
         f.SpeedButton3->click();
     });
-    EXPECT_EQ(stored("进货日期")[2], regional::formatShortDate(kToday));
+    EXPECT_EQ(stored("进货日期")[2], shortDate(kTodayShown));
 }
 
 TEST_F(Purchasing, SavingACorrectionOfAnEmptiedTableIsRefusedAndTheWindowStaysOpen)

@@ -323,6 +323,64 @@ TEST(DBChart, LoadsUnderTheHourglassInXOrderAndMovesNoRow)
     EXPECT_TRUE(chart.bars().empty());
 }
 
+// The boxes of a chart's marks as drawn, with their texts.
+std::vector<std::pair<QString, QRectF>> markBoxes(const DBChart& chart)
+{
+    std::vector<std::pair<QString, QRectF>> out;
+    for (int i = 0; i < chart.itemCount(); ++i)
+        if (const auto* mark = qobject_cast<QCPItemText*>(chart.item(i)))
+            out.emplace_back(mark->text(), QRectF(mark->topLeft->pixelPosition(), mark->bottomRight->pixelPosition()));
+    return out;
+}
+
+struct ChartCase {
+    const char* name;
+    double axisMax, step;
+    std::vector<std::pair<double, double>> bars;
+};
+
+// A month with a sale every day, or a year of large amounts: the marks are
+// wider than the bars are apart, yet none covers another and each stays in
+// the plot.
+TEST(DBChart, NoMarkCoversAnotherAndEveryOneStaysInThePlot)
+{
+    std::vector<std::pair<double, double>> everyDay, everyMonth, steps;
+    for (int day = 1; day <= 31; ++day) everyDay.emplace_back(day, day == 30 ? 593.17 : 700 + day * 2.391);
+    for (int month = 1; month <= 12; ++month) everyMonth.emplace_back(month, 123456.789 + month * 1000.5);
+    for (int day = 1; day <= 31; ++day) steps.emplace_back(day, day * 31.25);  // each a little above the last
+    const ChartCase cases[] = {
+        {"a sale every day", 32, 2, everyDay},
+        {"large amounts every month", 13, 1, everyMonth},
+        {"rising day by day", 32, 2, steps},
+        {"two neighbours, one high", 32, 2, {{1, 779.392}, {2, 4402.432}, {3, 12345678.912}, {31, 98765.4321}}},
+    };
+    for (const ChartCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDataSet data;
+        data.names = {"销售日期", "销售金额"};
+        data.kinds = {FieldKind::Number, FieldKind::Number};
+        DBChart chart;
+        chart.resize(801, 265);
+        chart.setBottomAxis(0, c.axisMax, c.step, "日");
+        chart.setDataSet(&data, "销售日期", "销售金额");
+        std::vector<std::vector<QVariant>> rows;
+        for (const auto& [x, y] : c.bars) rows.push_back({x, y});
+        data.open(rows);
+        chart.replot();
+
+        const QRectF plot = chart.axisRect()->rect();
+        const auto boxes = markBoxes(chart);
+        ASSERT_EQ(boxes.size(), c.bars.size());
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const auto& [text, box] = boxes[i];
+            EXPECT_TRUE(plot.contains(box)) << text.toStdString();
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_FALSE(box.intersects(boxes[j].second))
+                    << text.toStdString() << " covers " << boxes[j].first.toStdString();
+        }
+    }
+}
+
 // Over the first and last days a mark would run under the left axis or past
 // the chart's edge; it moves sideways into the plot instead.
 TEST(DBChart, EveryMarkLiesWhollyInsideThePlot)

@@ -3,9 +3,9 @@
 // with its grid, lookup, searches and deletion, and the correction.
 #include "tests/ui/AppFixture.h"
 #include "tests/engine/LocalTimeZone.h"
+#include "tests/engine/ShortDateText.h"
 
 #include "db/Errors.h"
-#include "db/Regional.h"
 #include "db/Reconnect.h"
 #include "db/Sqlite.h"
 #include "platform/DBGridEh.h"
@@ -482,7 +482,8 @@ TEST_F(Sales, ASaleOnADayWithoutALocalMidnightKeepsItsDay)
     });
     EXPECT_EQ(lineField(6, "销售日期"), "2018-11-04 00:00:00");
     showDetail();
-    EXPECT_EQ(detail().DBGridEh1->cellText(5, 5), regional::formatShortDate(saoPauloGapDay()));
+    EXPECT_EQ(detail().DBGridEh1->cellText(5, 5),
+              shortDate({"2018/11/4", "11/4/18", "04.11.18", "04.11.2018", "2018-11-04"}));
     correct(5, [&] { EXPECT_EQ(sale().DateTimePicker1->date(), saoPauloGapDay()); });
 }
 

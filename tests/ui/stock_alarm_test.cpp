@@ -106,12 +106,18 @@ struct HighlightCase {
     const char* threshold;            // SQL value of 库存报警数, or "no row"
     std::vector<const char*> stocks;  // SQL values of 库存数量, one product each
     const char* yellow;               // Y / - per product, in both grids
+    bool textThreshold = false;       // a text in the number column: only a file holds one
 };
 
 void PrintTo(const HighlightCase& c, std::ostream* os) { *os << "threshold " << c.threshold; }
 
 class Highlight : public StockAlarmBase, public ::testing::WithParamInterface<HighlightCase> {
 protected:
+    void SetUp() override
+    {
+        if (GetParam().textThreshold) JXC_FILE_STORE_ONLY("a server's number column holds no text");
+        StockAlarmBase::SetUp();
+    }
     void fillStore() override
     {
         QString sql;
@@ -141,8 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing to compare with: no threshold yet, an emptied one, a text that is not a number.
         HighlightCase{"no row", {"-3", "0", "4"}, "---"},
         HighlightCase{"null", {"-3", "0", "4"}, "---"},
-        HighlightCase{"'很多'", {"-3", "0", "4"}, "---"},
-        HighlightCase{"' 5 '", {"4", "5"}, "Y-"}));
+        HighlightCase{"'很多'", {"-3", "0", "4"}, "---", true},
+        HighlightCase{"' 5 '", {"4", "5"}, "Y-", true}));
 
 TEST(LowStockRule, ComparesTheTextsAsNumbersAndNeverAnEmptyOrNonNumber)
 {
