@@ -388,6 +388,39 @@ std::vector<ChangedRow> TADOQuery::bringUpToDate(RowStore& rows, const QString& 
     return changes;
 }
 
+void TADOQuery::CatchUp() {
+    if (!Active() || unread_ || state_ != State::Browse) return;
+    const std::shared_ptr<Store> handle = connection_->handle();
+    if (handle->inTransaction()) return;
+    const quint64 now = versionNow();
+    // Rows known to be exact since this query's own writes need only what came after.
+    const quint64 since = exactAt_ != 0 ? exactAt_ : version_;
+    if (since == now) return;
+    std::vector<qint64> written;
+    if (canCatchUp(*handle, table_, wholeTable_, since, rows_.rows(), written)) {
+        const QString before = contentKey();
+        std::vector<ChangedRow> changes = bringUpToDate(rows_, table_, written);
+        const qint64 key = cur_ >= 0 && cur_ < rows_.rows() ? rows_.key(cur_) : 0;
+        version_ = exactAt_ = now;
+        changedFrom_ = before;
+        changedTo_ = contentKey();
+        changes_ = std::move(changes);
+        if (!shareKey_.isEmpty()) handle->snapshots().remember(shareKey_, rows_, meta(), now);
+        // The current row stays the current row where it is still there.
+        int index = rows_.rows() > 0 ? 0 : -1;
+        for (int i = 0; key != 0 && i < rows_.rows(); ++i)
+            if (rows_.key(i) == key) index = i;
+        ++generation_;
+        cur_ = index;
+        bof_ = eof_ = rows_.rows() == 0;
+        notify(DataSetEvent::Opened);
+        return;
+    }
+    if (!handle->sharedByTills()) return;
+    Close();
+    Open();
+}
+
 void TADOQuery::opened() {
     buffer_.clear();
     restsOn_.clear();

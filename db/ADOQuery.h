@@ -95,6 +95,12 @@ public:
     // a read at the opening would have shown.
     void OpenDeferred();
     void Close();
+    // Rows read earlier (a deferred query read before a write, say) made the
+    // rows a read now would show: the rows the store names as changed since
+    // are read again; where it cannot name them, on books other tills share,
+    // the whole statement is read again. Rows in editing, or not read yet,
+    // stay as they are.
+    void CatchUp();
     bool Active() const { return state_ != State::Inactive; }
     State state() const { return state_; }
 

@@ -76,6 +76,7 @@ public:
     void DBGridEh1CellClick();
 
 private:
+    bool shownBefore_ = false;
     void buildTopPanel();
     void buildSearchGroup();
     void buildGrid();

@@ -127,9 +127,10 @@ int checkServer(const QString& uri) {
 int initServer(const QString& uri) {
     pg::Connection c(uri);
     pg::Transaction t(c);
-    pg::createServerStore(c);
+    const bool made = pg::createServerStore(c);
     t.commit();
-    out(stdout, "已在数据库“" + c.shownUri() + "”中创建本程序的表。");
+    out(stdout, made ? "已在数据库“" + c.shownUri() + "”中创建本程序的表。"
+                     : "已在数据库“" + c.shownUri() + "”中加上记录改动的表和触发器，其他数据没有改动。");
     return 0;
 }
 
