@@ -50,7 +50,7 @@ const char kUsage[] =
     "      显示本说明。\n"
     "URI 是以 postgresql:// 或 postgres:// 开头的 PostgreSQL 连接地址，\n"
     "如 postgresql://用户@主机:5432/数据库。\n"
-    "init、sample 和 link 不会覆盖已有的文件；init、sample 和 load 只用服务器上空的数据库。\n"
+    "init、sample 和 link 不会覆盖已有的文件；init、sample 和 load 只用服务器上空的数据库（init 也给较早版本建立的数据库加上记录改动的表）。\n"
     "退出码：0 成功，1 失败，2 用法错误。\n";
 
 void out(FILE* f, const QString& text) {

@@ -11,6 +11,7 @@
 #include "db/pg/PgStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <libpq-fe.h>
 #include <functional>
 
@@ -141,6 +142,23 @@ TEST_F(ServerCatchUp, AReopenReadsJustTheRowsAnotherTillChangedAndTheWholeTableO
         EXPECT_EQ(read, c.read < 0 ? serverCount() : c.read);
         EXPECT_EQ(lines(mine.q), serverLines());
     }
+}
+
+// Tills that may only read and write the three tables, as the README has
+// them set up: the log is written and read for them by its owner's functions.
+TEST_F(ServerCatchUp, TillsWithTheRightsOfATillFollowTheLog) {
+    const QString till = makeRole();
+    db->execScript("GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj TO " + till.toUtf8());
+    QFile::remove(file("data.mdb"));
+    QFile::remove(file("other.mdb"));
+    writeStoreLink(file("data.mdb"), "postgresql://" + till + "@/" + name);
+    writeStoreLink(file("other.mdb"), "postgresql://" + till + "@/" + name + "?application_name=other_till");
+    Window mine = thisTill();
+    Window other(file("other.mdb"), QStringLiteral("select * from xsmx"));
+    sell(other.q);
+    correct(other.q);
+    EXPECT_EQ(linesReadBy([&] { reopen(mine.q); }), 2);
+    EXPECT_EQ(lines(mine.q), serverLines());
 }
 
 TEST_F(ServerCatchUp, NothingChangedElsewhereNothingIsRead) {
