@@ -205,6 +205,39 @@ TEST_F(ServerCatchUp, DeferredLinesReadAtASaleCatchUpWithAnotherTillsSaleReading
     EXPECT_EQ(mine.q.RecordCount(), 22);
 }
 
+// Before a correction: other tills' lines are taken in and the current line
+// stays current; when another till changed the current line itself,
+// nothing is taken in, so the correction's guard still sees the change.
+TEST_F(ServerCatchUp, ACatchUpAroundTheCurrentRowLeavesAChangedCurrentRowAsItWasRead) {
+    const struct {
+        const char* name;
+        std::function<void(TADOQuery& other)> otherTill;
+        int read;           // -1: nothing read
+        bool sameAsServer;  // the rows equal the server's afterwards
+    } cases[] = {
+        {"another line sold", sell, 1, true},
+        {"another line corrected", [](TADOQuery& o) { correct(o); }, 1, true},
+        {"the current line corrected", [](TADOQuery& o) {
+             o.SetRecNo(10);
+             o.Edit();
+             o.FieldByName(QStringLiteral("销售数量")).SetAsString(QStringLiteral("70"));
+             o.Post();
+         }, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window mine = thisTill();
+        Window other(file("other.mdb"), QStringLiteral("select * from xsmx"));
+        mine.q.SetRecNo(10);
+        const QString current = lines(mine.q)[9];
+        c.otherTill(other.q);
+        EXPECT_EQ(linesReadBy([&] { mine.q.CatchUp(true); }), c.read);
+        EXPECT_EQ(mine.q.RecNo(), 10);
+        EXPECT_EQ(lines(mine.q)[9], current);
+        EXPECT_EQ(lines(mine.q) == serverLines(), c.sameAsServer);
+    }
+}
+
 // The same after a reconnect, where the log cannot tell: the whole table.
 TEST_F(ServerCatchUp, DeferredLinesAfterAReconnectAreReadWholeAtCatchUp) {
     Window mine(file("data.mdb"), QStringLiteral("select * from xsmx"), false);
