@@ -388,6 +388,43 @@ std::vector<ChangedRow> TADOQuery::bringUpToDate(RowStore& rows, const QString& 
     return changes;
 }
 
+void TADOQuery::CatchUp(bool aroundCurrentRow) {
+    if (!Active() || unread_ || state_ != State::Browse) return;
+    const std::shared_ptr<Store> handle = connection_->handle();
+    if (handle->inTransaction()) return;
+    const quint64 now = versionNow();
+    // Rows known to be exact since this query's own writes need only what came after.
+    const quint64 since = exactAt_ != 0 ? exactAt_ : version_;
+    if (since == now) return;
+    std::vector<qint64> written;
+    if (canCatchUp(*handle, table_, wholeTable_, since, rows_.rows(), written)) {
+        const qint64 current = cur_ >= 0 && cur_ < rows_.rows() ? rows_.key(cur_) : 0;
+        if (aroundCurrentRow && std::binary_search(written.begin(), written.end(), current)) return;
+        const QString before = contentKey();
+        std::vector<ChangedRow> changes = bringUpToDate(rows_, table_, written);
+        version_ = exactAt_ = now;
+        changedFrom_ = before;
+        changedTo_ = contentKey();
+        changes_ = std::move(changes);
+        if (!shareKey_.isEmpty()) handle->snapshots().remember(shareKey_, rows_, meta(), now);
+        // The current row stays the current row, or its place does when it went.
+        int lo = 0, hi = rows_.rows();
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (rows_.key(mid) < current) lo = mid + 1;
+            else hi = mid;
+        }
+        ++generation_;
+        cur_ = rows_.rows() == 0 ? -1 : std::min(lo, rows_.rows() - 1);
+        bof_ = eof_ = rows_.rows() == 0;
+        notify(DataSetEvent::Opened);
+        return;
+    }
+    if (aroundCurrentRow || !handle->sharedByTills()) return;
+    Close();
+    Open();
+}
+
 void TADOQuery::opened() {
     buffer_.clear();
     restsOn_.clear();

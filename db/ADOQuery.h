@@ -95,6 +95,14 @@ public:
     // a read at the opening would have shown.
     void OpenDeferred();
     void Close();
+    // Rows read earlier (a deferred query read before a write, say) made the
+    // rows a read now would show: the rows the store names as changed since
+    // are read again; where it cannot name them, on books other tills share,
+    // the whole statement is read again. Rows in editing, or not read yet,
+    // stay as they are. With `aroundCurrentRow`, for a command about to
+    // work on the current row: nothing changes unless the changes can be
+    // named and the current row is not among them.
+    void CatchUp(bool aroundCurrentRow = false);
     bool Active() const { return state_ != State::Inactive; }
     State state() const { return state_; }
 

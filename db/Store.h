@@ -70,6 +70,9 @@ public:
     // Tells this store handle from every other one the process opened, even
     // one opened later at the same address.
     quint64 serial() const { return serial_; }
+    // Whether other programs commit to these books while this handle's
+    // queries hold rows, as the tills sharing a server do.
+    virtual bool sharedByTills() const { return false; }
     virtual std::unique_ptr<Cursor> prepare(const QString& statement) = 0;
     virtual void exec(const char* sql) = 0;
 

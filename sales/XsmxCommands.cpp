@@ -4,6 +4,7 @@
 
 #include "datamgmt/SheetExport.h"
 #include "db/RecordSearch.h"
+#include "platform/Platform.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -16,6 +17,13 @@ void TXsmxForm::FormShow()
     const QDate day = today();
     DateTimePicker1->setDate(day);
     DateTimePicker2->setDate(day);
+    // The lines may have been read long before, at this program's first
+    // sale, which goes through them; the first showing brings them up to
+    // every line committed until now, other tills' included.
+    if (!shownBefore_) {
+        shownBefore_ = true;
+        platform::guarded(this, [this] { ADOQuery1.CatchUp(); });
+    }
 }
 
 void TXsmxForm::CheckBox1Click()

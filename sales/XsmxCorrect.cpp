@@ -25,6 +25,10 @@ void TXsmxForm::correctCurrentLine()
         platform::notice(this, QStringLiteral("修改销售明细为空！"));
         return;
     }
+    // Lines other tills wrote meanwhile are taken in first (not the one to
+    // correct, which stays as it was read and guarded), so that the
+    // correction keeps the rows exact and the grid's sums follow.
+    ADOQuery1.CatchUp(true);
     TXsspForm* sale = XsspForm;
     sale->setCorrectionMode();
     TADOQuery& line = ADOQuery1;

@@ -77,6 +77,7 @@ public:
     void DBGridEh1CellClick();
 
 private:
+    bool shownBefore_ = false;
     void buildTopPanel();
     void buildSearchGroup();
     void buildGrid();

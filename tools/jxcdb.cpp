@@ -58,7 +58,7 @@ const char kUsage[] =
     "URI 是以 postgresql:// 或 postgres:// 开头的 PostgreSQL 连接地址，\n"
     "如 postgresql://用户@主机:5432/数据库。服务器要求密码而 ~/.pgpass 和 PGPASSWORD 都没有提供时，\n"
     "在终端里运行的 jxcdb 会询问密码（输入时不显示）。\n"
-    "init、sample 和 link 不会覆盖已有的文件；init、sample 和 load 只用服务器上空的数据库。\n"
+    "init、sample 和 link 不会覆盖已有的文件；init、sample 和 load 只用服务器上空的数据库（init 也给较早版本建立的数据库加上记录改动的表）。\n"
     "退出码：0 成功，1 失败，2 用法错误。\n";
 
 void out(FILE* f, const QString& text) {
@@ -167,9 +167,10 @@ int checkServer(const QString& uri) {
 int initServer(const QString& uri) {
     const auto c = connectTo(uri);
     pg::Transaction t(*c);
-    pg::createServerStore(*c);
+    const bool made = pg::createServerStore(*c);
     t.commit();
-    out(stdout, "已在数据库“" + c->shownUri() + "”中创建本程序的表。");
+    out(stdout, made ? "已在数据库“" + c->shownUri() + "”中创建本程序的表。"
+                     : "已在数据库“" + c->shownUri() + "”中加上记录改动的表和触发器，其他数据没有改动。");
     return 0;
 }
 

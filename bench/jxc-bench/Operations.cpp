@@ -2,6 +2,7 @@
 
 #include "app/MainUnit.h"
 #include "bench/jxc-bench/Floors.h"
+#include "bench/jxc-bench/OtherTill.h"
 #include "bench/jxc-bench/Program.h"
 #include "datamgmt/AutoBackupJob.h"
 #include "db/AutoBackup.h"
@@ -14,6 +15,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <memory>
 #include <QProcess>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -130,6 +133,37 @@ Operation paint()
             {}};
 }
 
+// Another till on the same server, made when first wanted: its sale is what
+// the next two operations catch up with.
+using OtherTillPtr = std::shared_ptr<std::unique_ptr<OtherTill>>;
+
+OtherTill& otherTill(const OtherTillPtr& till, const QString& store)
+{
+    if (!*till)
+        *till = std::make_unique<OtherTill>(store, QFileInfo(store).absolutePath());
+    return **till;
+}
+
+// 刷新 (显示全部) in the sales detail window after another till sold: the
+// lines the other till wrote are read, not every line.
+Operation refreshAfterOtherSale(const QString& store, const OtherTillPtr& till)
+{
+    return {QStringLiteral("refresh after another till's sale"), [till, store] { otherTill(till, store).sell(); },
+            [] { XsmxForm->Button2->click(); }, [store] { return floorReadMs(store, {kWholeXsmx}); }};
+}
+
+// A correction after another till sold, as the row "correction".
+Operation correctionAfterOtherSale(const QString& store, platform::ScriptedInteraction& user, const OtherTillPtr& till)
+{
+    Operation op = correction(store, user);
+    op.name = QStringLiteral("correction after another till's sale");
+    op.prepare = [till, store, prepare = op.prepare] {
+        otherTill(till, store).sell();
+        prepare();
+    };
+    return op;
+}
+
 QString storeTool()
 {
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../jxcdb");
@@ -180,6 +214,11 @@ std::vector<Operation> operations(const QString& store, platform::ScriptedIntera
     if (exportAllSalesLines(user, {}))
         ops.push_back(exportLines(store, user));
     ops.push_back(paint());
+    if (onServer) {
+        const auto till = std::make_shared<std::unique_ptr<OtherTill>>();
+        ops.push_back(refreshAfterOtherSale(store, till));
+        ops.push_back(correctionAfterOtherSale(store, user, till));
+    }
     ops.push_back(autoBackupStart(store, user));
     ops.push_back(backupJob(store));
     if (onServer)

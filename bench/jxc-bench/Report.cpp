@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace bench {
 
 namespace {
@@ -82,6 +84,10 @@ QString table(const std::vector<Timing>& timings, const std::vector<Memory>& mem
 {
     const bool onServer = !run.server.isEmpty();
     QString out;
+    // Wide enough for the longest operation's name.
+    int width = 12;
+    for (const Timing& t : timings)
+        width = std::max(width, int(t.operation.size()));
     if (onServer) {
         out += QStringLiteral("server: ") + run.server + '\n';
         if (!run.leftOut.isEmpty())
@@ -90,14 +96,14 @@ QString table(const std::vector<Timing>& timings, const std::vector<Memory>& mem
         out += '\n';
     }
     out += QStringLiteral("%1 %2 %3 %4 %5\n")
-                      .arg(QStringLiteral("operation"), -12)
+                      .arg(QStringLiteral("operation"), -width)
                       .arg(QStringLiteral("size"), -4)
                       .arg(QStringLiteral("median ms"), 10)
                       .arg(QStringLiteral("floor ms"), 10)
                       .arg(QStringLiteral("ratio"), 6);
     for (const Timing& t : timings)
         out += QStringLiteral("%1 %2 %3 %4 %5\n")
-                   .arg(t.operation, -12)
+                   .arg(t.operation, -width)
                    .arg(t.size, -4)
                    .arg(ms(t.medianMs), 10)
                    .arg(floorText(t), 10)
@@ -123,7 +129,8 @@ QString table(const std::vector<Timing>& timings, const std::vector<Memory>& mem
     if (onServer)
         out += QStringLiteral("store kB: the SQLite file loaded into the server (data.mdb is a link to it)\n");
     out += '\n';
-    for (const char* op : {"start-up", "sale", "correction", "refresh", "statistics", "paint"})
+    for (const char* op : {"start-up", "sale", "correction", "refresh", "statistics", "paint",
+                           "refresh after another till's sale", "correction after another till's sale"})
         out += growth(timings, QString::fromLatin1(op));
     return out;
 }

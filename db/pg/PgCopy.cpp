@@ -161,9 +161,15 @@ void loadIntoServer(const QString& sqliteFile, Connection& c) {
         throw EDatabaseError("无法读取数据库文件“" + sqliteFile + "”：" + file.error());
 
     Transaction t(c);
-    createServerStore(c);
+    if (!createServerStore(c))
+        throw EDatabaseError("数据库“" + c.shownUri() + "”里已有本程序的表和数据，不会改动它。请用一个空的数据库");
     c.execScript("DELETE FROM kcbj");
+    // The loaded rows are the store's first state, not changes a till has to catch up with.
+    for (const schema::Table& table : schema::kTables)
+        c.execScript(QByteArray("ALTER TABLE ") + table.name + " DISABLE TRIGGER jxc_change_row");
     for (const schema::Table& table : schema::kTables) copyTable(file.db, table, c);
+    for (const schema::Table& table : schema::kTables)
+        c.execScript(QByteArray("ALTER TABLE ") + table.name + " ENABLE TRIGGER jxc_change_row");
     // New rows get keys after the loaded ones.
     for (const schema::Table& table : schema::kTables)
         c.exec(QByteArray("SELECT setval(pg_get_serial_sequence($1, 'rowid'), coalesce(max(rowid), 0) + 1, false) FROM ") +

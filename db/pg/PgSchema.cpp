@@ -88,6 +88,51 @@ BEGIN
 END
 )";
 
+// Each row a statement wrote, in the change log other tills catch up from;
+// now and then the entries no till needs any more go (see kPruneKeep).
+constexpr char kChangeRow[] = R"(
+DECLARE
+  k bigint;
+  s bigint;
+  h xid8;
+BEGIN
+  IF TG_OP = 'DELETE' THEN
+    k := OLD.rowid;
+  ELSE
+    k := NEW.rowid;
+  END IF;
+  INSERT INTO jxc_change (tbl, row_key) VALUES (TG_TABLE_NAME, k) RETURNING seq INTO s;
+  IF TG_OP = 'UPDATE' AND OLD.rowid <> NEW.rowid THEN
+    INSERT INTO jxc_change (tbl, row_key) VALUES (TG_TABLE_NAME, OLD.rowid);
+  END IF;
+  -- One writer at a time prunes, and none waits for it.
+  IF s % 1000 = 0 AND pg_try_advisory_xact_lock(7890625) THEN
+    SELECT xid INTO h FROM jxc_change WHERE seq <= s - 100000 ORDER BY seq DESC LIMIT 1;
+    IF h IS NOT NULL THEN
+      DELETE FROM jxc_change WHERE xid < h;
+      UPDATE jxc_change_pruned SET horizon = greatest(horizon, h);
+    END IF;
+  END IF;
+  RETURN NULL;
+END
+)";
+
+// What a till has not seen of the log since its snapshot `since`: the rows
+// other connections' commits wrote, and a row of nulls when entries it has
+// not seen may have been pruned. Stable, so it reads the log as of the
+// calling statement's snapshot.
+constexpr char kChangesSince[] = R"(
+  SELECT NULL::text, NULL::bigint FROM jxc_change_pruned WHERE horizon > pg_snapshot_xmin(since)
+  UNION ALL
+  SELECT tbl, row_key FROM jxc_change
+  WHERE xid >= pg_snapshot_xmin(since) AND NOT pg_visible_in_snapshot(xid, since) AND pid <> pg_backend_pid()
+)";
+
+// The tills may only read and write the three tables; the log is written
+// and read through these, as their owner.
+constexpr char kOwnerSqlStable[] = "LANGUAGE sql STABLE SECURITY DEFINER SET search_path FROM CURRENT";
+constexpr char kOwnerPlpgsql[] = "LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT";
+
 constexpr char kSqlImmutable[] = "LANGUAGE sql IMMUTABLE PARALLEL SAFE";
 constexpr char kPlpgsqlImmutable[] = "LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE";
 
@@ -109,7 +154,32 @@ constexpr Function kFunctions[] = {
     {"jxc_changed()", "jxc_changed()", "trigger", "LANGUAGE plpgsql", kChanged},
 };
 
+// The change log's functions, made with the log.
+constexpr Function kLogFunctions[] = {
+    {"jxc_change_row()", "jxc_change_row()", "trigger", kOwnerPlpgsql, kChangeRow},
+    {"jxc_changes_since(pg_snapshot)", "jxc_changes_since(since pg_snapshot)", "TABLE(tbl text, row_key bigint)",
+     kOwnerSqlStable, kChangesSince},
+};
+constexpr const char* kLogTables[] = {"jxc_change", "jxc_change_pruned"};
+
 constexpr char kTrigger[] = "jxc_changed";
+constexpr char kRowTrigger[] = "jxc_change_row";
+
+// The change log: every row the store's tables had written, by whom (the
+// server process of the connection) and in which transaction, so that a
+// till can read what others committed since a snapshot of its own.
+constexpr char kChangeLog[] =
+    "CREATE TABLE jxc_change (\n"
+    "  seq bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,\n"
+    "  xid xid8 NOT NULL DEFAULT pg_current_xact_id(),\n"
+    "  pid integer NOT NULL DEFAULT pg_backend_pid(),\n"
+    "  tbl text NOT NULL,\n"
+    "  row_key bigint NOT NULL\n"
+    ");\n"
+    "CREATE INDEX jxc_change_xid ON jxc_change(xid);\n"
+    // Every entry of a transaction before the horizon is gone.
+    "CREATE TABLE jxc_change_pruned (horizon xid8 NOT NULL);\n"
+    "INSERT INTO jxc_change_pruned VALUES ('0');\n";
 
 QString quoted(const char* name) { return "\"" + QString::fromUtf8(name) + "\""; }
 
@@ -164,12 +234,31 @@ QString serverType(FieldKind kind) {
     return QStringLiteral("text");
 }
 
+namespace {
+
+QString createFunction(const Function& f) {
+    return QStringLiteral("CREATE FUNCTION %1 RETURNS %2 %3 AS $body$%4$body$;\n")
+        .arg(QString::fromUtf8(f.definition), QString::fromUtf8(f.returns), QString::fromUtf8(f.attributes),
+             QString::fromUtf8(f.body));
+}
+
+// The change log, its functions and the triggers that fill it, for tables
+// that are there already.
+QString changeLogStatements() {
+    QString sql = QString::fromLatin1(kChangeLog);
+    for (const Function& f : kLogFunctions) sql += createFunction(f);
+    for (const schema::Table& t : schema::kTables)
+        sql += QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 FOR EACH ROW "
+                              "EXECUTE FUNCTION jxc_change_row();\n")
+                   .arg(QString::fromLatin1(kRowTrigger), QString::fromUtf8(t.name));
+    return sql;
+}
+
+}  // namespace
+
 QString createStatements() {
     QString sql;
-    for (const Function& f : kFunctions)
-        sql += QStringLiteral("CREATE FUNCTION %1 RETURNS %2 %3 AS $body$%4$body$;\n")
-                   .arg(QString::fromUtf8(f.definition), QString::fromUtf8(f.returns), QString::fromUtf8(f.attributes),
-                        QString::fromUtf8(f.body));
+    for (const Function& f : kFunctions) sql += createFunction(f);
     for (const schema::Table& t : schema::kTables) {
         // BY DEFAULT: a store loaded from a file keeps the file's row keys.
         QStringList defs{QStringLiteral("rowid bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")};
@@ -186,6 +275,8 @@ QString createStatements() {
                               "EXECUTE FUNCTION jxc_changed();\n")
                    .arg(QString::fromLatin1(kTrigger), name);
     }
+    // And which rows, so that it reads just those.
+    sql += changeLogStatements();
     sql += "CREATE INDEX xsmx_date_amount ON xsmx(\"销售日期\", \"销售金额\");\n";
     sql += "CREATE INDEX xsmx_code ON xsmx(\"商品编号\");\n";
     sql += "CREATE INDEX jxc_code ON jxc(\"商品编号\");\n";
@@ -202,17 +293,68 @@ QStringList existingStoreObjects(Connection& c) {
     for (const Function& f : kFunctions)
         if (!c.exec("SELECT to_regprocedure($1) IS NOT NULL", {utf8(f.signature)}).text(0, 0).startsWith('f'))
             found << QString::fromUtf8(f.signature);
+    for (const char* table : kLogTables)
+        if (!c.exec("SELECT to_regclass($1) IS NOT NULL", {utf8(table)}).text(0, 0).startsWith('f'))
+            found << QString::fromUtf8(table);
+    for (const Function& f : kLogFunctions)
+        if (!c.exec("SELECT to_regprocedure($1) IS NOT NULL", {utf8(f.signature)}).text(0, 0).startsWith('f'))
+            found << QString::fromUtf8(f.signature);
     return found;
 }
 
-void createServerStore(Connection& c) {
-    if (const QStringList found = existingStoreObjects(c); !found.isEmpty())
-        throw EDatabaseError("数据库“" + c.shownUri() + "”里已有本程序的表或函数（" + found.join(QStringLiteral("、")) +
-                             "），不会改动它。请用一个空的数据库");
-    c.execScript(createStatements().toUtf8());
+namespace {
+
+// Whether `found` is everything of a store but its change log, on a table
+// marked as this version's store: one made before the log was.
+bool storeWithoutChangeLog(Connection& c, const QStringList& found) {
+    QStringList before;
+    for (const schema::Table& t : schema::kTables) before << QString::fromUtf8(t.name);
+    for (const Function& f : kFunctions) before << QString::fromUtf8(f.signature);
+    if (found != before) return false;
+    const Result marker = c.exec("SELECT obj_description(to_regclass('jxc'), 'pg_class')");
+    return !marker.isNull(0, 0) && marker.text(0, 0) == storeMarker();
+}
+
+}  // namespace
+
+bool createServerStore(Connection& c) {
+    const QStringList found = existingStoreObjects(c);
+    if (found.isEmpty()) {
+        c.execScript(createStatements().toUtf8());
+        return true;
+    }
+    if (storeWithoutChangeLog(c, found)) {
+        c.execScript(changeLogStatements().toUtf8());
+        return false;
+    }
+    throw EDatabaseError("数据库“" + c.shownUri() + "”里已有本程序的表或函数（" + found.join(QStringLiteral("、")) +
+                         "），不会改动它。请用一个空的数据库");
 }
 
 namespace {
+
+// What is wrong with the change log, or empty. A store made before there
+// was one lacks it: said so, with the way to add it.
+QString changeLogFault(Connection& c) {
+    const QString missing = QStringLiteral("（这个数据库是本程序较早的版本建立的；用 jxcdb init 加上它）");
+    for (const char* table : kLogTables)
+        if (c.exec("SELECT to_regclass($1) IS NOT NULL", {utf8(table)}).text(0, 0).startsWith('f'))
+            return "缺少记录改动的表 " + QString::fromUtf8(table) + missing;
+    const std::vector<ColumnInfo> expected{{QStringLiteral("seq"), QStringLiteral("bigint")},
+                                           {QStringLiteral("xid"), QStringLiteral("xid8")},
+                                           {QStringLiteral("pid"), QStringLiteral("integer")},
+                                           {QStringLiteral("tbl"), QStringLiteral("text")},
+                                           {QStringLiteral("row_key"), QStringLiteral("bigint")}};
+    const Result r = c.exec("SELECT attname, format_type(atttypid, atttypmod) FROM pg_attribute "
+                            "WHERE attrelid = to_regclass('jxc_change') AND attnum > 0 AND NOT attisdropped ORDER BY attnum");
+    std::vector<ColumnInfo> columns;
+    for (int row = 0; row < r.rows(); ++row) columns.push_back({r.text(row, 0), r.text(row, 1)});
+    if (const QString fault = columnFault(QStringLiteral("jxc_change"), expected, columns); !fault.isEmpty()) return fault;
+    const qint64 horizons = c.exec("SELECT count(*) FROM jxc_change_pruned").text(0, 0).toLongLong();
+    if (horizons != 1)
+        return "表 jxc_change_pruned 应有一行，实有 " + QString::number(horizons) + " 行";
+    return {};
+}
 
 // The first reason the database is not a store of this program, or empty.
 QString structureFault(Connection& c) {
@@ -242,12 +384,19 @@ QString structureFault(Connection& c) {
         if (key.text(0, 0) != QLatin1String("1")) return "表 " + name + " 的主键不是列“rowid”";
     }
 
-    for (const Function& f : kFunctions) {
+    if (const QString fault = changeLogFault(c); !fault.isEmpty()) return fault;
+
+    std::vector<Function> functions(std::begin(kFunctions), std::end(kFunctions));
+    functions.insert(functions.end(), std::begin(kLogFunctions), std::end(kLogFunctions));
+    for (const Function& f : functions) {
         const QString name = QString::fromUtf8(f.signature);
         const Result r = c.exec("SELECT format_type(prorettype, NULL), prosrc FROM pg_proc WHERE oid = to_regprocedure($1)",
                                 {utf8(f.signature)});
         if (r.rows() == 0) return "缺少函数 " + name;
-        if (r.text(0, 0) != QLatin1String(f.returns) || r.text(0, 1) != QString::fromUtf8(f.body))
+        // A function that returns a table shows its rows' type as record.
+        const QString returns =
+            QByteArray(f.returns).startsWith("TABLE") ? QStringLiteral("record") : QString::fromUtf8(f.returns);
+        if (r.text(0, 0) != returns || r.text(0, 1) != QString::fromUtf8(f.body))
             return "函数 " + name + " 与本程序的定义不同";
     }
 
@@ -260,6 +409,14 @@ QString structureFault(Connection& c) {
         if (r.text(0, 0) == QLatin1String("0"))
             return "表 " + QString::fromUtf8(t.name) + " 缺少触发器 " + QString::fromLatin1(kTrigger) +
                    "（它告诉其他电脑数据有了改动）";
+        // After each row written, in the change log.
+        const Result rows = c.exec("SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass($1) AND NOT tgisinternal "
+                                   "AND tgfoid = to_regprocedure('jxc_change_row()') AND tgenabled <> 'D' "
+                                   "AND tgtype & 29 = 29 AND tgtype & 66 = 0",
+                                   {utf8(t.name)});
+        if (rows.text(0, 0) == QLatin1String("0"))
+            return "表 " + QString::fromUtf8(t.name) + " 缺少触发器 " + QString::fromLatin1(kRowTrigger) +
+                   "（它告诉其他电脑哪些行有了改动）";
     }
     return {};
 }

@@ -22,7 +22,7 @@ QString serverType(FieldKind kind);
 // The statements that make an empty store, to run in one transaction: the
 // tables, each with its identity column rowid first, their kind constraints
 // and indexes, the one threshold row with no value, the functions, the change
-// notice and the marker.
+// notice, the change log with its triggers and the marker.
 QString createStatements();
 
 // The program's tables and functions that `c`'s database already has, by
@@ -30,9 +30,11 @@ QString createStatements();
 // store may be made in.
 QStringList existingStoreObjects(Connection& c);
 
-// Makes the store in `c`'s database, within the caller's transaction.
-// Refuses (EDatabaseError) a database that has any of its tables or functions.
-void createServerStore(Connection& c);
+// Makes the store in `c`'s database, within the caller's transaction, and
+// returns true. A store made before there was a change log gets the log and
+// its triggers, and false is returned. Refuses (EDatabaseError) a database
+// that has any other part of a store.
+bool createServerStore(Connection& c);
 
 // Checks, without changing anything, that `c`'s database is a store of this
 // program: the marker, the three tables with exactly their columns in order

@@ -55,6 +55,10 @@ std::map<QString, std::weak_ptr<PgStore>>& pool() {
 
 constexpr size_t kMostPrepared = 256;
 
+// More changes by other tills than this since the last look make the tables
+// unknown instead of followed row by row.
+constexpr int kMostChangesFollowed = 50'000;
+
 }  // namespace
 
 // ---- PgCursor --------------------------------------------------------------
@@ -469,10 +473,68 @@ void PgStore::syncVersions() {
     }
     PQconsumeInput(c);
     bool others = false;
-    // Notices of this connection's own commits are known row by row already.
+    // Notices of this connection's own commits are known row by row already;
+    // every window of this program shares this connection, so they are all
+    // of them.
     while (PGnotify* n = PQnotifies(c)) {
         if (n->be_pid != PQbackendPID(c)) others = true;
         PQfreemem(n);
     }
-    if (others) versions_.unknownChange();
+    if (c != changeLog_.connection || PQbackendPID(c) != changeLog_.pid) {
+        // A new connection: what was committed while there was none is not
+        // known; the log is followed from now on.
+        if (changeLog_.followed) versions_.unknownChange();
+        followChangeLog();
+        return;
+    }
+    if (others) catchUpFromChangeLog();
+}
+
+void PgStore::followChangeLog() {
+    PGconn* c = conn_->get();
+    changeLog_.connection = c;
+    changeLog_.pid = PQbackendPID(c);
+    changeLog_.followed = true;
+    changeLog_.seen.clear();
+    try {
+        const pg::Result r =
+            conn_->exec("SELECT pg_current_snapshot()::text, to_regprocedure('jxc_changes_since(pg_snapshot)') IS NOT NULL");
+        // A store made before there was a change log: other tills' commits
+        // make every table unknown, as they did then.
+        if (r.text(0, 1).startsWith('t')) changeLog_.seen = r.value(0, 0);
+    } catch (const EDatabaseError&) {
+        // The next statement says what is wrong with the connection.
+        changeLog_.connection = nullptr;
+    }
+}
+
+void PgStore::catchUpFromChangeLog() {
+    if (changeLog_.seen.isEmpty()) {
+        versions_.unknownChange();
+        return;
+    }
+    try {
+        const pg::Result r = conn_->exec("SELECT pg_current_snapshot()::text, NULL::text, NULL::bigint UNION ALL "
+                                         "SELECT NULL, tbl, row_key FROM jxc_changes_since($1::pg_snapshot)",
+                                         {changeLog_.seen});
+        QByteArray now;
+        bool pruned = false;
+        for (int row = 0; row < r.rows(); ++row) {
+            if (!r.isNull(row, 0)) now = r.value(row, 0);
+            else if (r.isNull(row, 1)) pruned = true;
+        }
+        // Past what a row log holds well, a whole read is cheaper anyway.
+        if (pruned || now.isEmpty() || r.rows() > kMostChangesFollowed) {
+            versions_.unknownChange();
+        } else {
+            for (int row = 0; row < r.rows(); ++row)
+                if (r.isNull(row, 0)) versions_.rowWritten(r.text(row, 1), std::atoll(r.value(row, 2)));
+        }
+        if (!now.isEmpty()) changeLog_.seen = now;
+    } catch (const EDatabaseError&) {
+        // The log could not be read: the tables are read whole, and the next
+        // statement says what is wrong with the connection.
+        versions_.unknownChange();
+        changeLog_.connection = nullptr;
+    }
 }

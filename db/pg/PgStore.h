@@ -18,6 +18,8 @@
 
 #include "db/pg/PgConnection.h"
 
+struct pg_conn;
+
 class PgCursor;
 
 class PgStore : public Store, public std::enable_shared_from_this<PgStore> {
@@ -29,6 +31,7 @@ public:
                                          serverwait::Millis waitLimit = pg::Connection::kDefaultWaitLimit);
     ~PgStore() override;
 
+    bool sharedByTills() const override { return true; }
     std::unique_ptr<Cursor> prepare(const QString& statement) override;
     void exec(const char* sql) override;
 
@@ -72,6 +75,10 @@ private:
     void commitTransaction() override;
     void rollbackTransaction() override;
     void syncVersions() override;
+    // The change log: where this connection starts following it, and the
+    // rows other connections' commits wrote since it last looked.
+    void followChangeLog();
+    void catchUpFromChangeLog();
 
     std::unique_ptr<pg::Connection> conn_;
     QString uri_;
@@ -83,4 +90,10 @@ private:
     PgCursor* reading_ = nullptr;  // the cursor whose result is still coming
     int lockTimeout_ = -1;         // as last set on the server
     bool wroteInTransaction_ = false;
+    struct ChangeLog {
+        pg_conn* connection = nullptr;  // the connection it is followed on
+        int pid = 0;                   // of that connection's server process
+        QByteArray seen;               // the snapshot read last; empty: the store has no log
+        bool followed = false;         // on any connection before
+    } changeLog_;
 };

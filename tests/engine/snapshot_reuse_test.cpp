@@ -219,22 +219,34 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
     }
 }
 
-TEST_F(SnapshotReuse, AWriteByAnotherConnectionMakesTheNextReopenReadTheWholeTable) {
-    const std::pair<const char*, const char*> writes[] = {
-        {"update", "UPDATE jxc SET 商品名称='外面' WHERE 商品编号='2'"},
-        {"insert", "INSERT INTO jxc (商品编号) VALUES ('9')"},
-        {"delete", "DELETE FROM jxc WHERE 商品编号='1'"},
-        {"a table the query does not read", "INSERT INTO xsmx (商品编号) VALUES ('x')"},
+// On a file another program's write is not known row by row: the whole
+// table is read again. A server's change log names the rows another till
+// wrote, and just those (with this program's own) are read again.
+TEST_F(SnapshotReuse, AWriteByAnotherConnectionMakesTheNextReopenReadTheWholeTableOrOnAServerTheRowsItWrote) {
+    const struct {
+        const char* name;
+        const char* sql;
+        int readOnServer;  // row by row: the rows found of those written here and there
+    } writes[] = {
+        {"update", "UPDATE jxc SET 商品名称='外面' WHERE 商品编号='2'", 2},
+        {"insert", "INSERT INTO jxc (商品编号) VALUES ('9')", 2},
+        {"delete", "DELETE FROM jxc WHERE 商品编号='1'", 0},
+        {"a table the query does not read", "INSERT INTO xsmx (商品编号) VALUES ('x')", 1},
     };
-    for (const auto& [name, sql] : writes) {
+    for (const auto& w : writes) {
         Window a;
         a.q.Open();
         a.rename(1, "自己");  // own writes first: the other write still counts
-        store.exec(QString::fromUtf8(sql));
+        store.exec(QString::fromUtf8(w.sql));
         ReadLog log;
         a.reopen();
-        EXPECT_EQ(log.wholeReads(), 1) << name;
-        EXPECT_EQ(dump(a.q), freshRead()) << name;
+        if (testserver::active()) {
+            EXPECT_EQ(log.wholeReads(), 0) << w.name;
+            EXPECT_EQ(log.rowsReadOneByOne(), w.readOnServer) << w.name;
+        } else {
+            EXPECT_EQ(log.wholeReads(), 1) << w.name;
+        }
+        EXPECT_EQ(dump(a.q), freshRead()) << w.name;
     }
 }
 

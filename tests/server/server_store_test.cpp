@@ -85,6 +85,23 @@ TEST_F(ServerStore, CheckNamesTheFirstFault) {
          "DROP TRIGGER jxc_changed ON jxc; CREATE TRIGGER jxc_changed AFTER INSERT OR UPDATE OR DELETE ON jxc "
          "FOR EACH ROW EXECUTE FUNCTION jxc_changed()",
          "表 jxc 缺少触发器 jxc_changed"},
+        {"a store made before the change log", true,
+         "DROP TABLE jxc_change, jxc_change_pruned; DROP FUNCTION jxc_change_row(), "
+         "jxc_changes_since(pg_snapshot) CASCADE",
+         "缺少记录改动的表 jxc_change|用 jxcdb init 加上它"},
+        {"a change log of another shape", true, "ALTER TABLE jxc_change DROP COLUMN pid",
+         "表 jxc_change 缺少列“pid”"},
+        {"no prune horizon", true, "DELETE FROM jxc_change_pruned", "表 jxc_change_pruned 应有一行，实有 0 行"},
+        {"a row log switched off", true, "ALTER TABLE xsmx DISABLE TRIGGER jxc_change_row",
+         "表 xsmx 缺少触发器 jxc_change_row"},
+        {"a row log for each statement only", true,
+         "DROP TRIGGER jxc_change_row ON jxc; CREATE TRIGGER jxc_change_row AFTER INSERT OR UPDATE OR DELETE ON jxc "
+         "FOR EACH STATEMENT EXECUTE FUNCTION jxc_change_row()",
+         "表 jxc 缺少触发器 jxc_change_row"},
+        {"a log reader of someone else's", true,
+         "CREATE OR REPLACE FUNCTION jxc_changes_since(since pg_snapshot) RETURNS TABLE(tbl text, row_key bigint) "
+         "LANGUAGE sql STABLE AS 'SELECT NULL::text, NULL::bigint WHERE false'",
+         "函数 jxc_changes_since(pg_snapshot) 与本程序的定义不同"},
         {"two thresholds", true, "INSERT INTO kcbj DEFAULT VALUES", "表 kcbj 应有一行，实有 2 行"},
         {"no threshold", true, "DELETE FROM kcbj", "表 kcbj 应有一行，实有 0 行"},
         {"a price that is no number", true,
@@ -170,7 +187,8 @@ TEST_F(ServerStore, InitAndLoadRefuseADatabaseThatHasAnyOfTheStore) {
         if (!c.sql) db->execScript("DROP TABLE jxc, xsmx, kcbj; DROP FUNCTION year(timestamp), month(timestamp), "
                                    "day(timestamp), compared_number(text), compared_number(double precision), "
                                    "compared_number(integer), number_check(text), number_check(double precision), "
-                                   "number_check(integer), jxc_changed()");
+                                   "number_check(integer), jxc_changed(), jxc_change_row(), "
+                                   "jxc_changes_since(pg_snapshot); DROP TABLE jxc_change, jxc_change_pruned");
     }
 }
 

@@ -38,6 +38,32 @@ TEST_F(ServerTool, InitMakesAStoreThatCheckAcceptsAndInitRefusesAgain) {
     EXPECT_TRUE(pg::checkServerStore(*db).ok);
 }
 
+// A store made before there was a change log: check says what is missing
+// and how to add it; init adds it and changes nothing else; load refuses it.
+TEST_F(ServerTool, InitAddsTheChangeLogToAStoreMadeWithoutItAndNothingElse) {
+    ASSERT_EQ(run({"init", uri()}).code, 0);
+    db->execScript("DROP TABLE jxc_change, jxc_change_pruned; DROP FUNCTION jxc_change_row(), "
+                   "jxc_changes_since(pg_snapshot) CASCADE; INSERT INTO jxc (商品编号) VALUES ('P1')");
+    const Books before = serverBooks(*db);
+    const ToolRun refused = run({"check", uri()});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("缺少记录改动的表 jxc_change")) << s(refused.err);
+    EXPECT_TRUE(refused.err.contains("用 jxcdb init 加上它")) << s(refused.err);
+    succeeds({"sample", file("s.mdb"), "--products", "2", "--lines", "3"});
+    const ToolRun loaded = run({"load", uri(), file("s.mdb")});
+    EXPECT_EQ(loaded.code, 1);
+    EXPECT_TRUE(loaded.err.contains("不会改动它")) << s(loaded.err);
+
+    const ToolRun added = run({"init", uri()});
+    EXPECT_EQ(added.code, 0) << s(added.err);
+    EXPECT_EQ(added.out, "已在数据库“" + uri() + "”中加上记录改动的表和触发器，其他数据没有改动。\n");
+    EXPECT_EQ(run({"check", uri()}).code, 0);
+    EXPECT_EQ(serverBooks(*db), before);
+    // From now on the rows written are in the log.
+    db->execScript("UPDATE jxc SET 单位 = '支'");
+    EXPECT_EQ(db->exec("SELECT tbl, row_key FROM jxc_change").text(0, 0), "jxc");
+}
+
 TEST_F(ServerTool, SampleAndLoadGiveTheBooksOfTheSampleFile) {
     succeeds(QStringList{"sample", file("sample.mdb")} + kSample);
     const Books books = File(file("sample.mdb")).books();

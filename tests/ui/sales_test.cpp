@@ -626,6 +626,30 @@ TEST_F(Sales, MainWindowShowsTheDetailWindowWhichClosesItself)
     EXPECT_EQ(user.modalShown.size(), 3u);
 }
 
+// The lines are read at this program's first sale, which goes through
+// them. Another till's line committed after it: on a server the window's
+// first showing shows it, as the change log names it; on a file another
+// program's line waits for 刷新, as it always has.
+TEST_F(Sales, FirstShowingOfTheDetailWindowAfterASaleShowsAnotherTillsLaterLineOnAServer)
+{
+    pickProduct(1);
+    sell([&] { sale().SpeedButton1->click(); });
+    ASSERT_EQ(detail().ADOQuery1.RecordCount(), 6);
+    store->exec(QString::fromUtf8("insert into xsmx (商品编号, 销售数量) values ('X9', 3)"));
+    int shown = 0;
+    user.onModal = [&](QWidget* w) {
+        if (w != XsmxForm) return;
+        ++shown;
+        detail().SpeedButton3->click();
+    };
+    MainForm->SpeedButton10->click();
+    user.onModal = nullptr;
+    EXPECT_EQ(shown, 1);
+    const bool onServer = !store->database().isEmpty();
+    ASSERT_EQ(detail().ADOQuery1.RecordCount(), onServer ? 7 : 6);
+    if (onServer) EXPECT_EQ(detail().ADOQuery1.cellText(6, detail().ADOQuery1.fieldIndex("商品编号")), "X9");
+}
+
 TEST_F(Sales, ShowingAgainKeepsTheLastSearchButEmptiesTheSearchBoxes)
 {
     TXsmxForm& f = detail();

@@ -1,0 +1,28 @@
+#pragma once
+// Another till on the same server: a connection of its own (the same
+// database under another address, so the process does not share this
+// program's connection), selling through the program's own sale code.
+#include <QString>
+
+#include <memory>
+
+namespace bench {
+
+class OtherTill {
+public:
+    // `linkFile` is the program's data.mdb, a link to the server store;
+    // `folder` receives the other till's own link file.
+    OtherTill(const QString& linkFile, const QString& folder);
+    ~OtherTill();
+    OtherTill(const OtherTill&) = delete;
+    OtherTill& operator=(const OtherTill&) = delete;
+
+    // One sale of one piece of the first product, committed.
+    void sell();
+
+private:
+    struct Queries;
+    std::unique_ptr<Queries> q_;
+};
+
+}  // namespace bench

@@ -1,0 +1,268 @@
+// A till catching up with another till's commits through the program's own
+// queries: a reopen reads just the rows the change log names, and the whole
+// table only where the log cannot tell (a new connection, a log pruned past
+// what the till saw). The rows read are counted with the queries' read hook.
+#include "ServerDatabase.h"
+
+#include "db/ADOConnection.h"
+#include "db/ADOQuery.h"
+#include "db/Store.h"
+#include "db/StoreLink.h"
+#include "db/pg/PgStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <libpq-fe.h>
+#include <functional>
+
+namespace servertest {
+namespace {
+
+class ServerCatchUp : public ServerDatabase {
+protected:
+    void SetUp() override {
+        ServerDatabase::SetUp();
+        makeStore();
+        db->execScript("INSERT INTO xsmx (商品编号, 销售数量) SELECT 'P' || g, g FROM generate_series(1, 20) g");
+        previous_ = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        writeStoreLink(file("data.mdb"), uri());
+        // Another address of the same database: a connection of its own, as
+        // another till has.
+        writeStoreLink(file("other.mdb"), uri() + "?application_name=other_till");
+    }
+    void TearDown() override {
+        TADOQuery::setReadHook({});
+        QDir::setCurrent(previous_);
+        ServerDatabase::TearDown();
+    }
+
+    // A window's query on the books `link` names.
+    struct Window {
+        TADOConnection conn;
+        TADOQuery q{&conn};
+        Window(const QString& link, const QString& sql, bool open = true) {
+            conn.setConnectionString("Data Source=" + link);
+            q.SQL.Add(sql);
+            if (open) q.Open();
+        }
+    };
+    Window thisTill(const QString& sql = QStringLiteral("select * from xsmx")) { return {file("data.mdb"), sql}; }
+
+    // The sales lines' rows read while `step` runs; -1 when no read ran at all.
+    static int linesReadBy(const std::function<void()>& step) {
+        int rows = -1;
+        TADOQuery::setReadHook([&](const QString& sql, int n) {
+            if (sql.contains(QStringLiteral("xsmx"))) rows = std::max(rows, 0) + n;
+        });
+        step();
+        TADOQuery::setReadHook({});
+        return rows;
+    }
+    static void reopen(TADOQuery& q) {
+        q.Close();
+        q.Open();
+    }
+
+    // Each line as code and quantity, in row key order: the query's and the server's.
+    static QStringList lines(TADOQuery& q) {
+        QStringList out;
+        for (int i = 0; i < q.RecordCount(); ++i)
+            out << q.cellText(i, q.fieldIndex(QStringLiteral("商品编号"))) + ':' +
+                       q.cellText(i, q.fieldIndex(QStringLiteral("销售数量")));
+        return out;
+    }
+    QStringList serverLines() {
+        const pg::Result r = db->exec("SELECT 商品编号, 销售数量 FROM xsmx ORDER BY rowid");
+        QStringList out;
+        for (int i = 0; i < r.rows(); ++i) out << r.text(i, 0) + ':' + r.text(i, 1);
+        return out;
+    }
+    int serverCount() { return db->exec("SELECT count(*) FROM xsmx").text(0, 0).toInt(); }
+
+    // The server ends this till's session; its next statement connects again.
+    void cutOff(TADOQuery& q) {
+        auto* server = dynamic_cast<PgStore*>(q.connection()->handle().get());
+        ASSERT_NE(server, nullptr);
+        admin->exec("SELECT pg_terminate_backend($1)",
+                    pg::Params{QByteArray::number(PQbackendPID(server->connection().get()))});
+    }
+
+private:
+    QString previous_;
+};
+
+// Another till's sale, correction and deletion, each written through the
+// program's own query on a connection of its own.
+void sell(TADOQuery& q) {
+    q.Append();
+    q.FieldByName(QStringLiteral("商品编号")).SetAsString(QStringLiteral("P99"));
+    q.FieldByName(QStringLiteral("销售数量")).SetAsString(QStringLiteral("7"));
+    q.Post();
+}
+void correct(TADOQuery& q) {
+    q.SetRecNo(5);
+    q.Edit();
+    q.FieldByName(QStringLiteral("销售数量")).SetAsString(QStringLiteral("50"));
+    q.Post();
+}
+void removeLine(TADOQuery& q) {
+    q.SetRecNo(3);
+    q.Delete();
+}
+
+TEST_F(ServerCatchUp, AReopenReadsJustTheRowsAnotherTillChangedAndTheWholeTableOnlyWhereTheLogCannotTell) {
+    const struct {
+        const char* name;
+        std::function<void(TADOQuery& other)> otherTill;
+        std::function<void(TADOQuery& mine)> between;  // may be empty
+        int read;                                                       // -1: the whole table
+    } cases[] = {
+        {"a sale", sell, {}, 1},
+        {"a correction", correct, {}, 1},
+        {"a deletion (the row read again is gone)", removeLine, {}, 0},
+        {"three commits", [](TADOQuery& o) { sell(o); correct(o); removeLine(o); }, {}, 2},
+        {"a reconnect in between", sell, [this](TADOQuery& mine) { cutOff(mine); }, -1},
+        {"a log pruned past what this till saw", sell,
+         [this](TADOQuery&) {
+             db->execScript("UPDATE jxc_change_pruned SET horizon = pg_current_xact_id()");
+         },
+         -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window mine = thisTill();
+        Window other(file("other.mdb"), QStringLiteral("select * from xsmx"));
+        ASSERT_NE(mine.conn.handle(), other.conn.handle()) << "two tills, two connections";
+        // This till has looked since it read its rows.
+        reopen(mine.q);
+        c.otherTill(other.q);
+        if (c.between) c.between(mine.q);
+        const int read = linesReadBy([&] { reopen(mine.q); });
+        EXPECT_EQ(read, c.read < 0 ? serverCount() : c.read);
+        EXPECT_EQ(lines(mine.q), serverLines());
+    }
+}
+
+// Tills that may only read and write the three tables, as the README has
+// them set up: the log is written and read for them by its owner's functions.
+TEST_F(ServerCatchUp, TillsWithTheRightsOfATillFollowTheLog) {
+    const QString till = makeRole();
+    db->execScript("GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj TO " + till.toUtf8());
+    QFile::remove(file("data.mdb"));
+    QFile::remove(file("other.mdb"));
+    writeStoreLink(file("data.mdb"), "postgresql://" + till + "@/" + name);
+    writeStoreLink(file("other.mdb"), "postgresql://" + till + "@/" + name + "?application_name=other_till");
+    Window mine = thisTill();
+    Window other(file("other.mdb"), QStringLiteral("select * from xsmx"));
+    sell(other.q);
+    correct(other.q);
+    EXPECT_EQ(linesReadBy([&] { reopen(mine.q); }), 2);
+    EXPECT_EQ(lines(mine.q), serverLines());
+}
+
+TEST_F(ServerCatchUp, NothingChangedElsewhereNothingIsRead) {
+    Window mine = thisTill();
+    Window other(file("other.mdb"), QStringLiteral("select * from jxc"));
+    // A write to another table is no change of the sales lines.
+    other.q.Append();
+    other.q.FieldByName(QStringLiteral("商品编号")).SetAsString(QStringLiteral("X"));
+    other.q.Post();
+    EXPECT_EQ(linesReadBy([&] { reopen(mine.q); }), -1);
+    EXPECT_EQ(lines(mine.q), serverLines());
+}
+
+// The program's windows share one connection: what one of them writes is
+// known row by row, and its entry in the log is never taken for another
+// till's when another till's notice makes this one read the log.
+TEST_F(ServerCatchUp, ThisProgramsOwnWritesAreReadOnceAndNeverTakenForAnotherTills) {
+    Window lines1 = thisTill();
+    Window sale = thisTill(QStringLiteral("select * from xsmx where 商品编号 = 'none'"));
+    ASSERT_EQ(lines1.conn.handle(), sale.conn.handle()) << "one connection per server and process";
+    sell(sale.q);
+    EXPECT_EQ(linesReadBy([&] { reopen(lines1.q); }), 1);
+    Window other(file("other.mdb"), QStringLiteral("select * from jxc"));
+    other.q.Append();
+    other.q.FieldByName(QStringLiteral("商品编号")).SetAsString(QStringLiteral("X"));
+    other.q.Post();
+    EXPECT_EQ(linesReadBy([&] { reopen(lines1.q); }), -1);
+    EXPECT_EQ(lines(lines1.q), serverLines());
+}
+
+// The sales detail window's lines, opened deferred at start-up, are read at
+// this till's first sale, which goes through them; the window's first
+// showing brings them up to what other tills sold since.
+TEST_F(ServerCatchUp, DeferredLinesReadAtASaleCatchUpWithAnotherTillsSaleReadingOnlyIt) {
+    Window mine(file("data.mdb"), QStringLiteral("select * from xsmx"), false);
+    mine.q.OpenDeferred();
+    int whole = linesReadBy([&] { sell(mine.q); });
+    EXPECT_EQ(whole, 20);
+    Window other(file("other.mdb"), QStringLiteral("select * from xsmx where 商品编号 = 'none'"));
+    sell(other.q);
+    ASSERT_EQ(mine.q.RecordCount(), 21);
+    EXPECT_EQ(linesReadBy([&] { mine.q.CatchUp(); }), 1);
+    EXPECT_EQ(lines(mine.q), serverLines());
+    EXPECT_EQ(mine.q.RecordCount(), 22);
+}
+
+// Before a correction: other tills' lines are taken in and the current line
+// stays current; when another till changed the current line itself,
+// nothing is taken in, so the correction's guard still sees the change.
+TEST_F(ServerCatchUp, ACatchUpAroundTheCurrentRowLeavesAChangedCurrentRowAsItWasRead) {
+    const struct {
+        const char* name;
+        std::function<void(TADOQuery& other)> otherTill;
+        int read;           // -1: nothing read
+        bool sameAsServer;  // the rows equal the server's afterwards
+    } cases[] = {
+        {"another line sold", sell, 1, true},
+        {"another line corrected", [](TADOQuery& o) { correct(o); }, 1, true},
+        {"the current line corrected", [](TADOQuery& o) {
+             o.SetRecNo(10);
+             o.Edit();
+             o.FieldByName(QStringLiteral("销售数量")).SetAsString(QStringLiteral("70"));
+             o.Post();
+         }, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window mine = thisTill();
+        Window other(file("other.mdb"), QStringLiteral("select * from xsmx"));
+        mine.q.SetRecNo(10);
+        const QString current = lines(mine.q)[9];
+        c.otherTill(other.q);
+        EXPECT_EQ(linesReadBy([&] { mine.q.CatchUp(true); }), c.read);
+        EXPECT_EQ(mine.q.RecNo(), 10);
+        EXPECT_EQ(lines(mine.q)[9], current);
+        EXPECT_EQ(lines(mine.q) == serverLines(), c.sameAsServer);
+    }
+}
+
+// The same after a reconnect, where the log cannot tell: the whole table.
+TEST_F(ServerCatchUp, DeferredLinesAfterAReconnectAreReadWholeAtCatchUp) {
+    Window mine(file("data.mdb"), QStringLiteral("select * from xsmx"), false);
+    mine.q.OpenDeferred();
+    sell(mine.q);
+    Window other(file("other.mdb"), QStringLiteral("select * from xsmx where 商品编号 = 'none'"));
+    sell(other.q);
+    cutOff(mine.q);
+    EXPECT_EQ(linesReadBy([&] { mine.q.CatchUp(); }), 22);
+    EXPECT_EQ(lines(mine.q), serverLines());
+}
+
+// The log keeps the last 100,000 entries or so: older transactions' entries
+// go, and a till that saw the books before them reads whole tables.
+TEST_F(ServerCatchUp, TheLogIsPrunedAndATillThatFellBehindReadsTheWholeTable) {
+    Window mine = thisTill();
+    db->execScript("UPDATE xsmx SET 备注 = 'a' WHERE rowid = 1");
+    db->execScript("INSERT INTO xsmx (商品编号) SELECT 'Q' FROM generate_series(1, 101000)");
+    // Every entry of the last transaction stays; those of the two before it go.
+    const pg::Result log = db->exec("SELECT count(*), (SELECT horizon FROM jxc_change_pruned) > '0' FROM jxc_change");
+    EXPECT_EQ(log.text(0, 0), QStringLiteral("101000"));
+    EXPECT_EQ(log.text(0, 1), QStringLiteral("t"));
+    EXPECT_EQ(linesReadBy([&] { reopen(mine.q); }), serverCount());
+    EXPECT_EQ(mine.q.RecordCount(), serverCount());
+}
+
+}  // namespace
+}  // namespace servertest
