@@ -57,10 +57,7 @@ void OtherTill::sell()
     line.price = QStringLiteral("10");
     line.quantity = QStringLiteral("1");
     line.amount = QStringLiteral("10");
-    line.purchasePrice = text("进货单价");
-    // The product row as the server has it now, as the sale window would.
-    q_->product.Close();
-    q_->product.Open();
+    // The sale reads the product row as the server has it now.
     PostSale(q_->lines, line, q_->product);
 }
 
