@@ -21,8 +21,8 @@ bool copyStoreTo(const QString& target)
     const QString store = workingStorePath();
     // Books on a server are backed up as one moment of them, into an
     // ordinary store file that opens and restores anywhere.
-    if (const std::optional<QString> uri = readStoreLink(store)) {
-        pg::Connection server(*uri);
+    if (const std::optional<StoreLinkTarget> link = readStoreLinkTarget(store)) {
+        pg::Connection server(link->uri, serverwait::Millis(link->waitSeconds * 1000));
         pg::backupFromServer(server, target);
         return true;
     }

@@ -59,8 +59,8 @@ QString copyStore(const QString& store, const QString& target)
     // Books on a server are copied as one moment of them into the empty
     // file, which is then synced, checked and put in place as any copy.
     try {
-        if (const std::optional<QString> uri = readStoreLink(store)) {
-            pg::Connection server(*uri);
+        if (const std::optional<StoreLinkTarget> link = readStoreLinkTarget(store)) {
+            pg::Connection server(link->uri, serverwait::Millis(link->waitSeconds * 1000));
             pg::copyServerBooks(server, target);
             return {};
         }

@@ -28,6 +28,13 @@ public:
     using EJxcError::EJxcError;
 };
 
+// The server could not be reached, or the wait for it was given up: the
+// step is over, and nothing more should be asked of the server within it.
+class EConnectionLost : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 // A write refused because another window or program changed the row, or
 // deleted it, since it was read: the one refusal a window can answer by
 // showing the row as it is now and letting the user try again.

@@ -206,13 +206,14 @@ void DBChart::addMark(const Bar& bar)
 // room over the bars for the highest. Every mark stays whole and readable.
 void DBChart::placeMarks()
 {
-    updateLayout();
-    const QRectF plot = axisRect()->rect();
     std::vector<QRectF> boxes(marks_.size());
     double extra = 0;
-    // A few rounds: the room made squeezes the bars and may move the marks.
+    // A few rounds: the room made squeezes the bars and may move the marks;
+    // wider value labels may move the plot itself.
     for (int round = 0; round < 4; ++round) {
         fitValueAxis(extra);
+        updateLayout();
+        const QRectF plot = axisRect()->rect();
         double highest = plot.bottom();
         for (size_t i = 0; i < marks_.size(); ++i) {
             const QSizeF size = markSize(marks_[i]->text());

@@ -17,9 +17,11 @@ bool ServerWaitBox::goOn(serverwait::Millis waited)
 {
     if (!cancelled_ && !box_ && waited >= kBoxAfter)
         showBox();
-    // Until the box is up no click or key may start another command on the
-    // connection that waits; once it is, its modality keeps them away.
-    QCoreApplication::processEvents(box_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    // No click or key may start another command on the connection that
+    // waits: until the box is up, and after it was answered, none reaches
+    // the windows; while it is up, its modality keeps them away.
+    const bool boxUp = box_ && box_->isVisible() && !cancelled_;
+    QCoreApplication::processEvents(boxUp ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     return !cancelled_;
 }
 

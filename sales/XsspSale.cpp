@@ -73,6 +73,10 @@ void TXsspForm::SpeedButton1Click()
         if (e.gone()) close();
         else catchUpSale();
         throw;
+    } catch (const EConnectionLost&) {
+        // The server is out of reach or was given up on: asking it for the
+        // current figures now would only wait again. The window stays as typed.
+        throw;
     } catch (const EJxcError&) {
         // The window stays as typed, so the same sale can be tried again.
         catchUpSale();

@@ -21,9 +21,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <libpq-fe.h>
 #include <memory>
-#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -126,19 +124,6 @@ int reported(const StoreCheckResult& r) {
     return r.ok ? 0 : 1;
 }
 
-// The role `uri` logs in as: its own, else PGUSER, else the system user, as libpq chooses.
-QString roleOf(const QString& uri) {
-    QString role;
-    if (PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), nullptr)) {
-        for (PQconninfoOption* o = options; o->keyword; ++o)
-            if (qstrcmp(o->keyword, "user") == 0 && o->val) role = QString::fromUtf8(o->val);
-        PQconninfoFree(options);
-    }
-    if (role.isEmpty()) role = qEnvironmentVariable("PGUSER");
-    if (const passwd* pw = role.isEmpty() ? ::getpwuid(::geteuid()) : nullptr) role = QString::fromLocal8Bit(pw->pw_name);
-    return role;
-}
-
 // A connection to `uri`. When the server wants a password that nobody gave
 // and the tool runs at a terminal, it asks for it, as psql does; libpq takes
 // it from PGPASSWORD, which lives only in this process and only while
@@ -147,7 +132,7 @@ std::unique_ptr<pg::Connection> connectTo(const QString& uri) {
     try {
         return std::make_unique<pg::Connection>(uri);
     } catch (const pg::EPasswordNeeded&) {
-        std::optional<QByteArray> password = askForPassword("用户 " + roleOf(uri) + " 的密码：");
+        std::optional<QByteArray> password = askForPassword("用户 " + pg::loginRole(uri) + " 的密码：");
         if (!password) throw;
         ::setenv("PGPASSWORD", password->constData(), 1);
         forgetPassword(*password);

@@ -216,14 +216,19 @@ bool Connection::stillThere() {
     return PQstatus(conn_) == CONNECTION_OK;
 }
 
-void Connection::aboutToSend() {
-    // A window painted during a wait must not start a statement of its own
-    // on the connection that is waiting.
+void Connection::refuseWhileWaiting() const {
+    // Whatever runs while a wait keeps the windows alive (a timer, a paint)
+    // must not touch the connection that is waiting.
     if (waiting_) throw EDatabaseError(QStringLiteral("正在等待数据库服务器的应答，请等它结束后再做这一步"));
+}
+
+void Connection::aboutToSend() {
+    refuseWhileWaiting();
     gaveUp_ = serverwait::GaveUp::No;
 }
 
 bool Connection::awaitResult() {
+    refuseWhileWaiting();
     waiting_ = true;
     struct Done {
         bool& flag;
@@ -256,12 +261,46 @@ bool Connection::awaitResult() {
     }
 }
 
+int Connection::copyRow(char** row) {
+    for (;;) {
+        const int n = PQgetCopyData(conn_, row, 1);
+        if (n != 0) return n;
+        awaitInput();
+    }
+}
+
+void Connection::awaitInput() {
+    refuseWhileWaiting();
+    waiting_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{waiting_};
+    SocketWait wait(waitLimit_);
+    for (;;) {
+        if (!wait.slice(PQsocket(conn_), false)) {
+            // Rows of a copy cannot be cancelled half-way: the connection goes.
+            gaveUp_ = wait.gaveUp();
+            ::shutdown(PQsocket(conn_), SHUT_RDWR);
+            PQconsumeInput(conn_);
+            throwGaveUp();
+        }
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        if (::poll(&p, 1, 0) != 0) {
+            PQconsumeInput(conn_);
+            return;
+        }
+    }
+}
+
 PGresult* Connection::nextResult() {
     if (!awaitResult()) throwGaveUp();
     return PQgetResult(conn_);
 }
 
 PGresult* Connection::nextResultQuietly() noexcept {
+    // Left alone while a wait further up owns the connection.
+    if (waiting_) return nullptr;
     try {
         if (!awaitResult()) return nullptr;
     } catch (...) {
@@ -272,7 +311,7 @@ PGresult* Connection::nextResultQuietly() noexcept {
     return PQgetResult(conn_);
 }
 
-void Connection::throwGaveUp() const { throw EDatabaseError(gaveUpText(gaveUp_, waitLimit_)); }
+void Connection::throwGaveUp() const { throw EConnectionLost(gaveUpText(gaveUp_, waitLimit_)); }
 
 QString gaveUpText(serverwait::GaveUp why, serverwait::Millis limit) {
     if (why == serverwait::GaveUp::ByUser)
@@ -288,9 +327,10 @@ void Connection::fail(const PGresult* failed, const QString& context) const {
         const char* state = failed ? PQresultErrorField(failed, PG_DIAG_SQLSTATE) : nullptr;
         if (!ok() || (state && qstrcmp(state, "57014") == 0)) {
             const QString text = gaveUpText(gaveUp_, waitLimit_);
-            throw EDatabaseError(context.isEmpty() ? text : context + "：" + text);
+            throw EConnectionLost(context.isEmpty() ? text : context + "：" + text);
         }
     }
+    if (!ok()) throw EConnectionLost(statementErrorText(conn_, failed, context));
     throw EDatabaseError(statementErrorText(conn_, failed, context));
 }
 

@@ -82,11 +82,16 @@ public:
     // SocketWait does and throws when the wait is given up; the quiet one,
     // for a destructor, drops the connection instead.
     void aboutToSend();
+    // Throws while a wait on this connection is going on further up.
+    void refuseWhileWaiting() const;
     PGresult* nextResult();
     PGresult* nextResultQuietly() noexcept;
     // The result of the statement just sent, all of it taken; throws its
     // first failure.
     Result result();
+    // The next row of a COPY TO STDOUT, waited for the same way: its length
+    // (the row to be freed with PQfreemem), -1 at the end, -2 on a failure.
+    int copyRow(char** row);
     // How the last statement's wait ended: not given up, or by whom.
     serverwait::GaveUp gaveUp() const { return gaveUp_; }
     serverwait::Millis waitLimit() const { return waitLimit_; }
@@ -98,6 +103,8 @@ private:
     // Waits until a result can be taken without blocking; false when the
     // wait was given up (the statement cancelled or the connection dropped).
     bool awaitResult();
+    // Waits until more of a copy's rows have come.
+    void awaitInput();
     [[noreturn]] void throwGaveUp() const;
 
     PGconn* conn_ = nullptr;

@@ -274,12 +274,19 @@ void copyTableOut(Connection& c, const schema::Table& t, sqlite3* file) {
 
     const QString context = "无法读取服务器上的表 " + QString::fromUtf8(t.name);
     const QByteArray copy = "COPY (SELECT " + columnList(t) + " FROM " + t.name + " ORDER BY rowid) TO STDOUT";
-    if (Result started(PQexec(c.get(), copy.constData())); PQresultStatus(started.get()) != PGRES_COPY_OUT)
+    // Sent and read without blocking: a server that stalls is waited for as
+    // any other, with the windows alive, and up to the limit.
+    c.aboutToSend();
+    if (!PQsendQuery(c.get(), copy.constData())) c.fail(nullptr, context);
+    if (Result started(c.nextResult()); PQresultStatus(started.get()) != PGRES_COPY_OUT) {
+        // The connection is free again only once the statement's end is read.
+        while (PGresult* more = c.nextResult()) PQclear(more);
         c.fail(started.get(), context);
+    }
     bool written = true;
     for (;;) {
         char* row = nullptr;
-        const int n = PQgetCopyData(c.get(), &row, 0);
+        const int n = c.copyRow(&row);
         if (n < 0) break;
         const char* end = row + n;
         if (end > row && end[-1] == '\n') --end;
@@ -302,9 +309,9 @@ void copyTableOut(Connection& c, const schema::Table& t, sqlite3* file) {
         if (!written) break;
     }
     // Reads what is left of the copy, so the connection is usable again.
-    for (char* row = nullptr; !written && PQgetCopyData(c.get(), &row, 0) >= 0; row = nullptr) PQfreemem(row);
-    Result r(PQgetResult(c.get()));
-    while (PGresult* more = PQgetResult(c.get())) PQclear(more);
+    for (char* row = nullptr; !written && c.copyRow(&row) >= 0; row = nullptr) PQfreemem(row);
+    Result r(c.nextResult());
+    while (PGresult* more = c.nextResult()) PQclear(more);
     if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) c.fail(r.get(), context);
     if (!written) throw EJxcError("无法写入备份文件：" + reason(file));
 }

@@ -335,7 +335,9 @@ namespace {
 
 // What is wrong with the change log, or empty. A store made before there
 // was one lacks it: said so, with the way to add it.
-QString changeLogFault(Connection& c) {
+// With `readsRows`, also the one row of the pruning horizon, which only the
+// owner may read: a till connecting checks the catalog alone.
+QString changeLogFault(Connection& c, bool readsRows) {
     const QString missing = QStringLiteral("（这个数据库是本程序较早的版本建立的；用 jxcdb init 加上它）");
     for (const char* table : kLogTables)
         if (c.exec("SELECT to_regclass($1) IS NOT NULL", {utf8(table)}).text(0, 0).startsWith('f'))
@@ -350,14 +352,16 @@ QString changeLogFault(Connection& c) {
     std::vector<ColumnInfo> columns;
     for (int row = 0; row < r.rows(); ++row) columns.push_back({r.text(row, 0), r.text(row, 1)});
     if (const QString fault = columnFault(QStringLiteral("jxc_change"), expected, columns); !fault.isEmpty()) return fault;
+    if (!readsRows) return {};
     const qint64 horizons = c.exec("SELECT count(*) FROM jxc_change_pruned").text(0, 0).toLongLong();
     if (horizons != 1)
         return "表 jxc_change_pruned 应有一行，实有 " + QString::number(horizons) + " 行";
     return {};
 }
 
-// The first reason the database is not a store of this program, or empty.
-QString structureFault(Connection& c) {
+// The first reason the database is not a store of this program, or empty;
+// without `readsRows`, from the catalog alone.
+QString structureFault(Connection& c, bool readsRows = true) {
     for (const schema::Table& t : schema::kTables)
         if (c.exec("SELECT to_regclass($1) IS NOT NULL", {utf8(t.name)}).text(0, 0).startsWith('f'))
             return "缺少表 " + QString::fromUtf8(t.name);
@@ -384,7 +388,7 @@ QString structureFault(Connection& c) {
         if (key.text(0, 0) != QLatin1String("1")) return "表 " + name + " 的主键不是列“rowid”";
     }
 
-    if (const QString fault = changeLogFault(c); !fault.isEmpty()) return fault;
+    if (const QString fault = changeLogFault(c, readsRows); !fault.isEmpty()) return fault;
 
     std::vector<Function> functions(std::begin(kFunctions), std::end(kFunctions));
     functions.insert(functions.end(), std::begin(kLogFunctions), std::end(kLogFunctions));
@@ -478,7 +482,7 @@ StoreCheckResult checkIn(Connection& c) {
 }  // namespace
 
 QString connectFault(Connection& c) {
-    if (const QString fault = structureFault(c); !fault.isEmpty()) return notAStore(c, fault);
+    if (const QString fault = structureFault(c, false); !fault.isEmpty()) return notAStore(c, fault);
     // The values themselves the column kinds and their constraints keep.
     if (const QStringList faults = kindFaults(c, false); !faults.isEmpty())
         return "“" + c.shownUri() + "”的数据有误：" + faults.join(QStringLiteral("；"));

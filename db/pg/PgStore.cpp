@@ -8,6 +8,7 @@
 #include "db/pg/PgSchema.h"
 #include "db/pg/PgWait.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <deque>
@@ -81,6 +82,7 @@ public:
     }
 
     bool step() override {
+        store_->connection().refuseWhileWaiting();
         if (!started_) start();
         row_.reset();
         if (!aside_.empty()) {
@@ -304,6 +306,7 @@ void PgStore::putReadingAside() {
 }
 
 void PgStore::beforeStatement() {
+    conn_->refuseWhileWaiting();
     putReadingAside();
     // Inside a transaction a lost connection has lost the transaction too:
     // its statements fail, and the command rolls back whole.
@@ -316,6 +319,7 @@ void PgStore::finished(PgCursor* cursor) {
 }
 
 const PgStore::Prepared& PgStore::prepared(const QString& statement) {
+    conn_->refuseWhileWaiting();
     if (auto it = prepared_.find(statement); it != prepared_.end() && it->second.generation == generation_)
         return it->second;
     beforeStatement();
@@ -402,7 +406,7 @@ void PgStore::commitTransaction() {
         case CommitOutcome::Committed: break;
         case CommitOutcome::Aborted: throw;
         case CommitOutcome::Unknown:
-            throw EDatabaseError(QStringLiteral(
+            throw EConnectionLost(QStringLiteral(
                 "提交这一步时与数据库服务器的连接中断了，无法确定修改是否已经保存。请先按“刷新”查看，"
                 "确认没有保存后再做一次，以免重复"));
         }
@@ -414,7 +418,8 @@ void PgStore::commitTransaction() {
 PgStore::CommitOutcome PgStore::commitOutcome(const QByteArray& xid, int backend) {
     try {
         reconnect();
-        pg::SocketWait patience(waitLimit_);
+        // The answer is due at once; a session still ending gets moments.
+        pg::SocketWait patience(std::min(waitLimit_, serverwait::Millis(5000)));
         bool stopped = false;
         for (;;) {
             const pg::Result r = conn_->exec("SELECT pg_xact_status($1::xid8)", {xid});
@@ -424,11 +429,14 @@ PgStore::CommitOutcome PgStore::commitOutcome(const QByteArray& xid, int backend
             if (status != QLatin1String("in progress")) return CommitOutcome::Unknown;
             // The old session never heard the COMMIT, or has not finished
             // it: ended, it settles one way or the other at once. A role
-            // may end its own sessions.
+            // may end its own sessions; only the one still holding this
+            // transaction is ended, never a later session with its number.
             if (!stopped) {
                 stopped = true;
                 try {
-                    conn_->exec("SELECT pg_terminate_backend($1)", {QByteArray::number(backend)});
+                    conn_->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = $1 "
+                                "AND backend_xid = (($2::xid8)::text::numeric % 4294967296)::text::xid",
+                                {QByteArray::number(backend), xid});
                 } catch (const EDatabaseError&) {
                     if (!conn_->ok()) return CommitOutcome::Unknown;
                 }

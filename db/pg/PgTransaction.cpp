@@ -11,7 +11,13 @@ Transaction::Transaction(Connection& c, const QByteArray& begin) : c_(c) { c_.ex
 
 Transaction::~Transaction() {
     // Nothing to undo on a broken connection: the server has rolled back.
-    if (open_ && c_.ok()) PQclear(PQexec(c_.get(), "ROLLBACK"));
+    if (!open_ || !c_.ok()) return;
+    try {
+        c_.exec("ROLLBACK");
+    } catch (const EJxcError&) {
+        // The server rolls back what it cannot be told to when the
+        // connection ends.
+    }
 }
 
 void Transaction::commit() {

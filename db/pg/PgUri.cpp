@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <libpq-fe.h>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace pg {
 
@@ -208,6 +210,18 @@ QString scrubPasswords(const QString& message, const QString& uri) {
     out.replace(uriPassword(), QStringLiteral("\\1@"));
     out.replace(settingPassword(), QString());
     return out;
+}
+
+QString loginRole(const QString& uri) {
+    QString role;
+    if (PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), nullptr)) {
+        for (PQconninfoOption* o = options; o->keyword; ++o)
+            if (qstrcmp(o->keyword, "user") == 0 && o->val) role = QString::fromUtf8(o->val);
+        PQconninfoFree(options);
+    }
+    if (role.isEmpty()) role = qEnvironmentVariable("PGUSER");
+    if (const passwd* pw = role.isEmpty() ? ::getpwuid(::geteuid()) : nullptr) role = QString::fromLocal8Bit(pw->pw_name);
+    return role;
 }
 
 }  // namespace pg

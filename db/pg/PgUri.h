@@ -25,6 +25,10 @@ QString elideLongWords(const QString& text, qsizetype most = 200);
 // password in them); empty when it can.
 QString uriFault(const QString& uri);
 
+// The role `uri` logs in as: its own, else PGUSER, else the system user, as
+// libpq chooses.
+QString loginRole(const QString& uri);
+
 // Whether the text carries a password (even an empty one).
 bool hasPassword(const QString& uri);
 

@@ -178,17 +178,18 @@ TEST_F(TwoTills, ADeletionOfALineWhileTheOtherTillSellsLeavesBoth)
 }
 
 // Whether the connection `pid` waits for a lock (true) or has finished its
-// statement (false), once it has come to one or the other.
+// UPDATE (false), once it has come to one or the other. Until the server has
+// the UPDATE the connection may still show its earlier statement as idle.
 bool waitsForALock(pg::Connection& watcher, int pid)
 {
     for (;;) {
-        const QString state = watcher
-                                  .exec("SELECT CASE WHEN wait_event_type = 'Lock' THEN 'lock' ELSE state END "
-                                        "FROM pg_stat_activity WHERE pid = $1",
-                                        {QByteArray::number(pid)})
-                                  .text(0, 0);
-        if (state == QLatin1String("lock")) return true;
-        if (state == QLatin1String("idle")) return false;
+        const pg::Result r = watcher.exec("SELECT query LIKE 'UPDATE jxc%', cardinality(pg_blocking_pids(pid)) > 0, "
+                                          "state = 'idle' FROM pg_stat_activity WHERE pid = $1",
+                                          {QByteArray::number(pid)});
+        if (r.rows() == 1 && r.text(0, 0) == QLatin1String("t")) {
+            if (r.text(0, 1) == QLatin1String("t")) return true;
+            if (r.text(0, 2) == QLatin1String("t")) return false;
+        }
         QThread::msleep(5);
     }
 }

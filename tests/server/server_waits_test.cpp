@@ -5,9 +5,13 @@
 #include "SocketProxy.h"
 
 #include "db/ServerWait.h"
+#include "db/pg/PgCopy.h"
 #include "db/pg/PgStore.h"
 
 #include <QDir>
+#include <functional>
+#include <utility>
+#include <QFileInfo>
 
 namespace servertest {
 namespace {
@@ -19,10 +23,14 @@ using serverwait::Millis;
 struct Watching : serverwait::Watcher {
     Watching() { serverwait::setWatcher(this); }
     ~Watching() override { serverwait::setWatcher(nullptr); }
-    bool goOn(Millis) override { return ++ticks < giveUpAt || giveUpAt == 0; }
+    bool goOn(Millis) override {
+        if (duringWait) std::exchange(duringWait, nullptr)();
+        return ++ticks < giveUpAt || giveUpAt == 0;
+    }
     void ended() override { ++ends; }
     int giveUpAt = 0;
     int ticks = 0;
+    std::function<void()> duringWait;  // once, as a window's timer would
     int ends = 0;
 };
 
@@ -96,6 +104,18 @@ TEST_F(ServerWaits, AWaitGivenUpEndsTheStepAndTheTillGoesOn) {
     }
 }
 
+TEST_F(ServerWaits, WhatRunsWhileAWaitKeepsTheWindowsAliveCannotUseItsConnection) {
+    std::shared_ptr<PgStore> till = PgStore::open(uri());
+    Watching watching;
+    QString nested = QStringLiteral("<not run>");
+    watching.duringWait = [&] { nested = refusal([&] { first(*till, "SELECT count(*) FROM jxc"); }); };
+    const QString outer = refusal([&] { EXPECT_EQ(first(*till, "SELECT 7 FROM pg_sleep(0.5)"), "7"); });
+    EXPECT_EQ(outer, QString());
+    EXPECT_EQ(nested, QStringLiteral("正在等待数据库服务器的应答，请等它结束后再做这一步"));
+    // Once the wait is over the connection is free again.
+    EXPECT_EQ(first(*till, "SELECT count(*) FROM xsmx"), "0");
+}
+
 TEST_F(ServerWaits, AServerThatNeverAnswersIsGivenUpOnceForAllWindows) {
     SilentServer silent(folder("silent"));
     ASSERT_TRUE(silent.listening());
@@ -164,6 +184,20 @@ TEST_F(ServerWaits, ACommitCutOffSaysWhatBecameOfIt) {
         EXPECT_EQ(Store::committedWrites() - before, *c.says ? 0u : 1u);
         db->exec("DELETE FROM xsmx");
     }
+}
+
+TEST_F(ServerWaits, ABackupOfAServerThatStallsIsGivenUpToo) {
+    // Another session holds the table, so the copy's statement waits.
+    auto other = connect();
+    other->execScript("BEGIN; LOCK TABLE jxc IN ACCESS EXCLUSIVE MODE");
+    Watching watching;
+    pg::Connection till(uri(), Millis(1000));
+    const QString backup = file("backup.mdb");
+    const QString said = refusal([&] { pg::backupFromServer(till, backup); });
+    EXPECT_TRUE(said.contains(pg::gaveUpText(serverwait::GaveUp::AtLimit, Millis(1000)))) << s(said);
+    EXPECT_GT(watching.ticks, 0);
+    EXPECT_FALSE(QFileInfo::exists(backup));
+    other->execScript("ROLLBACK");
 }
 
 TEST_F(ServerWaits, ATillNeverWorksOnADatabaseTheCheckRefuses) {
