@@ -1,6 +1,7 @@
 #include "datamgmt/StartCheck.h"
 
 #include "datamgmt/StoreBackup.h"
+#include "db/ADOConnection.h"
 #include "db/AutoBackup.h"
 #include "db/Errors.h"
 #include "db/StoreCheck.h"
@@ -31,8 +32,18 @@ QString storeRefusalAtStart()
 {
     const QString store = workingStorePath();
     try {
-        // A server's books are the server's to check; the link must be readable.
-        if (readStoreLink(store)) return {};
+        if (readStoreLink(store)) {
+            // Books on a server: reached once and checked as every till
+            // checks them on connecting, so that a server that cannot be
+            // reached, or is no store of this program, is told once too.
+            try {
+                openStoreAt(store);
+            } catch (const EJxcError& e) {
+                return "链接文件“" + store + "”所指的账本：" + e.message() +
+                       "。\n本程序没有打开它。请检查网络、服务器和链接文件，然后重新启动本程序。";
+            }
+            return {};
+        }
     } catch (const EJxcError& e) {
         return e.message() + "。\n本程序没有打开它。请关闭本程序，改正链接文件，或把它移走后用“jxcdb link " +
                QFileInfo(store).fileName() + " 连接地址”重新写它。";

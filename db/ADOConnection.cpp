@@ -13,12 +13,16 @@ TADOConnection::~TADOConnection() {
     for (TADOQuery* q : std::vector<TADOQuery*>(queries_)) q->setConnection(nullptr);
 }
 
+std::shared_ptr<Store> openStoreAt(const QString& path) {
+    if (const std::optional<StoreLinkTarget> link = readStoreLinkTarget(path))
+        return PgStore::open(link->uri, serverwait::Millis(link->waitSeconds * 1000));
+    return SqliteStore::open(path);
+}
+
 void TADOConnection::Open() {
     if (handle_) return;
     const QString path = connstr::dataSourcePath(connectionString_, QDir::currentPath());
-    if (const std::optional<StoreLinkTarget> link = readStoreLinkTarget(path))
-        handle_ = PgStore::open(link->uri, serverwait::Millis(link->waitSeconds * 1000));
-    else handle_ = SqliteStore::open(path);
+    handle_ = openStoreAt(path);
     path_ = path;
 }
 

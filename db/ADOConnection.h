@@ -10,6 +10,10 @@
 class Store;
 class TADOQuery;
 
+// The store that data.mdb at `path` holds or links to, opened (or shared
+// with whatever has it open already). Throws EDatabaseError.
+std::shared_ptr<Store> openStoreAt(const QString& path);
+
 class TADOConnection {
 public:
     TADOConnection() = default;

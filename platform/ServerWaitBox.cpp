@@ -46,9 +46,16 @@ void ServerWaitBox::showBox()
     auto* layout = new QVBoxLayout(box);
     layout->addWidget(text);
     layout->addLayout(buttons);
-    // 取消, Esc and closing the box all give the wait up.
+    // 取消, Esc and closing the box all give the wait up. The server is then
+    // asked to stop, which may take it a few seconds: the box stays, saying
+    // so, until the wait is over, so the user is never left with nothing.
     QObject::connect(cancel, &QPushButton::clicked, box, &QDialog::reject);
-    QObject::connect(box, &QDialog::rejected, box, [this] { cancelled_ = true; });
+    QObject::connect(box, &QDialog::rejected, box, [this, box, text, cancel] {
+        cancelled_ = true;
+        text->setText(QStringLiteral("正在取消…"));
+        cancel->setEnabled(false);
+        box->show();
+    });
     box_ = box;
     interaction().showWaiting(box);
 }

@@ -227,13 +227,26 @@ void Connection::aboutToSend() {
     gaveUp_ = serverwait::GaveUp::No;
 }
 
+namespace {
+// The connection is waiting for the server for this scope; a wait cannot
+// begin inside another on the same connection.
+class Waiting {
+public:
+    Waiting(const Connection& c, bool& flag) : flag_(flag) {
+        c.refuseWhileWaiting();
+        flag_ = true;
+    }
+    ~Waiting() { flag_ = false; }
+    Waiting(const Waiting&) = delete;
+    Waiting& operator=(const Waiting&) = delete;
+
+private:
+    bool& flag_;
+};
+}  // namespace
+
 bool Connection::awaitResult() {
-    refuseWhileWaiting();
-    waiting_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{waiting_};
+    const Waiting waiting(*this, waiting_);
     SocketWait wait(waitLimit_);
     // Once given up, the server has a few seconds to answer the cancel
     // request; a server that does not is dropped.
@@ -270,12 +283,7 @@ int Connection::copyRow(char** row) {
 }
 
 void Connection::awaitInput() {
-    refuseWhileWaiting();
-    waiting_ = true;
-    struct Done {
-        bool& flag;
-        ~Done() { flag = false; }
-    } done{waiting_};
+    const Waiting waiting(*this, waiting_);
     SocketWait wait(waitLimit_);
     for (;;) {
         if (!wait.slice(PQsocket(conn_), false)) {

@@ -404,21 +404,22 @@ QString structureFault(Connection& c, bool readsRows = true) {
             return "函数 " + name + " 与本程序的定义不同";
     }
 
+    // A trigger of `function` on `table`, enabled, with the bits of `kinds`
+    // of its type set and those of `not` clear.
+    const auto hasTrigger = [&c](const char* table, const char* function, int kinds, int notKinds) {
+        const Result r = c.exec("SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass($1) AND NOT tgisinternal "
+                                "AND tgfoid = to_regprocedure($2) AND tgenabled <> 'D' "
+                                "AND tgtype & $3::int = $3::int AND tgtype & $4::int = 0",
+                                {utf8(table), QByteArray(function), QByteArray::number(kinds), QByteArray::number(notKinds)});
+        return r.text(0, 0) != QLatin1String("0");
+    };
     for (const schema::Table& t : schema::kTables) {
         // After each statement that writes, whatever it wrote.
-        const Result r = c.exec("SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass($1) AND NOT tgisinternal "
-                                "AND tgfoid = to_regprocedure('jxc_changed()') AND tgenabled <> 'D' "
-                                "AND tgtype & 28 = 28 AND tgtype & 67 = 0",
-                                {utf8(t.name)});
-        if (r.text(0, 0) == QLatin1String("0"))
+        if (!hasTrigger(t.name, "jxc_changed()", 28, 67))
             return "表 " + QString::fromUtf8(t.name) + " 缺少触发器 " + QString::fromLatin1(kTrigger) +
                    "（它告诉其他电脑数据有了改动）";
         // After each row written, in the change log.
-        const Result rows = c.exec("SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass($1) AND NOT tgisinternal "
-                                   "AND tgfoid = to_regprocedure('jxc_change_row()') AND tgenabled <> 'D' "
-                                   "AND tgtype & 29 = 29 AND tgtype & 66 = 0",
-                                   {utf8(t.name)});
-        if (rows.text(0, 0) == QLatin1String("0"))
+        if (!hasTrigger(t.name, "jxc_change_row()", 29, 66))
             return "表 " + QString::fromUtf8(t.name) + " 缺少触发器 " + QString::fromLatin1(kRowTrigger) +
                    "（它告诉其他电脑哪些行有了改动）";
     }

@@ -65,7 +65,13 @@ TEST_F(ServerWaitBoxTest, CancelOrClosingTheBoxGivesTheWaitUp) {
         user.onWaiting = [&](QWidget* box) { c.act(static_cast<QDialog*>(box)); };
         EXPECT_FALSE(waits.goOn(ServerWaitBox::kBoxAfter));
         EXPECT_FALSE(waits.goOn(ServerWaitBox::kBoxAfter + Millis(40)));
+        // Until the server has stopped, the box says it is stopping.
+        ASSERT_NE(waits.box(), nullptr);
+        EXPECT_TRUE(waits.box()->isVisible());
+        EXPECT_EQ(waits.box()->findChild<QLabel*>()->text(), QStringLiteral("正在取消…"));
+        EXPECT_FALSE(waits.box()->findChild<QPushButton*>(QStringLiteral("cancelWait"))->isEnabled());
         waits.ended();
+        EXPECT_EQ(waits.box(), nullptr);
         // The next wait starts afresh.
         user.onWaiting = nullptr;
         EXPECT_TRUE(waits.goOn(Millis(0)));

@@ -100,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "不是本程序的数据库：它不是数据库文件", false, "%3"},
         WrongBooks{"ALinkFileOfTheWrongForm", [](const QString& p) { write(p, "JXC-SERVER\n"); },
                    "格式不对，缺少第二行", false,
-                   "本程序没有打开它。请关闭本程序，改正链接文件，或把它移走后用“jxcdb link data.mdb 连接地址”重新写它。"}),
+                   "本程序没有打开它。请关闭本程序，改正链接文件，或把它移走后用“jxcdb link data.mdb 连接地址”重新写它。"},
+        // Each window would fail on it again, then an empty main window.
+        WrongBooks{"AServerThatCannotBeReached",
+                   [](const QString& p) { write(p, "JXC-SERVER\npostgresql:///books?host=/nonexistent-folder&port=1\n"); },
+                   "无法连接数据库“postgresql:///books?host=/nonexistent-folder&port=1”", false,
+                   "本程序没有打开它。请检查网络、服务器和链接文件，然后重新启动本程序。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Started by its launcher to tell why it could not start: one box, then the end.
