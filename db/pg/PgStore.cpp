@@ -505,14 +505,12 @@ void PgStore::followChangeLog() {
     changeLog_.followed = true;
     changeLog_.seen.clear();
     try {
-        const pg::Result r =
-            conn_->exec("SELECT pg_current_snapshot()::text, to_regprocedure('jxc_changes_since(pg_snapshot)') IS NOT NULL");
-        // A store made before there was a change log: other tills' commits
-        // make every table unknown, as they did then.
-        if (r.text(0, 1).startsWith('t')) changeLog_.seen = r.value(0, 0);
+        changeLog_.seen = conn_->exec("SELECT pg_current_snapshot()::text").value(0, 0);
     } catch (const EDatabaseError&) {
-        // The next statement says what is wrong with the connection.
+        // A wait given up ends the command; else the next statement says
+        // what is wrong with the connection.
         changeLog_.connection = nullptr;
+        if (conn_->gaveUp() != serverwait::GaveUp::No) throw;
     }
 }
 
@@ -541,8 +539,10 @@ void PgStore::catchUpFromChangeLog() {
         if (!now.isEmpty()) changeLog_.seen = now;
     } catch (const EDatabaseError&) {
         // The log could not be read: the tables are read whole, and the next
-        // statement says what is wrong with the connection.
+        // statement says what is wrong with the connection. A wait given up
+        // ends the command.
         versions_.unknownChange();
         changeLog_.connection = nullptr;
+        if (conn_->gaveUp() != serverwait::GaveUp::No) throw;
     }
 }

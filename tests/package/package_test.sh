@@ -61,9 +61,11 @@ if command -v man >/dev/null; then
   done
   for topic in "jxc SEVERAL TILLS" "jxc link file" "jxcdb ~/.local/share/jxc/data.mdb" "jxcdb asks for it at the terminal"; do
     read -r page words <<<"$topic"
-    env -i PATH=/usr/bin:/bin LANG=C.UTF-8 MANWIDTH=200 MANPATH="$manual" MAN_DISABLE_SECCOMP=1 man "$page" 2>/dev/null |
-      col -b | grep -qF "$words" ||
-      fail "man $page says nothing of \"$words\""
+    # Read whole first: grep -q stops at the first match, and under pipefail
+    # the page cut off behind it would count as a failure.
+    text="$(env -i PATH=/usr/bin:/bin LANG=C.UTF-8 MANWIDTH=200 MANPATH="$manual" MAN_DISABLE_SECCOMP=1 man "$page" 2>/dev/null |
+            col -b)"
+    grep -qF "$words" <<<"$text" || fail "man $page says nothing of \"$words\""
   done
   pass "the manual pages, in English and Chinese"
 fi
