@@ -30,7 +30,8 @@ bool StartProgram()
 {
     // A file that is not the books is told once, before seven windows each
     // fail on it and an empty main window makes the books look lost.
-    if (const QString why = storeRefusalAtStart(); !why.isEmpty()) {
+    std::shared_ptr<Store> opened;
+    if (const QString why = storeRefusalAtStart(opened); !why.isEmpty()) {
         platform::notice(nullptr, why);
         return false;
     }

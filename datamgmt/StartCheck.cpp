@@ -28,7 +28,7 @@ QString restoreAdvice(const QString& store)
 
 }  // namespace
 
-QString storeRefusalAtStart()
+QString storeRefusalAtStart(std::shared_ptr<Store>& opened)
 {
     const QString store = workingStorePath();
     try {
@@ -37,7 +37,7 @@ QString storeRefusalAtStart()
             // checks them on connecting, so that a server that cannot be
             // reached, or is no store of this program, is told once too.
             try {
-                openStoreAt(store);
+                opened = openStoreAt(store);
             } catch (const EJxcError& e) {
                 return "链接文件“" + store + "”所指的账本：" + e.message() +
                        "。\n本程序没有打开它。请检查网络、服务器和链接文件，然后重新启动本程序。";

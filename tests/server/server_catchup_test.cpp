@@ -49,6 +49,14 @@ protected:
     };
     Window thisTill(const QString& sql = QStringLiteral("select * from xsmx")) { return {file("data.mdb"), sql}; }
 
+    // Another till adds a product: a change, but none of the sales lines.
+    void anotherTillAddsAProduct() {
+        Window other(file("other.mdb"), QStringLiteral("select * from jxc"));
+        other.q.Append();
+        other.q.FieldByName(QStringLiteral("商品编号")).SetAsString(QStringLiteral("X"));
+        other.q.Post();
+    }
+
     // The sales lines' rows read while `step` runs; -1 when no read ran at all.
     static int linesReadBy(const std::function<void()>& step) {
         int rows = -1;
@@ -163,11 +171,7 @@ TEST_F(ServerCatchUp, TillsWithTheRightsOfATillFollowTheLog) {
 
 TEST_F(ServerCatchUp, NothingChangedElsewhereNothingIsRead) {
     Window mine = thisTill();
-    Window other(file("other.mdb"), QStringLiteral("select * from jxc"));
-    // A write to another table is no change of the sales lines.
-    other.q.Append();
-    other.q.FieldByName(QStringLiteral("商品编号")).SetAsString(QStringLiteral("X"));
-    other.q.Post();
+    anotherTillAddsAProduct();
     EXPECT_EQ(linesReadBy([&] { reopen(mine.q); }), -1);
     EXPECT_EQ(lines(mine.q), serverLines());
 }
@@ -181,10 +185,7 @@ TEST_F(ServerCatchUp, ThisProgramsOwnWritesAreReadOnceAndNeverTakenForAnotherTil
     ASSERT_EQ(lines1.conn.handle(), sale.conn.handle()) << "one connection per server and process";
     sell(sale.q);
     EXPECT_EQ(linesReadBy([&] { reopen(lines1.q); }), 1);
-    Window other(file("other.mdb"), QStringLiteral("select * from jxc"));
-    other.q.Append();
-    other.q.FieldByName(QStringLiteral("商品编号")).SetAsString(QStringLiteral("X"));
-    other.q.Post();
+    anotherTillAddsAProduct();
     EXPECT_EQ(linesReadBy([&] { reopen(lines1.q); }), -1);
     EXPECT_EQ(lines(lines1.q), serverLines());
 }
