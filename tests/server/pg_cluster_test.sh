@@ -105,6 +105,35 @@ check "stop removes the folder" test ! -e "$c"
 check "stop stops the server" gone_soon "$new_pid"
 check "a second stop" "$script" stop "$c"
 
+# --- a server whose orderly shutdown hangs on a frozen session ----------------
+h="$work/h"
+if "$script" start "$h" >/dev/null; then
+  # shellcheck source=/dev/null
+  (set -a; . "$h/env"; set +a; exec psql -X -q -d postgres -c "SELECT pg_sleep(600)") >/dev/null 2>&1 &
+  client=$!
+  backend=""
+  for _ in $(seq 100); do
+    backend="$(query "$h/env" "SELECT pid FROM pg_stat_activity WHERE query LIKE 'SELECT pg_sleep(600)%'" || true)"
+    [ -z "$backend" ] || break
+    sleep 0.1
+  done
+  h_pid="$(head -n 1 "$h/data/postmaster.pid")"
+  if [ -n "$backend" ] && kill -STOP "$backend"; then
+    out="$(JXC_PG_STOP_WAIT=1 "$script" stop "$h" 2>&1)" && stopped=yes || stopped=no
+    check "a hung shutdown is ended at once: $stopped" test "$stopped" = yes
+    check "and says what held it up" grep -q "did not stop within 1 s" <<<"$out"
+    check "the hung server is gone" gone_soon "$h_pid"
+    check "its folder is removed" test ! -e "$h"
+    kill -CONT "$backend" 2>/dev/null || true
+  else
+    fail "a session to freeze"
+  fi
+  kill "$client" 2>/dev/null || true
+  wait "$client" 2>/dev/null || true
+else
+  fail "start of a cluster to hang"
+fi
+
 # --- run as root: a folder the server's user cannot reach ---------------------
 if [ "$(id -u)" -eq 0 ]; then
   mkdir -m 700 "$work/closed"
