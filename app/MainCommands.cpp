@@ -2,7 +2,7 @@
 // the outside programs and addresses.
 #include "app/MainUnit.h"
 
-#include "db/RecordSearch.h"
+#include "db/access/RecordSearch.h"
 #include "platform/Platform.h"
 #include "reports/SphzUnit.h"
 #include "reports/XstjUnit.h"

@@ -3,7 +3,7 @@
 
 #include "platform/DBGridEh.h"
 #include "platform/Platform.h"
-#include "purchasing/NumberText.h"
+#include "core/NumberText.h"
 #include "purchasing/XzspUnit.h"
 
 #include <QDateEdit>

@@ -1,9 +1,9 @@
 // The main window's sales commands: sell the current product.
 #include "app/MainUnit.h"
 
-#include "db/SalePosting.h"
+#include "db/rules/SalePosting.h"
 #include "platform/Platform.h"
-#include "purchasing/NumberText.h"
+#include "core/NumberText.h"
 #include "sales/XsspUnit.h"
 
 #include <QDateEdit>

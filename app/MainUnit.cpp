@@ -1,15 +1,15 @@
 #include "app/MainUnit.h"
 
 #include "datamgmt/AutoBackupJob.h"
-#include "db/ConnectionString.h"
-#include "db/Reconnect.h"
+#include "db/access/ConnectionString.h"
+#include "db/access/Reconnect.h"
 #include "platform/DBGridEh.h"
 #include "platform/DataWindow.h"
 #include "platform/Fonts.h"
 #include "platform/PanelControls.h"
 #include "platform/Platform.h"
 #include "platform/StatusBar.h"
-#include "purchasing/ProductColumns.h"
+#include "platform/ProductColumns.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #pragma once
 // The main window: every product in a grid with footer sums, the search
 // group, the clock, and the buttons and menus that lead to every other window.
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
 #include "platform/Clock.h"
 #include "platform/Form.h"
 #include "platform/Platform.h"

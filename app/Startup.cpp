@@ -9,7 +9,7 @@
 #include "stock/KcglUnit.h"
 
 #include "datamgmt/StartCheck.h"
-#include "db/ADOQuery.h"
+#include "db/access/ADOQuery.h"
 #include "platform/Platform.h"
 
 void CreateWindows()

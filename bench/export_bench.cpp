@@ -7,9 +7,9 @@
 // is read from it as the sales detail window reads it, then written to OUT
 // (a temporary file when not given) as the export writes it.
 #include "datamgmt/SheetExport.h"
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
-#include "db/Errors.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
+#include "core/Errors.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -5,11 +5,11 @@
 //
 // STORE is reused when it exists and made (1,000,000 sales lines) when it does
 // not; without STORE a store is made in a temporary folder and removed again.
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
-#include "db/Errors.h"
-#include "db/StoreCheck.h"
-#include "tools/SampleData.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
+#include "core/Errors.h"
+#include "db/sqlite/FileCheck.h"
+#include "tools/sample/SampleData.h"
 
 #include <QDate>
 #include <QFile>

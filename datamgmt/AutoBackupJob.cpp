@@ -1,8 +1,8 @@
 #include "datamgmt/AutoBackupJob.h"
 
 #include "datamgmt/StoreBackup.h"
-#include "db/AutoBackup.h"
-#include "db/Store.h"
+#include "db/stores/AutoBackup.h"
+#include "db/store/Store.h"
 #include "platform/Platform.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "datamgmt/SheetExport.h"
 
-#include "db/ADOQuery.h"
+#include "db/access/ADOQuery.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -1,11 +1,8 @@
 #include "datamgmt/StartCheck.h"
 
 #include "datamgmt/StoreBackup.h"
-#include "db/ADOConnection.h"
-#include "db/AutoBackup.h"
-#include "db/Errors.h"
-#include "db/StoreCheck.h"
-#include "db/StoreLink.h"
+#include "db/stores/AutoBackup.h"
+#include "db/stores/Stores.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,24 +28,19 @@ QString restoreAdvice(const QString& store)
 QString storeRefusalAtStart(std::shared_ptr<Store>& opened)
 {
     const QString store = workingStorePath();
-    try {
-        if (readStoreLink(store)) {
-            // Books on a server: reached once and checked as every till
-            // checks them on connecting, so that a server that cannot be
-            // reached, or is no store of this program, is told once too.
-            try {
-                opened = openStoreAt(store);
-            } catch (const EJxcError& e) {
-                return "链接文件“" + store + "”所指的账本：" + e.message() +
-                       "。\n本程序没有打开它。请检查网络、服务器和链接文件，然后重新启动本程序。";
-            }
-            return {};
-        }
-    } catch (const EJxcError& e) {
-        return e.message() + "。\n本程序没有打开它。请关闭本程序，改正链接文件，或把它移走后用“jxcdb link " +
+    const stores::StartVerdict verdict = stores::checkAtStart(store, opened);
+    switch (verdict.fault) {
+    case stores::StartVerdict::None: return {};
+    case stores::StartVerdict::MalformedLink:
+        return verdict.message + "。\n本程序没有打开它。请关闭本程序，改正链接文件，或把它移走后用“jxcdb link " +
                QFileInfo(store).fileName() + " 连接地址”重新写它。";
+    case stores::StartVerdict::ServerNotReached:
+        // Books on a server: reached once, so that a server that cannot be
+        // reached, or is no store of this program, is told once too.
+        return "链接文件“" + store + "”所指的账本：" + verdict.message +
+               "。\n本程序没有打开它。请检查网络、服务器和链接文件，然后重新启动本程序。";
+    case stores::StartVerdict::NotThisProgramsBooks:
+        return verdict.message + "。\n本程序没有打开它，也没有改动它。" + restoreAdvice(store);
     }
-    const StoreCheckResult identity = checkStoreIdentity(store);
-    if (identity.ok) return {};
-    return identity.message + "。\n本程序没有打开它，也没有改动它。" + restoreAdvice(store);
+    return {};
 }

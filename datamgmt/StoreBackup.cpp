@@ -1,14 +1,10 @@
 #include "datamgmt/StoreBackup.h"
 
-#include "db/ADOConnection.h"
-#include "db/ConnectionString.h"
-#include "db/Errors.h"
-#include "db/ReadTransaction.h"
-#include "db/Sqlite.h"
-#include "db/StoreCheck.h"
-#include "db/StoreLink.h"
-#include "db/pg/PgConnection.h"
-#include "db/pg/PgCopy.h"
+#include "core/Errors.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ConnectionString.h"
+#include "db/stores/StoreCopy.h"
+#include "db/stores/Stores.h"
 #include "platform/Platform.h"
 
 #include <QDateTime>
@@ -18,25 +14,14 @@ namespace {
 
 bool copyStoreTo(const QString& target)
 {
-    const QString store = workingStorePath();
-    // Books on a server are backed up as one moment of them, into an
-    // ordinary store file that opens and restores anywhere.
-    if (const std::optional<StoreLinkTarget> link = readStoreLinkTarget(store)) {
-        pg::Connection server(link->uri, serverwait::Millis(link->waitSeconds * 1000));
-        pg::backupFromServer(server, target);
-        return true;
-    }
-    ReadTransaction unchanged(SqliteStore::open(store));
-    // The copy reads the file through a descriptor of its own; it is closed
-    // only once the copy is complete, and closing it is what drops the
-    // process's locks on the file, so the whole copy is covered.
-    return platform::copyFile(store, target, true);
+    return stores::backUp(workingStorePath(), target,
+                          [](const QString& from, const QString& to) { return platform::copyFile(from, to, true); });
 }
 
 // Why the store could not be replaced by `chosen`, or empty when it was.
 QString replaceStoreWith(const QString& chosen, TADOConnection& connection)
 {
-    if (const StoreCheckResult check = checkStore(chosen); !check.ok) return check.message;
+    if (const StoreCheckResult check = stores::checkFile(chosen); !check.ok) return check.message;
     connection.Close();
     const QString store = workingStorePath();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -98,7 +83,7 @@ void restoreStore(QWidget* owner, platform::FileDialog& dialog, TADOConnection& 
     // jxcdb load into an empty database, never from a till.
     bool onServer = false;
     if (!succeeded([&] {
-            onServer = readStoreLink(workingStorePath()).has_value();
+            onServer = stores::heldElsewhere(workingStorePath());
             return true;
         }) ||
         onServer) {

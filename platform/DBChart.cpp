@@ -1,9 +1,9 @@
 #include "platform/DBChart.h"
 
-#include "db/DataSet.h"
+#include "db/store/DataSet.h"
 #include "platform/Fonts.h"
 #include "platform/WaitCursor.h"
-#include "purchasing/NumberText.h"
+#include "core/NumberText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "platform/DBGridEh.h"
 
-#include "db/DataSet.h"
+#include "db/store/DataSet.h"
 #include "platform/DBGridModel.h"
 #include "platform/GridCellText.h"
 #include "platform/Fonts.h"

@@ -1,7 +1,7 @@
 #include "platform/DBGridModel.h"
 
-#include "db/DataSet.h"
-#include "purchasing/NumberText.h"
+#include "db/store/DataSet.h"
+#include "core/NumberText.h"
 
 namespace grid {
 

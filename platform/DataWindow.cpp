@@ -1,7 +1,7 @@
 #include "platform/DataWindow.h"
 
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
 #include "platform/Platform.h"
 
 void openAtCreation(QWidget* owner, TADOConnection& connection, const QString& connectionString,

@@ -1,6 +1,6 @@
 #include "platform/DatePicker.h"
 
-#include "db/Regional.h"
+#include "core/Regional.h"
 #include "platform/Clock.h"
 
 // The picker holds a calendar day. Kept in UTC, its day at 00:00 always

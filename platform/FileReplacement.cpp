@@ -1,6 +1,6 @@
 #include "platform/FileReplacement.h"
 
-#include "db/FileErrors.h"
+#include "core/FileErrors.h"
 
 #include <QDir>
 #include <QFileInfo>

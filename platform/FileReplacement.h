@@ -2,7 +2,7 @@
 // A file written under a temporary name in its target's folder and put in
 // place by one rename when it is complete and on disk. Until then the target
 // is untouched; an abandoned replacement leaves nothing behind.
-#include "db/FileErrors.h"
+#include "core/FileErrors.h"
 
 #include <QString>
 #include <QTemporaryFile>

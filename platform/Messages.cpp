@@ -2,8 +2,8 @@
 // turns an escaping error into the error box.
 #include "platform/Platform.h"
 
-#include "db/Errors.h"
-#include "db/LockWait.h"
+#include "core/Errors.h"
+#include "db/store/LockWait.h"
 
 #include <QCoreApplication>
 #include <QThread>

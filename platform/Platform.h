@@ -2,7 +2,7 @@
 // The one door through which windows reach dialogs, the shell and the file
 // system. Tests swap the interactive half (Interaction) for a script, so no
 // test ever waits on a dialog.
-#include "db/LockWait.h"
+#include "db/store/LockWait.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // windows go on painting (the clock ticks) but take no input; after a second
 // a small modal box "正在等待数据库服务器…" offers 取消, which gives the
 // wait up. The box goes as soon as the wait is over.
-#include "db/ServerWait.h"
+#include "db/store/ServerWait.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // installed, it starts the launcher jxc, which finds the shop's data folder.
 #include "platform/Platform.h"
 
-#include "db/Errors.h"
+#include "core/Errors.h"
 
 #include <QDir>
 #include <QFile>

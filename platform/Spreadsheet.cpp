@@ -1,7 +1,7 @@
 #include "platform/Spreadsheet.h"
 
-#include "db/Errors.h"
-#include "db/Regional.h"
+#include "core/Errors.h"
+#include "core/Regional.h"
 
 #include <QFileInfo>
 #include <xlsxwriter.h>

@@ -3,7 +3,7 @@
 // name they are given), written row by row in constant memory by
 // libxlsxwriter, beside the chosen name under a temporary one and renamed
 // into place only when the workbook is complete.
-#include "db/CLocaleScope.h"
+#include "core/CLocaleScope.h"
 #include "platform/FileReplacement.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #include "platform/WaitCursor.h"
 
-#include "db/LockWait.h"
+#include "db/store/LockWait.h"
 #include "platform/Platform.h"
 #include "platform/ServerWaitBox.h"
 

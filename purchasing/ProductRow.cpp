@@ -1,7 +1,7 @@
 #include "purchasing/ProductRow.h"
 
-#include "db/ADOQuery.h"
-#include "purchasing/NumberText.h"
+#include "db/access/ADOQuery.h"
+#include "core/NumberText.h"
 
 
 namespace {

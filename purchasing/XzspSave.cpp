@@ -4,7 +4,7 @@
 
 #include "app/MainUnit.h"
 #include "platform/Platform.h"
-#include "purchasing/NumberText.h"
+#include "core/NumberText.h"
 #include "purchasing/ProductRow.h"
 
 #include <QDateEdit>

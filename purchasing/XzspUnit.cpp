@@ -1,14 +1,14 @@
 #include "purchasing/XzspUnit.h"
 
 #include "app/MainUnit.h"
-#include "db/Reconnect.h"
+#include "db/access/Reconnect.h"
 #include "platform/Fonts.h"
 #include "platform/HeaderStrip.h"
 #include "platform/Platform.h"
 #include "platform/StatusBar.h"
 #include "platform/Wiring.h"
-#include "purchasing/NumberText.h"
-#include "purchasing/NumericKeyFilter.h"
+#include "core/NumberText.h"
+#include "platform/NumericKeyFilter.h"
 
 #include "platform/DatePicker.h"
 #include <QDateEdit>

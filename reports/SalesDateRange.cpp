@@ -1,6 +1,7 @@
 #include "reports/SalesDateRange.h"
 
-#include "purchasing/NumberText.h"
+#include "core/NumberText.h"
+#include "db/store/DateBounds.h"
 
 #include <cmath>
 
@@ -25,10 +26,8 @@ QString day(int year, int month)
 
 SalesDateRange salesDateRange(const QString& yearText, const QString& monthText)
 {
-    // Every stored date lies between these: on a server they are the
-    // date-time type's own ends, and in a file, where dates are texts
-    // "yyyy-MM-dd hh:mm:ss", they sort before and after every date.
-    const SalesDateRange everything{QStringLiteral("-infinity"), QStringLiteral("infinity")};
+    // Every stored date lies between these, in any store.
+    const SalesDateRange everything{datebounds::beforeEveryDate(), datebounds::afterEveryDate()};
     const int year = wholeNumber(yearText, 1, 9999);
     if (year == 0)
         return everything;

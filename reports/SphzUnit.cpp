@@ -1,11 +1,11 @@
 #include "reports/SphzUnit.h"
 
-#include "db/ConnectionString.h"
-#include "db/Reconnect.h"
+#include "db/access/ConnectionString.h"
+#include "db/access/Reconnect.h"
 #include "platform/DBGridEh.h"
 #include "platform/DataWindow.h"
 #include "platform/StatusBar.h"
-#include "purchasing/ProductColumns.h"
+#include "platform/ProductColumns.h"
 #include "stock/LowStock.h"
 
 #include <QFrame>

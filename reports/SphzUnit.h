@@ -2,8 +2,8 @@
 // The product summary window: every product's figures in a grid fitted to
 // the window, with footer sums and the low-stock highlight. Each showing
 // re-reads the store.
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
 #include "platform/Form.h"
 
 class DBGridEh;

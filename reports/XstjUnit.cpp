@@ -1,7 +1,7 @@
 #include "reports/XstjUnit.h"
 
-#include "db/ConnectionString.h"
-#include "db/mylib.h"
+#include "db/access/ConnectionString.h"
+#include "db/access/mylib.h"
 #include "platform/DBChart.h"
 #include "reports/SalesDateRange.h"
 #include "platform/DataWindow.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The sales statistics window: the total sold on each day of a month and in
 // each month of a year, as two bar charts.
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
 #include "platform/Clock.h"
 #include "platform/Form.h"
 

@@ -3,7 +3,7 @@
 #include "sales/XsmxUnit.h"
 
 #include "datamgmt/SheetExport.h"
-#include "db/RecordSearch.h"
+#include "db/access/RecordSearch.h"
 #include "platform/Platform.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "sales/XsmxUnit.h"
 
 #include "platform/Platform.h"
-#include "purchasing/NumberText.h"
+#include "core/NumberText.h"
 #include "sales/XsspUnit.h"
 
 #include <QDateEdit>

@@ -1,7 +1,7 @@
 // The product of a sales line: the product row whose code equals the line's.
 #include "sales/XsmxUnit.h"
 
-#include "db/mylib.h"
+#include "db/access/mylib.h"
 
 #include <QLineEdit>
 

@@ -2,7 +2,7 @@
 // in the files next to it.
 #include "sales/XsmxUnit.h"
 
-#include "db/ConnectionString.h"
+#include "db/access/ConnectionString.h"
 #include "platform/DBGridEh.h"
 #include "platform/DataWindow.h"
 #include "platform/PanelControls.h"

@@ -1,8 +1,8 @@
 #pragma once
 // The sales detail window: every sales line in a grid with sums, searched,
 // corrected and deleted. Its sales query is also the one a sale appends to.
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
 #include "platform/Clock.h"
 #include "platform/Form.h"
 #include "platform/Platform.h"

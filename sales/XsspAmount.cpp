@@ -3,7 +3,7 @@
 #include "sales/XsspUnit.h"
 
 #include "platform/Platform.h"
-#include "purchasing/NumberText.h"
+#include "core/NumberText.h"
 
 #include <QComboBox>
 #include <QLineEdit>

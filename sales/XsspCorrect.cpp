@@ -4,10 +4,10 @@
 #include "sales/XsspUnit.h"
 
 #include "app/MainUnit.h"
-#include "db/Reconnect.h"
-#include "db/SalePosting.h"
+#include "db/access/Reconnect.h"
+#include "db/rules/SalePosting.h"
 #include "platform/Platform.h"
-#include "purchasing/NumberText.h"
+#include "core/NumberText.h"
 #include "sales/XsmxUnit.h"
 
 #include <QDateEdit>

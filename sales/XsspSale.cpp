@@ -2,9 +2,9 @@
 #include "sales/XsspUnit.h"
 
 #include "app/MainUnit.h"
-#include "db/SalePosting.h"
+#include "db/rules/SalePosting.h"
 #include "platform/Platform.h"
-#include "purchasing/NumberText.h"
+#include "core/NumberText.h"
 #include "sales/XsmxUnit.h"
 
 #include <QDateEdit>

@@ -6,7 +6,7 @@
 #include "platform/Platform.h"
 #include "platform/StatusBar.h"
 #include "platform/Wiring.h"
-#include "purchasing/NumericKeyFilter.h"
+#include "platform/NumericKeyFilter.h"
 
 #include <QComboBox>
 #include "platform/DatePicker.h"

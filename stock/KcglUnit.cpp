@@ -1,15 +1,15 @@
 #include "stock/KcglUnit.h"
 
 #include "app/MainUnit.h"
-#include "db/ConnectionString.h"
+#include "db/access/ConnectionString.h"
 #include "platform/DataWindow.h"
 #include "platform/Fonts.h"
 #include "platform/HeaderStrip.h"
 #include "platform/Platform.h"
 #include "platform/StatusBar.h"
 #include "platform/Wiring.h"
-#include "purchasing/NumberText.h"
-#include "purchasing/NumericKeyFilter.h"
+#include "core/NumberText.h"
+#include "platform/NumericKeyFilter.h"
 
 #include <QEvent>
 #include <QKeyEvent>

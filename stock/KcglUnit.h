@@ -1,8 +1,8 @@
 #pragma once
 // The stock alarm window: sets the threshold below which products are drawn
 // yellow. It has its own connection and threshold query, opened once at start.
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
 #include "platform/Form.h"
 
 class QFrame;

@@ -86,9 +86,3 @@ std::optional<QByteArray> askForPassword(const QString& prompt) {
     if (line && line->isEmpty()) return std::nullopt;
     return line;
 }
-
-void forgetPassword(QByteArray& password) {
-    volatile char* p = password.data();
-    for (qsizetype i = 0; i < password.size(); ++i) p[i] = 0;
-    password.clear();
-}

@@ -9,5 +9,3 @@
 // nullopt when the standard input is no terminal or nothing was typed.
 std::optional<QByteArray> askForPassword(const QString& prompt);
 
-// Overwrites a password that is no longer needed.
-void forgetPassword(QByteArray& password);

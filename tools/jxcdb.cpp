@@ -1,23 +1,14 @@
 // jxcdb: makes and checks store files and server stores, and links to them.
-#include "db/AutoBackup.h"
-#include "db/Errors.h"
-#include "db/StoreCheck.h"
-#include "db/StoreFile.h"
-#include "db/StoreLink.h"
-#include "db/pg/PgConnection.h"
-#include "db/pg/PgCopy.h"
-#include "db/pg/PgErrors.h"
-#include "db/pg/PgSchema.h"
-#include "db/pg/PgTransaction.h"
-#include "db/pg/PgUri.h"
+#include "core/Errors.h"
+#include "db/stores/AutoBackup.h"
+#include "db/stores/StoreTool.h"
 #include "tools/PasswordPrompt.h"
-#include "tools/SampleData.h"
+#include "tools/sample/SampleData.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -124,66 +115,6 @@ int reported(const StoreCheckResult& r) {
     return r.ok ? 0 : 1;
 }
 
-// A connection to `uri`. When the server wants a password that nobody gave
-// and the tool runs at a terminal, it asks for it, as psql does; libpq takes
-// it from PGPASSWORD, which lives only in this process and only while
-// connecting.
-std::unique_ptr<pg::Connection> connectTo(const QString& uri) {
-    try {
-        return std::make_unique<pg::Connection>(uri);
-    } catch (const pg::EPasswordNeeded&) {
-        std::optional<QByteArray> password = askForPassword("用户 " + pg::loginRole(uri) + " 的密码：");
-        if (!password) throw;
-        ::setenv("PGPASSWORD", password->constData(), 1);
-        forgetPassword(*password);
-        struct Forget {
-            ~Forget() { ::unsetenv("PGPASSWORD"); }
-        } forget;
-        return std::make_unique<pg::Connection>(uri);
-    }
-}
-
-int checkServer(const QString& uri) {
-    const auto c = connectTo(uri);
-    return reported(pg::checkServerStore(*c));
-}
-
-// Makes the store in an empty server database, in one transaction.
-int initServer(const QString& uri) {
-    const auto c = connectTo(uri);
-    pg::Transaction t(*c);
-    const bool made = pg::createServerStore(*c);
-    t.commit();
-    out(stdout, made ? "已在数据库“" + c->shownUri() + "”中创建本程序的表。"
-                     : "已在数据库“" + c->shownUri() + "”中加上记录改动的表和触发器，其他数据没有改动。");
-    return 0;
-}
-
-// The numbers of products and sales lines in `c`'s store.
-QString counts(pg::Connection& c) {
-    const pg::Result r = c.exec("SELECT (SELECT count(*) FROM jxc), (SELECT count(*) FROM xsmx)");
-    return r.text(0, 0) + " 种商品，" + r.text(0, 1) + " 条销售明细";
-}
-
-int loadServer(const QString& uri, const QString& file) {
-    const auto c = connectTo(uri);
-    pg::loadIntoServer(file, *c);
-    out(stdout, "已把“" + file + "”的数据载入数据库“" + c->shownUri() + "”：" + counts(*c) + "。");
-    return 0;
-}
-
-// The sample is made as a file first, then loaded like any shop's books.
-int sampleServer(const QString& uri, const SampleOptions& o) {
-    const auto c = connectTo(uri);
-    QTemporaryDir folder;
-    if (!folder.isValid()) throw EInOutError("无法创建临时文件夹：" + folder.errorString());
-    const QString file = folder.filePath(QStringLiteral("sample.mdb"));
-    writeSampleStore(file, int(o.products), o.lines, o.seed, o.until);
-    pg::loadIntoServer(file, *c);
-    out(stdout, "已在数据库“" + c->shownUri() + "”中填入示例数据：" + counts(*c) + "。");
-    return 0;
-}
-
 int run(const QStringList& args) {
     if (args.isEmpty()) return usageError(QStringLiteral("缺少命令"));
     const QString command = args[0];
@@ -198,25 +129,20 @@ int run(const QStringList& args) {
                                                                   : QStringLiteral("link 需要文件名和连接地址"));
         const QString uri = command == "load" ? args[1] : args[2];
         const QString file = command == "load" ? args[2] : args[1];
-        if (!pg::isServerUri(uri)) return usageError("“" + pg::shownUri(uri) + "”不是以 postgresql:// 开头的连接地址");
-        if (command == "load") return loadServer(uri, file);
-        writeStoreLink(file, uri);
-        out(stdout, "已写入链接文件“" + file + "”，它指向数据库“" + pg::shownUri(uri) + "”。");
+        if (const QString why = stores::connectionTextFault(uri); !why.isEmpty()) return usageError(why);
+        out(stdout, command == "load" ? stores::load(uri, file) : stores::link(file, uri));
         return 0;
     }
     if (args.size() < 2) return usageError("命令 " + command + " 缺少文件名");
     const QString file = args[1];
-    const bool server = pg::isServerUri(file);
 
     if (command == "check") {
         if (args.size() > 2) return usageError(QStringLiteral("check 只接受一个文件名"));
-        if (server) return checkServer(file);
-        if (const std::optional<QString> uri = readStoreLink(file)) return checkServer(*uri);
-        return reported(checkStore(file));
+        return reported(stores::check(file));
     }
     if (command == "backup") {
         if (args.size() > 2) return usageError(QStringLiteral("backup 只接受一个文件名"));
-        if (server) return usageError(QStringLiteral("backup 只用于数据库文件"));
+        if (const QString why = stores::backupFault(file); !why.isEmpty()) return usageError(why);
         yieldToThePrograms();
         // A full disk or a size limit is a failure to report, not a reason to die silently.
         std::signal(SIGXFSZ, SIG_IGN);
@@ -226,17 +152,13 @@ int run(const QStringList& args) {
     }
     if (command == "init") {
         if (args.size() > 2) return usageError(QStringLiteral("init 只接受一个文件名"));
-        if (server) return initServer(file);
-        createEmptyStore(file);
-        out(stdout, "已创建空的数据库“" + file + "”。");
+        out(stdout, stores::create(file));
         return 0;
     }
     SampleOptions o;
     if (const QString why = parseSample(args.mid(2), o); !why.isEmpty()) return usageError(why);
-    if (server) return sampleServer(file, o);
-    writeSampleStore(file, int(o.products), o.lines, o.seed, o.until);
-    out(stdout, "已创建示例数据库“" + file + "”：" + QString::number(o.products) + " 种商品，" +
-                    QString::number(o.lines) + " 条销售明细。");
+    SampleBooks books(int(o.products), o.lines, o.seed, o.until);
+    out(stdout, stores::createSample(file, books, o.products, o.lines));
     return 0;
 }
 
@@ -245,6 +167,8 @@ int run(const QStringList& args) {
 int main(int argc, char** argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    // A server that wants a password nobody gave asks at the terminal, as psql does.
+    stores::setPasswordPrompt(askForPassword);
     try {
         return run(args);
     } catch (const EJxcError& e) {

@@ -3,8 +3,8 @@
 #include "bench/jxc-bench/FloorSheet.h"
 #include "bench/jxc-bench/Measure.h"
 #include "bench/jxc-bench/ServerFloors.h"
-#include "db/StoreLink.h"
-#include "db/VectorState.h"
+#include "db/pg/StoreLink.h"
+#include "core/VectorState.h"
 
 #include <QFile>
 #include <sqlite3.h>

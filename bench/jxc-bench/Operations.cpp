@@ -5,7 +5,7 @@
 #include "bench/jxc-bench/OtherTill.h"
 #include "bench/jxc-bench/Program.h"
 #include "datamgmt/AutoBackupJob.h"
-#include "db/AutoBackup.h"
+#include "db/stores/AutoBackup.h"
 #include "platform/DBGridEh.h"
 #include "platform/ScriptedInteraction.h"
 #include "sales/XsmxUnit.h"

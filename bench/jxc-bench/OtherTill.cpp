@@ -1,9 +1,9 @@
 #include "bench/jxc-bench/OtherTill.h"
 
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
-#include "db/SalePosting.h"
-#include "db/StoreLink.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
+#include "db/rules/SalePosting.h"
+#include "db/pg/StoreLink.h"
 
 #include <QDate>
 #include <QDir>

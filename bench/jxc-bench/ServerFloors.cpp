@@ -2,7 +2,7 @@
 
 #include "bench/jxc-bench/FloorSheet.h"
 #include "bench/jxc-bench/Measure.h"
-#include "db/VectorState.h"
+#include "core/VectorState.h"
 #include "db/pg/PgConnection.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "bench/jxc-bench/ServerStore.h"
 
-#include "db/StoreLink.h"
+#include "db/pg/StoreLink.h"
 #include "db/pg/PgConnection.h"
-#include "db/pg/PgCopy.h"
+#include "db/stores/ServerBooks.h"
 
 #include <QFile>
 #include <QStringList>
@@ -98,7 +98,7 @@ QString linkServerStore(const QString& serverUri, const QString& sample, const S
                      qPrintable(loaded));
         remake(admin, loaded);
         pg::Connection c(withDatabase(serverUri, loaded));
-        pg::loadIntoServer(sample, c);
+        stores::loadFileIntoServer(sample, c);
         // What the server's own vacuum does soon after a load: here, before
         // the clock rather than beside it.
         c.execScript("VACUUM ANALYZE");

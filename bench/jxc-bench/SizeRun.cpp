@@ -5,7 +5,7 @@
 #include "bench/jxc-bench/Operations.h"
 #include "bench/jxc-bench/Program.h"
 #include "app/MainUnit.h"
-#include "db/StoreLink.h"
+#include "db/pg/StoreLink.h"
 #include "platform/ScriptedInteraction.h"
 
 #include <QToolButton>

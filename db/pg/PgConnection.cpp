@@ -1,6 +1,6 @@
 #include "db/pg/PgConnection.h"
 
-#include "db/Errors.h"
+#include "core/Errors.h"
 #include "db/pg/PgErrors.h"
 #include "db/pg/PgUri.h"
 

@@ -2,7 +2,7 @@
 // One connection to a PostgreSQL server through libpq, and the results it
 // returns. Every failure becomes an EDatabaseError with a Chinese text and
 // the server's own text after it; no message ever shows a password.
-#include "db/ServerWait.h"
+#include "db/store/ServerWait.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,6 @@
 #include "db/pg/PgDialect.h"
 
-#include "db/Dialect.h"
-#include "db/Schema.h"
+#include "db/schema/Schema.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 // What the user is told when the server refuses something or cannot be
 // reached: a plain Chinese explanation chosen by the error's SQLSTATE, with
 // the server's own text after it. No text ever shows a password.
-#include "db/Errors.h"
+#include "core/Errors.h"
 
 #include <QByteArray>
 #include <QString>

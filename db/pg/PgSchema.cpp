@@ -1,8 +1,8 @@
 #include "db/pg/PgSchema.h"
 
-#include "db/ColumnFault.h"
-#include "db/Errors.h"
-#include "db/Schema.h"
+#include "db/schema/ColumnFault.h"
+#include "core/Errors.h"
+#include "db/schema/Schema.h"
 #include "db/pg/PgConnection.h"
 #include "db/pg/PgTransaction.h"
 

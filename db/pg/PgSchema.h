@@ -3,8 +3,8 @@
 // own, the functions the program's statements call, the notice that tells
 // the other tills that something changed, and the check that a database is
 // such a store.
-#include "db/DataSet.h"
-#include "db/StoreCheck.h"
+#include "db/store/DataSet.h"
+#include "db/store/StoreCheck.h"
 
 #include <QString>
 #include <QStringList>

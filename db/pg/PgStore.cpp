@@ -1,8 +1,8 @@
 #include "db/pg/PgStore.h"
 
-#include "db/Errors.h"
-#include "db/LockWait.h"
-#include "db/VectorState.h"
+#include "core/Errors.h"
+#include "db/store/LockWait.h"
+#include "core/VectorState.h"
 #include "db/pg/PgConnection.h"
 #include "db/pg/PgDialect.h"
 #include "db/pg/PgSchema.h"
@@ -278,7 +278,7 @@ std::unique_ptr<pg::Connection> PgStore::connect(const QString& uri, serverwait:
 
 PgStore::PgStore(std::unique_ptr<pg::Connection> conn, QString uri, const QString& shownUri,
                  serverwait::Millis waitLimit)
-    : Store(shownUri, true), conn_(std::move(conn)), uri_(std::move(uri)), waitLimit_(waitLimit) {}
+    : Store(shownUri), conn_(std::move(conn)), uri_(std::move(uri)), waitLimit_(waitLimit) {}
 
 PgStore::~PgStore() = default;
 

@@ -8,7 +8,7 @@
 // later statement fails, so the transaction rolls back whole and nothing of
 // it is written. A connection lost during COMMIT is made again to ask the
 // server whether the transaction committed.
-#include "db/Store.h"
+#include "db/store/Store.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "db/pg/PgTransaction.h"
 
-#include "db/Errors.h"
+#include "core/Errors.h"
 #include "db/pg/PgConnection.h"
 
 #include <libpq-fe.h>

@@ -4,7 +4,7 @@
 // windows) may repaint and let the user give up. A wait given up, by the
 // user or at the limit, asks the server to cancel the statement; a server
 // that does not even answer that within a few seconds is dropped.
-#include "db/ServerWait.h"
+#include "db/store/ServerWait.h"
 
 #include <chrono>
 

@@ -1,10 +1,10 @@
 #pragma once
 // A fresh store file in a temporary folder that is also the current
 // directory for the test, as the program expects.
-#include "db/Schema.h"
+#include "db/schema/Schema.h"
 #include "TestServer.h"
 #include "db/pg/PgConnection.h"
-#include "db/pg/PgCopy.h"
+#include "db/stores/ServerBooks.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -73,7 +73,7 @@ public:
             const QString copy = copyDir.filePath(QStringLiteral("copy.mdb"));
             try {
                 pg::Connection server("postgresql:///" + database_);
-                pg::backupFromServer(server, copy);
+                stores::backUpServer(server, copy);
             } catch (const std::exception& e) {
                 ADD_FAILURE() << "no backup of " << database_.toStdString() << ": " << e.what();
                 return QStringLiteral("<error>");

@@ -1,8 +1,8 @@
 #pragma once
 // One window's connection and query on the store in the current directory.
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
-#include "db/ConnectionString.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
+#include "db/access/ConnectionString.h"
 
 struct TestWindow {
     TADOConnection conn;

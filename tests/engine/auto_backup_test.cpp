@@ -1,8 +1,8 @@
 // Automatic backups: consistent, checked copies beside the store, the newest
 // thirty kept, and a failure that leaves the store alone and says why.
 #include "tests/engine/TestServer.h"
-#include "db/AutoBackup.h"
-#include "db/StoreCheck.h"
+#include "db/stores/AutoBackup.h"
+#include "db/sqlite/FileCheck.h"
 #include "tests/engine/TestStore.h"
 #include "tests/ui/FileSizeLimit.h"
 

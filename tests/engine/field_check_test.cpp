@@ -2,10 +2,10 @@
 // verdict and message as the write itself, and nothing written.
 #include "TestStore.h"
 
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
-#include "db/ConnectionString.h"
-#include "db/Errors.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
+#include "db/access/ConnectionString.h"
+#include "core/Errors.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // driver (the whole program with a scripted user, in a process of its own),
 // restarted on the same store after each kill. The build names it in
 // JXC_DRIVER and the store tool in JXCDB.
-#include "db/StoreCheck.h"
+#include "db/sqlite/FileCheck.h"
 #include "tests/engine/UserDirs.h"
 
 #include <QDeadlineTimer>

@@ -2,12 +2,12 @@
 // statement is refused. The sales charts' statements rely on it.
 #include "TestStore.h"
 
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
-#include "db/ConnectionString.h"
-#include "db/Errors.h"
-#include "db/NumberComparison.h"
-#include "db/mylib.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
+#include "db/access/ConnectionString.h"
+#include "core/Errors.h"
+#include "db/access/NumberComparison.h"
+#include "db/access/mylib.h"
 
 #include <algorithm>
 

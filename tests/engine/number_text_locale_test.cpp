@@ -1,6 +1,6 @@
 // Number texts under regional settings that write a decimal comma: the
 // program's texts keep "." whatever the C library's LC_NUMERIC says.
-#include "purchasing/NumberText.h"
+#include "core/NumberText.h"
 
 #include <QString>
 #include <clocale>

@@ -1,5 +1,5 @@
-#include "db/Errors.h"
-#include "purchasing/NumberText.h"
+#include "core/Errors.h"
+#include "core/NumberText.h"
 
 #include <gtest/gtest.h>
 

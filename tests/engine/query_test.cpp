@@ -2,13 +2,13 @@
 #include "TestWindow.h"
 #include "ShortDateText.h"
 
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
-#include "db/ConnectionString.h"
-#include "db/Errors.h"
-#include "db/Reconnect.h"
-#include "db/Sqlite.h"
-#include "db/mylib.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
+#include "db/access/ConnectionString.h"
+#include "core/Errors.h"
+#include "db/access/Reconnect.h"
+#include "db/sqlite/Sqlite.h"
+#include "db/access/mylib.h"
 
 #include <QFile>
 

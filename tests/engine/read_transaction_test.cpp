@@ -2,8 +2,8 @@
 // so a copy of the file taken meanwhile is whole.
 #include "tests/engine/TestStore.h"
 
-#include "db/ReadTransaction.h"
-#include "db/Sqlite.h"
+#include "db/sqlite/ReadTransaction.h"
+#include "db/sqlite/Sqlite.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include "LocalTimeZone.h"
 #include "TestStore.h"
 
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
-#include "db/ConnectionString.h"
-#include "db/Errors.h"
-#include "db/Regional.h"
-#include "db/SalePosting.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
+#include "db/access/ConnectionString.h"
+#include "core/Errors.h"
+#include "core/Regional.h"
+#include "db/rules/SalePosting.h"
 
 using regional::DayTime;
 

@@ -3,12 +3,12 @@
 // kill between the two writes leave the store as it was.
 #include "TestStore.h"
 
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
-#include "db/ConnectionString.h"
-#include "db/Errors.h"
-#include "db/SalePosting.h"
-#include "db/Sqlite.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
+#include "db/access/ConnectionString.h"
+#include "core/Errors.h"
+#include "db/rules/SalePosting.h"
+#include "db/sqlite/Sqlite.h"
 
 #include <csignal>
 

@@ -2,7 +2,7 @@
 // says why in words of its own: encryption refused, a password file libpq
 // will not use, settings too long for the server. The words are the
 // program's, in Chinese, in whatever language libpq wrote its own.
-#include "db/Errors.h"
+#include "core/Errors.h"
 #include "db/pg/PgConnection.h"
 #include "tests/engine/FakePgServer.h"
 

@@ -1,6 +1,6 @@
 // What a user is told of a server's refusal, chosen by its SQLSTATE, and the
 // connection texts as they may be shown: never with a password.
-#include "db/Errors.h"
+#include "core/Errors.h"
 #include "db/pg/PgConnection.h"
 #include "db/pg/PgErrors.h"
 #include "db/pg/PgUri.h"

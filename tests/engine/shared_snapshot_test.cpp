@@ -3,11 +3,11 @@
 // a deferred one reads them as they were at its opening.
 #include "TestStore.h"
 
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
-#include "db/ConnectionString.h"
-#include "db/Errors.h"
-#include "db/Sqlite.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
+#include "db/access/ConnectionString.h"
+#include "core/Errors.h"
+#include "db/sqlite/Sqlite.h"
 
 #include <functional>
 #include <memory>

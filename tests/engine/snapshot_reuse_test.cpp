@@ -5,11 +5,11 @@
 // the whole table be read again.
 #include "TestStore.h"
 
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
-#include "db/ConnectionString.h"
-#include "db/Errors.h"
-#include "db/Sqlite.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
+#include "db/access/ConnectionString.h"
+#include "core/Errors.h"
+#include "db/sqlite/Sqlite.h"
 
 #include <functional>
 #include <memory>

@@ -6,9 +6,9 @@
 #include "TestStore.h"
 #include "TestWindow.h"
 
-#include "db/Errors.h"
-#include "db/RecordSearch.h"
-#include "db/mylib.h"
+#include "core/Errors.h"
+#include "db/access/RecordSearch.h"
+#include "db/access/mylib.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // data.mdb as a link to a server store: told from a store file by its first
 // bytes, read, and written without a password.
-#include "db/Errors.h"
-#include "db/StoreFile.h"
-#include "db/StoreLink.h"
+#include "core/Errors.h"
+#include "db/sqlite/StoreFile.h"
+#include "db/pg/StoreLink.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // temporary folder, a link written where no folder is yet, and a server that
 // wants a password. The build hands the tool's path over in JXCDB.
 #include "PasswordServer.h"
-#include "db/Schema.h"
-#include "db/StoreLink.h"
+#include "db/schema/Schema.h"
+#include "db/pg/StoreLink.h"
 #include "tests/ToolRun.h"
 
 #include <QByteArray>

@@ -4,11 +4,11 @@
 #include "TestStore.h"
 #include "TestWindow.h"
 
-#include "db/Errors.h"
-#include "db/LockWait.h"
-#include "db/SalePosting.h"
-#include "db/Sqlite.h"
-#include "db/StoreErrors.h"
+#include "core/Errors.h"
+#include "db/store/LockWait.h"
+#include "db/rules/SalePosting.h"
+#include "db/sqlite/Sqlite.h"
+#include "db/sqlite/StoreErrors.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // A database of its own for each test, cloned from the test cluster's
 // jxc_template (scripts/pg-cluster; with-pg-env sets PGHOST, PGPORT and
 // PGUSER), and the books of a server store or a store file cell by cell.
-#include "db/Errors.h"
-#include "db/Schema.h"
+#include "core/Errors.h"
+#include "db/schema/Schema.h"
 #include "db/pg/PgConnection.h"
 #include "db/pg/PgSchema.h"
 #include "db/pg/PgTransaction.h"

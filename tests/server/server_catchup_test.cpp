@@ -4,10 +4,10 @@
 // what the till saw). The rows read are counted with the queries' read hook.
 #include "ServerDatabase.h"
 
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
-#include "db/Store.h"
-#include "db/StoreLink.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
+#include "db/store/Store.h"
+#include "db/pg/StoreLink.h"
 #include "db/pg/PgStore.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 // statement, and the functions the program's statements call there.
 #include "ServerDatabase.h"
 
-#include "db/Errors.h"
+#include "core/Errors.h"
 #include "db/pg/PgSchema.h"
-#include "purchasing/NumberText.h"
+#include "core/NumberText.h"
 
 #include <QDir>
 #include <QRegularExpression>

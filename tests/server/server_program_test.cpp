@@ -5,12 +5,12 @@
 // next one works.
 #include "ServerDatabase.h"
 
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
-#include "db/ConnectionString.h"
-#include "db/LockWait.h"
-#include "db/Store.h"
-#include "db/StoreLink.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
+#include "db/access/ConnectionString.h"
+#include "db/store/LockWait.h"
+#include "db/store/Store.h"
+#include "db/pg/StoreLink.h"
 #include "db/pg/PgStore.h"
 
 #include <QDir>

@@ -6,13 +6,13 @@
 // waits and then counts it too.
 #include "ServerDatabase.h"
 
-#include "db/ADOConnection.h"
-#include "db/ADOQuery.h"
-#include "db/ConnectionString.h"
-#include "db/Errors.h"
-#include "db/SalePosting.h"
-#include "db/Store.h"
-#include "db/StoreLink.h"
+#include "db/access/ADOConnection.h"
+#include "db/access/ADOQuery.h"
+#include "db/access/ConnectionString.h"
+#include "core/Errors.h"
+#include "db/rules/SalePosting.h"
+#include "db/store/Store.h"
+#include "db/pg/StoreLink.h"
 
 #include <QDir>
 #include <QThread>

@@ -2,12 +2,12 @@
 // store file and backed up into one, each compared cell by cell.
 #include "ServerDatabase.h"
 
-#include "db/Errors.h"
-#include "db/StoreCheck.h"
-#include "db/StoreFile.h"
-#include "db/pg/PgCopy.h"
+#include "core/Errors.h"
+#include "db/sqlite/FileCheck.h"
+#include "db/sqlite/StoreFile.h"
+#include "db/stores/ServerBooks.h"
 #include "db/pg/PgSchema.h"
-#include "tools/SampleData.h"
+#include "tools/sample/SampleData.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -165,7 +165,7 @@ TEST_F(ServerStore, InitAndLoadRefuseADatabaseThatHasAnyOfTheStore) {
         const Books before = c.sql ? Books{} : serverBooks(*db);
         const std::function<void()> attempts[] = {
             [&] { makeStore(); },
-            [&] { pg::loadIntoServer(source, *db); },
+            [&] { stores::loadFileIntoServer(source, *db); },
         };
         for (const auto& attempt : attempts) {
             const QString text = refusal(attempt);
@@ -194,7 +194,7 @@ TEST_F(ServerStore, InitAndLoadRefuseADatabaseThatHasAnyOfTheStore) {
 
 TEST_F(ServerStore, LoadKeepsEveryCellAndTheRowOrder) {
     const QString source = edgeFile();
-    pg::loadIntoServer(source, *db);
+    stores::loadFileIntoServer(source, *db);
     const StoreCheckResult r = pg::checkServerStore(*db);
     EXPECT_TRUE(r.ok) << s(r.message);
     const Books books = serverBooks(*db);
@@ -230,7 +230,7 @@ TEST_F(ServerStore, LoadOfASampleEqualsItsFile) {
     // Enough lines for the copy to be sent in several pieces.
     const QString source = file("sample.mdb");
     writeSampleStore(source, 40, 12000, 3, QDate(2021, 6, 30));
-    pg::loadIntoServer(source, *db);
+    stores::loadFileIntoServer(source, *db);
     EXPECT_TRUE(pg::checkServerStore(*db).ok);
     const Books books = serverBooks(*db);
     ASSERT_EQ(books.size(), 3u);
@@ -261,7 +261,7 @@ TEST_F(ServerStore, ALoadThatFailsLeavesNothing) {
             File f(source);
             c.spoil(f);
         }
-        const QString text = refusal([&] { pg::loadIntoServer(source, *db); });
+        const QString text = refusal([&] { stores::loadFileIntoServer(source, *db); });
         EXPECT_TRUE(text.contains(c.says)) << s(text);
         EXPECT_TRUE(db->ok());
         for (const char* object : {"jxc", "xsmx", "kcbj", "year(timestamp)", "compared_number(text)", "jxc_changed()"})
@@ -271,12 +271,12 @@ TEST_F(ServerStore, ALoadThatFailsLeavesNothing) {
 }
 
 TEST_F(ServerStore, BackupIsAStoreFileWithTheServersRows) {
-    pg::loadIntoServer(edgeFile(), *db);
+    stores::loadFileIntoServer(edgeFile(), *db);
     // Rows the server keyed itself, and a changed threshold.
     db->execScript("INSERT INTO xsmx (商品编号, 销售日期, 销售金额) VALUES ('P0002', '2021-06-30', 0.7); "
                    "UPDATE kcbj SET 库存报警数 = 1e-7; DELETE FROM jxc WHERE rowid = 4");
     const QString backup = file("backup.mdb");
-    pg::backupFromServer(*db, backup);
+    stores::backUpServer(*db, backup);
 
     const StoreCheckResult r = checkStore(backup);
     EXPECT_TRUE(r.ok) << s(r.message);
@@ -294,17 +294,17 @@ TEST_F(ServerStore, BackupReplacesAnOldFileOnlyWhenItSucceeds) {
     const Books old = fileBooks(backup);
 
     // A database with no store: nothing to back up.
-    const QString text = refusal([&] { pg::backupFromServer(*db, backup); });
+    const QString text = refusal([&] { stores::backUpServer(*db, backup); });
     EXPECT_TRUE(text.contains("无法读取服务器上的表 jxc")) << s(text);
     EXPECT_EQ(fileBooks(backup), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"backup.mdb"});
     EXPECT_TRUE(db->ok());
 
-    pg::loadIntoServer(edgeFile(), *db);
-    pg::backupFromServer(*db, backup);
+    stores::loadFileIntoServer(edgeFile(), *db);
+    stores::backUpServer(*db, backup);
     EXPECT_EQ(fileBooks(backup), serverBooks(*db));
 
-    EXPECT_THROW(pg::backupFromServer(*db, file("no-such-folder/backup.mdb")), EJxcError);
+    EXPECT_THROW(stores::backUpServer(*db, file("no-such-folder/backup.mdb")), EJxcError);
     EXPECT_FALSE(QFileInfo::exists(file("no-such-folder")));
 }
 

@@ -4,8 +4,8 @@
 #include "ServerDatabase.h"
 #include "SocketProxy.h"
 
-#include "db/ServerWait.h"
-#include "db/pg/PgCopy.h"
+#include "db/store/ServerWait.h"
+#include "db/stores/ServerBooks.h"
 #include "db/pg/PgStore.h"
 
 #include <QDir>
@@ -193,7 +193,7 @@ TEST_F(ServerWaits, ABackupOfAServerThatStallsIsGivenUpToo) {
     Watching watching;
     pg::Connection till(uri(), Millis(1000));
     const QString backup = file("backup.mdb");
-    const QString said = refusal([&] { pg::backupFromServer(till, backup); });
+    const QString said = refusal([&] { stores::backUpServer(till, backup); });
     EXPECT_TRUE(said.contains(pg::gaveUpText(serverwait::GaveUp::AtLimit, Millis(1000)))) << s(said);
     EXPECT_GT(watching.ticks, 0);
     EXPECT_FALSE(QFileInfo::exists(backup));

@@ -1,7 +1,7 @@
 #pragma once
 // A data set for tests of the controls that show one.
-#include "db/DataSet.h"
-#include "db/Errors.h"
+#include "db/store/DataSet.h"
+#include "core/Errors.h"
 
 #include <QStringList>
 #include <QVariant>

@@ -4,8 +4,8 @@
 #include "tests/ui/AppFixture.h"
 
 #include "datamgmt/AutoBackupJob.h"
-#include "db/AutoBackup.h"
-#include "db/StoreCheck.h"
+#include "db/stores/AutoBackup.h"
+#include "db/sqlite/FileCheck.h"
 #include "sales/XsspUnit.h"
 
 #include <QDir>

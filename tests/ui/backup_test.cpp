@@ -3,8 +3,8 @@
 #include "tests/ui/DataFixture.h"
 #include "tests/ui/FileSizeLimit.h"
 
-#include "db/StoreCheck.h"
-#include "db/StoreLink.h"
+#include "db/sqlite/FileCheck.h"
+#include "db/pg/StoreLink.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -5,7 +5,7 @@
 #include "tests/ui/SheetReader.h"
 
 #include "datamgmt/SheetExport.h"
-#include "db/Schema.h"
+#include "db/schema/Schema.h"
 #include "platform/Spreadsheet.h"
 #include "sales/XsmxUnit.h"
 

@@ -10,8 +10,8 @@
 #include "platform/ScriptedInteraction.h"
 #include "tests/ui/FakeDataSet.h"
 
-#include "db/DataSet.h"
-#include "db/Errors.h"
+#include "db/store/DataSet.h"
+#include "core/Errors.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,4 +1,4 @@
-#include "purchasing/NumericKeyFilter.h"
+#include "platform/NumericKeyFilter.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -7,7 +7,7 @@
 #include "tests/engine/UserDirs.h"
 #include "tests/ui/FileSizeLimit.h"
 
-#include "db/Errors.h"
+#include "core/Errors.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "tests/engine/LocalTimeZone.h"
 #include "tests/engine/ShortDateText.h"
 
-#include "db/ConnectionString.h"
+#include "db/access/ConnectionString.h"
 #include "platform/DBGridEh.h"
 #include "platform/StatusBar.h"
 #include "purchasing/XzspUnit.h"

@@ -4,7 +4,7 @@
 #include "tests/ui/AppFixture.h"
 #include "tests/ui/FakeDataSet.h"
 
-#include "db/Sqlite.h"
+#include "db/sqlite/Sqlite.h"
 #include "platform/DBChart.h"
 #include "platform/StatusBar.h"
 #include "reports/XstjUnit.h"

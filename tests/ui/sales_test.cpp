@@ -5,9 +5,9 @@
 #include "tests/engine/LocalTimeZone.h"
 #include "tests/engine/ShortDateText.h"
 
-#include "db/Errors.h"
-#include "db/Reconnect.h"
-#include "db/Sqlite.h"
+#include "core/Errors.h"
+#include "db/access/Reconnect.h"
+#include "db/sqlite/Sqlite.h"
 #include "platform/DBGridEh.h"
 #include "platform/StatusBar.h"
 #include "purchasing/XzspUnit.h"

@@ -5,8 +5,8 @@
 #include "tests/ui/DataFixture.h"
 
 #include "app/Startup.h"
-#include "db/AutoBackup.h"
-#include "db/StoreFile.h"
+#include "db/stores/AutoBackup.h"
+#include "db/sqlite/StoreFile.h"
 
 #include <QFileInfo>
 

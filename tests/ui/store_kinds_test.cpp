@@ -5,8 +5,8 @@
 // neither copy overwrites what the other wrote.
 #include "tests/ui/AppFixture.h"
 
-#include "db/LockWait.h"
-#include "db/Sqlite.h"
+#include "db/store/LockWait.h"
+#include "db/sqlite/Sqlite.h"
 #include "platform/DBGridEh.h"
 #include "purchasing/XzspUnit.h"
 #include "sales/XsmxUnit.h"

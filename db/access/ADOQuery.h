@@ -1,0 +1,239 @@
+#pragma once
+// A query: a statement run on a connection whose result is held as a static
+// snapshot, with a current row, editing of one row at a time, and writes that
+// go to the store at once, one row by its hidden key.
+#include "db/store/DataSet.h"
+#include "core/Regional.h"
+#include "db/store/RowStore.h"
+#include "db/store/SnapshotCache.h"
+
+#include <QDateTime>
+#include <QMap>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+class TADOConnection;
+class TADOQuery;
+
+// The statement as a list of lines, joined with line breaks at open.
+class TStrings {
+public:
+    void Clear() { lines_.clear(); }
+    void Add(const QString& line) { lines_ << line; }
+    QString Text() const { return lines_.join('\n'); }
+    int Count() const { return int(lines_.size()); }
+
+private:
+    QStringList lines_;
+};
+
+// One column of a query's current row.
+class TField {
+public:
+    TField(TADOQuery* q, int col) : q_(q), col_(col) {}
+    QString FieldName() const;
+    FieldKind Kind() const;
+    bool IsNull() const;
+    // Number columns read back as general number text; date-times as the
+    // short date (and the time when it is not midnight).
+    QString AsString() const;
+    // Number columns take text by the number reading rule (empty = no value);
+    // a failure cancels the row's editing and throws EConvertError.
+    void SetAsString(const QString& text);
+    // Throws the error SetAsString would throw for `text`, and writes nothing:
+    // a window can check a whole row before it starts editing one.
+    void CheckString(const QString& text) const;
+    // Local date-times; one that does not exist locally (a daylight saving
+    // gap) reads as invalid and is refused when set.
+    QDateTime AsDateTime() const;
+    void SetAsDateTime(const QDateTime& value);
+    // The stored calendar day (and time) as such, in no time zone: what the
+    // windows' date fields read and write.
+    QDate AsDate() const;
+    void SetAsDate(const QDate& day);
+    regional::DayTime AsDayTime() const;
+    void SetAsDayTime(const regional::DayTime& value);
+    void Clear();
+
+private:
+    TADOQuery* q_;
+    int col_;
+};
+
+class TADOQuery : public DataSetView {
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    explicit TADOQuery(TADOConnection* connection = nullptr);
+    ~TADOQuery() override;
+    TADOQuery(const TADOQuery&) = delete;
+    TADOQuery& operator=(const TADOQuery&) = delete;
+
+    void setConnection(TADOConnection* connection);
+    TADOConnection* connection() const { return connection_; }
+
+    TStrings SQL;
+    // Named parameters (":name") are bound as values at open.
+    void setParameter(const QString& name, const QVariant& value);
+    void clearParameters() { params_.clear(); }
+
+    void Open();   // no-op when already open
+    // Opens like Open (the statement is checked, the columns are known) but
+    // reads the rows only when something first looks at them: for a query
+    // whose statement is replaced before anything reads it, so rows nobody
+    // sees are never loaded.
+    void OpenUnread();
+    // Opens like OpenUnread, for rows a user may see: they are read when
+    // something first looks at them or before this program next writes to
+    // the table they come from, whichever comes first, so they are the rows
+    // a read at the opening would have shown.
+    void OpenDeferred();
+    void Close();
+    // Rows read earlier (a deferred query read before a write, say) made the
+    // rows a read now would show: the rows the store names as changed since
+    // are read again; where it cannot name them, on books other tills share,
+    // the whole statement is read again. Rows in editing, or not read yet,
+    // stay as they are. With `aroundCurrentRow`, for a command about to
+    // work on the current row: nothing changes unless the changes can be
+    // named and the current row is not among them.
+    void CatchUp(bool aroundCurrentRow = false);
+    bool Active() const { return state_ != State::Inactive; }
+    State state() const { return state_; }
+
+    int RecordCount() const;
+    int RecNo() const { touch(); return cur_ + 1; }  // 1-based; 0 when there is no row
+    void SetRecNo(int recNo);
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    bool Eof() const { touch(); return eof_; }
+    bool Bof() const { touch(); return bof_; }
+
+    void Edit();    // on an empty query this appends
+    // The row in editing was computed from these columns as the snapshot
+    // holds them: its post is refused, like a post over a changed column,
+    // when another window or program has changed one of them since.
+    void RestOn(const QStringList& fields);
+    // Reads the current row again from the store into the snapshot, so what
+    // is computed from it next rests on the row as it is stored now. Inside
+    // a transaction the row then stays as read until it ends (locked on a
+    // server; a file's write transaction holds the whole file). A row that
+    // is gone leaves the snapshot too: false. Not while a row is in editing.
+    bool Resync();
+    void Append();  // a new empty row at the end, in editing
+    void Post();
+    void Cancel();
+    void Delete();  // the current row, from the store at once
+    bool Modified() const { return modified_; }
+
+    TField FieldByName(const QString& name);  // throws when there is no such column
+    TField Fields(int col) { return TField(this, col); }
+    QStringList GetFieldNames() const { return names_; }
+    QString Table() const { return table_; }
+
+    // Cancels the editing of every query that has a row in editing; the
+    // handler guard calls it so a failed command never leaves a half-filled row.
+    static void CancelAllPending();
+
+    // Test seam: runs after every statement whose rows were read from the
+    // store, with its text and the number of rows read.
+    static void setReadHook(std::function<void(const QString& statement, int rows)> hook);
+
+    // DataSetView
+    bool active() const override { return Active(); }
+    bool rowsHeld() const override { return !unread_; }
+    int recordCount() const override { return RecordCount(); }
+    int currentIndex() const override { touch(); return cur_; }
+    void moveTo(int index) override { SetRecNo(index + 1); }
+    int fieldCount() const override { return int(names_.size()); }
+    QString fieldName(int col) const override { return names_.value(col); }
+    FieldKind fieldKind(int col) const override { return kinds_[size_t(col)]; }
+    int fieldIndex(const QString& name) const override;
+    bool cellIsNull(int row, int col) const override;
+    QString cellText(int row, int col) const override;
+    double cellNumber(int row, int col, bool* ok = nullptr) const override;
+    bool cellDateTime(int row, int col, QDate& day, QTime& time) const override;
+    bool tellsPreviousRow() const override { return true; }
+    bool hasPreviousRow() const override { return hasPrevious_; }
+    bool previousIsNull(int col) const override;
+    double previousNumber(int col, bool* ok = nullptr) const override;
+    void deleteCurrent() override { Delete(); }
+    QString contentKey() const override;
+    const std::vector<ChangedRow>* changesSince(const QString& earlierKey) const override;
+    int subscribe(Listener listener) override;
+    void unsubscribe(int handle) override;
+
+private:
+    friend class TField;
+    CellRef currentCell(int col) const;       // the edit buffer over the snapshot
+    void setCell(int col, CellValue value);
+    void checkBrowseMode();                    // post a changed row, drop an unchanged edit
+    void requireActive() const;
+    void requireWritable() const;
+    void notify(DataSetEvent e);
+    void moveCursor(int index);
+    // The rows of `key` already in memory, brought up to `now` when only
+    // this program's own writes changed them since; false when there are none.
+    bool adoptLoaded(const QString& key, quint64 now);
+    std::vector<ChangedRow> bringUpToDate(RowStore& rows, const QString& table, const std::vector<qint64>& keys);
+    SnapshotMeta meta() const { return {names_, kinds_, table_, wholeTable_}; }
+    quint64 versionNow();
+    // Whether the rows of a whole table equal the store as it is now; after
+    // a write of this query, were they exact before it, they are now.
+    bool exactNow();
+    void stillExact(bool wereExact);
+    void opened();  // browsing on the first row of what was loaded
+    void touch() const { if (unread_) const_cast<TADOQuery*>(this)->readRows(); }
+    void readRows();  // a snapshot of the same rows already held
+    // Before a write to `table`: the deferred queries of that store whose
+    // rows could come from it read them now, as they are before the write.
+    void readDeferredBefore(const QString& table);
+    void notifyChange(DataSetEvent e, std::vector<CellValue> previous, bool hasPrevious);
+    void applyUndoRow(qint64 key, int index, std::optional<std::vector<CellValue>> old, bool removeRow);
+
+    TADOConnection* connection_ = nullptr;
+    std::map<QString, QVariant> params_;
+    State state_ = State::Inactive;
+    RowStore rows_;
+    bool deferRows_ = false, unread_ = false;
+    bool readBeforeWrites_ = false;  // see OpenDeferred
+    QStringList names_;
+    std::vector<FieldKind> kinds_;
+    QString table_;            // base table when writable
+    int cur_ = -1;
+    bool eof_ = true, bof_ = true;
+    std::vector<std::optional<CellValue>> buffer_;
+    std::vector<int> restsOn_;  // see RestOn
+    std::vector<CellValue> previous_;  // see hasPreviousRow
+    bool hasPrevious_ = false;
+    bool modified_ = false;
+    quint64 generation_ = 0;   // bumped at every open and close
+    // What the rows were read as: their statement and values (empty when
+    // they are not shared), the table whose version they follow (empty: the
+    // whole store's), and the version they were exact at, apart from the
+    // rows this program has written since.
+    QString shareKey_;
+    QString versionTable_;
+    quint64 version_ = 0;
+    bool wholeTable_ = false;
+    // The version at which the rows are exactly the store's, this program's
+    // writes through this query included; 0 when they are not known to be.
+    quint64 exactAt_ = 0;
+    quint64 handleSerial_ = 0;
+    // Rows brought up to date when they were taken over: what changed since
+    // the content they had been named by, while they are still the rows so
+    // brought.
+    QString changedFrom_, changedTo_;
+    std::vector<ChangedRow> changes_;
+    // Undo steps outlive the query; they act only while this lives.
+    std::shared_ptr<char> life_ = std::make_shared<char>();
+    std::map<int, Listener> listeners_;
+    int nextListener_ = 1;
+};

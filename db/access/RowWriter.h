@@ -1,0 +1,40 @@
+#pragma once
+// Writes one row of a table by its hidden key, the way every query writes:
+// at once, and only while the columns the write rests on still hold what
+// the query's snapshot read, so that nothing another window or another copy
+// of the program wrote since is overwritten or lost. A write that finds the
+// row changed or gone is refused with a message and writes nothing.
+#include "db/store/RowStore.h"
+
+#include <QStringList>
+
+#include <vector>
+
+class Store;
+
+class RowWriter {
+public:
+    // `names` are the table's columns in the snapshot's order.
+    RowWriter(Store& store, const QString& table, const QStringList& names);
+
+    // Sets `changed` columns to `values`; `restsOn` are the columns (changed
+    // ones or not) whose snapshot values, from `snapshot`'s row, must still
+    // be stored. `outcome` ends the refusal ("本次修改没有保存").
+    void update(qint64 key, const std::vector<int>& changed, const std::vector<CellValue>& values,
+                const std::vector<int>& restsOn, const RowStore& snapshot, int row, const QString& outcome);
+    // A new row with `set` columns of `values`; its key.
+    qint64 insert(const std::vector<int>& set, const std::vector<CellValue>& values);
+    // The row goes, resting on every column as `snapshot` holds it.
+    void remove(qint64 key, const RowStore& snapshot, int row, const QString& outcome);
+
+    // Statement texts, as the store gets them.
+    static QString quoteName(const QString& name);
+
+private:
+    QString unchanged(const std::vector<int>& columns, int firstArg) const;
+    [[noreturn]] void refuse(qint64 key, const QString& outcome);
+
+    Store& store_;
+    QString table_;  // quoted
+    QStringList names_;
+};

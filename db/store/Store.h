@@ -1,0 +1,130 @@
+#pragma once
+// The books as the engine sees them, whichever store holds them: a SQLite
+// file or a PostgreSQL server. Queries reach a store only through this
+// interface and its cursors; only the backends (db/sqlite/, db/pg/) and the
+// one place that chooses between them (db/stores/) know which one it is.
+//
+// Statements come in SQLite's form (what the dialect makes of the program's
+// own statements, plus the row writer's UPDATE/INSERT/DELETE by "rowid"
+// with numbered "?N" and named ":name" parameters); a backend translates
+// them to its own SQL. A read may end in "FOR UPDATE": inside a transaction
+// its rows stay as read until the transaction ends (a server locks them; a
+// file's write transaction holds the whole file already).
+#include "db/store/DataSet.h"
+#include "db/store/RowStore.h"
+#include "db/store/SnapshotCache.h"
+#include "db/store/TableVersions.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// One prepared statement and, once run, its current row.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+
+    // 1-based, in SQLite's numbering; a named parameter's name has its ':'.
+    virtual int parameterCount() const = 0;
+    virtual QString parameterName(int i) const = 0;
+    virtual void bind(int i, const CellRef& value) = 0;
+    void bindNull(int i) { bind(i, CellRef{}); }
+    void bindInt(int i, qint64 v);
+    void bindDouble(int i, double v);
+    void bindText(int i, const QByteArray& utf8);
+
+    // Runs the statement on the first call; true while a row is ready.
+    // Throws EDatabaseError.
+    virtual bool step() = 0;
+    // Ready to run again, with the bindings kept until rebound.
+    virtual void reset() = 0;
+
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int col) const = 0;
+    // The kind the column was declared with; none for a computed column,
+    // whose kind follows from what it holds.
+    virtual std::optional<FieldKind> declaredKind(int col) const = 0;
+    // A cell of the current row; its text lives until the next step.
+    virtual CellRef cell(int col) const = 0;
+    // Appends the current row; with `keyed`, column 0 is the row's key.
+    virtual void appendRowTo(RowStore& rows, bool keyed) const;
+
+    // Of the write that ran: the rows it changed, and the key of the row an
+    // INSERT added.
+    virtual qint64 rowsChanged() const = 0;
+    virtual qint64 insertedKey() const = 0;
+};
+
+class Store {
+public:
+    virtual ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // What names the store to the user: the file, or the server's address
+    // without any password.
+    const QString& path() const { return path_; }
+    // Tells this store handle from every other one the process opened, even
+    // one opened later at the same address.
+    quint64 serial() const { return serial_; }
+    // Whether other programs commit to these books while this handle's
+    // queries hold rows, as the tills sharing a server do.
+    virtual bool sharedByTills() const { return false; }
+    virtual std::unique_ptr<Cursor> prepare(const QString& statement) = 0;
+    virtual void exec(const char* sql) = 0;
+
+    // How the tables changed, brought up to date first with what other
+    // connections committed since it was last asked.
+    const TableVersions& versions();
+    SnapshotCache& snapshots() { return snapshots_; }
+
+    // Transactions. Writes made while one is open are undone in the snapshots
+    // too when it rolls back; the undo steps are registered by the queries.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return depth_ > 0; }
+    void addUndo(std::function<void()> undo);
+
+    // Transactions that wrote to any store and committed, in this process so
+    // far: what tells a run that changed the books from one that only looked.
+    static quint64 committedWrites();
+
+    // Test seam: runs after every row written inside a transaction.
+    static void setWriteHook(std::function<void()> hook);
+    static void runWriteHook();
+
+protected:
+    explicit Store(QString path);
+    virtual void beginTransaction() = 0;
+    virtual void commitTransaction() = 0;  // leaves the transaction open when it throws
+    virtual void rollbackTransaction() = 0;
+    virtual void syncVersions() = 0;
+    static void countCommittedWrite();
+
+    TableVersions versions_;
+
+private:
+    QString path_;
+    int depth_ = 0;
+    std::vector<std::function<void()>> undo_;
+    SnapshotCache snapshots_;
+    quint64 serial_;
+};
+
+// Keeps a transaction open for its scope; rolls it back unless committed.
+class StoreTransaction {
+public:
+    explicit StoreTransaction(std::shared_ptr<Store> store);
+    ~StoreTransaction();
+    void commit();
+    StoreTransaction(const StoreTransaction&) = delete;
+    StoreTransaction& operator=(const StoreTransaction&) = delete;
+
+private:
+    std::shared_ptr<Store> store_;
+    bool done_ = false;
+};

@@ -1,0 +1,167 @@
+#include "db/stores/AutoBackup.h"
+
+#include "core/FileErrors.h"
+#include "db/stores/StoreCopy.h"
+#include "db/stores/Stores.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace autobackup {
+
+namespace {
+
+const QRegularExpression& namePattern()
+{
+    static const QRegularExpression p(QStringLiteral("^data-(\\d{8}-\\d{6})(?:-(\\d+))?\\.mdb$"));
+    return p;
+}
+
+// Closes a descriptor on every way out.
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The name for a backup taken at `when`, unused in `folder`.
+QString freeName(const QString& folder, const QDateTime& when)
+{
+    const QString base = backupName(when);
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(QDir(folder).filePath(name)); ++n)
+        name = base.chopped(4) + u'-' + QString::number(n) + QStringLiteral(".mdb");
+    return name;
+}
+
+void writeFailureNote(const QString& storePath, const QString& why)
+{
+    QSaveFile note(failureNoteFor(storePath));
+    if (note.open(QIODevice::WriteOnly)) {
+        // It may name the shop's files and books: as private as they are.
+        note.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        note.write(why.toUtf8());
+        note.commit();
+    }
+}
+
+Result failed(const QString& storePath, const QString& why)
+{
+    writeFailureNote(storePath, why);
+    return {false, {}, why};
+}
+
+// Temporary files of a job that was killed; only one job runs at a time, so
+// while this one holds the lock every temporary file is such a leftover.
+void removeLeftovers(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.tmp"), QStringLiteral("*.tmp-journal")}, QDir::Files))
+        QFile::remove(dir.filePath(name));
+}
+
+}  // namespace
+
+QString folderFor(const QString& storePath)
+{
+    return QFileInfo(storePath).absoluteDir().filePath(QStringLiteral("backups"));
+}
+
+QString failureNoteFor(const QString& storePath)
+{
+    return QFileInfo(storePath).absoluteDir().filePath(QStringLiteral("backup-failure.txt"));
+}
+
+QStringList backupsIn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    names.removeIf([](const QString& n) { return !namePattern().match(n).hasMatch(); });
+    // "-2" follows the plain name of the same second.
+    std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const auto ma = namePattern().match(a), mb = namePattern().match(b);
+        if (ma.captured(1) != mb.captured(1)) return ma.captured(1) < mb.captured(1);
+        return ma.captured(2).toInt() < mb.captured(2).toInt();
+    });
+    return names;
+}
+
+QString backupName(const QDateTime& when)
+{
+    return QStringLiteral("data-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".mdb");
+}
+
+QDateTime newestBackup(const QString& storePath)
+{
+    const QStringList names = backupsIn(folderFor(storePath));
+    if (names.isEmpty()) return {};
+    return QDateTime::fromString(namePattern().match(names.last()).captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+bool dueAtStart(const QString& storePath, const QDateTime& now)
+{
+    const QDateTime newest = newestBackup(storePath);
+    return !newest.isValid() || newest.secsTo(now) > kDueAfterSeconds;
+}
+
+void prune(const QString& folder, int keep)
+{
+    const QStringList names = backupsIn(folder);
+    for (qsizetype i = 0; i + keep < names.size(); ++i) QFile::remove(QDir(folder).filePath(names[i]));
+}
+
+Result backUp(const QString& storePath, const QDateTime& now)
+{
+    if (!QFileInfo(storePath).isFile()) return failed(storePath, "找不到数据库文件“" + storePath + "”");
+    const QString folder = folderFor(storePath);
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
+        return failed(storePath, "无法创建备份文件夹“" + folder + "”");
+
+    Fd lock{::open(QFile::encodeName(QDir(folder).filePath(QStringLiteral(".lock"))).constData(),
+                   O_RDWR | O_CREAT | O_CLOEXEC, 0600)};
+    if (lock.fd < 0) return failed(storePath, "无法写入备份文件夹“" + folder + "”：" + fileErrorText(errno));
+    // One job at a time; a later one waits, so that it copies the later store.
+    while (::flock(lock.fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    removeLeftovers(folder);
+
+    QTemporaryFile temporary(QDir(folder).filePath(backupName(now) + QStringLiteral(".XXXXXX.tmp")));
+    if (!temporary.open())
+        return failed(storePath, "无法写入备份文件夹“" + folder + "”：" + temporary.errorString());
+    if (const QString why = stores::writeCopy(storePath, temporary.fileName()); !why.isEmpty()) return failed(storePath, why);
+    if (::fsync(temporary.handle()) != 0) return failed(storePath, "无法写入备份文件：" + fileErrorText(errno));
+    if (const StoreCheckResult check = stores::checkFile(temporary.fileName()); !check.ok)
+        return failed(storePath, "备份副本未通过检查：" + check.message);
+
+    const QString path = QDir(folder).filePath(freeName(folder, now));
+    if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return failed(storePath, "无法写入备份文件“" + path + "”：" + fileErrorText(errno));
+    temporary.setAutoRemove(false);
+    syncFolder(folder);
+    prune(folder);
+    QFile::remove(failureNoteFor(storePath));
+    return {true, path, {}};
+}
+
+QString takeFailureNote(const QString& storePath)
+{
+    QFile note(failureNoteFor(storePath));
+    if (!note.open(QIODevice::ReadOnly)) return {};
+    const QString why = QString::fromUtf8(note.readAll()).trimmed();
+    note.close();
+    note.remove();
+    return why;
+}
+
+}  // namespace autobackup

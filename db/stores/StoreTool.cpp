@@ -1,0 +1,127 @@
+#include "db/stores/StoreTool.h"
+
+#include "core/Errors.h"
+#include "db/pg/PgConnection.h"
+#include "db/pg/PgCopy.h"
+#include "db/pg/PgErrors.h"
+#include "db/pg/PgSchema.h"
+#include "db/pg/PgTransaction.h"
+#include "db/pg/PgUri.h"
+#include "db/pg/StoreLink.h"
+#include "db/sqlite/FileCheck.h"
+#include "db/sqlite/FileTables.h"
+#include "db/sqlite/StoreFile.h"
+#include "db/stores/ServerBooks.h"
+
+#include <QFile>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unistd.h>
+
+namespace stores {
+
+namespace {
+
+PasswordPrompt& prompt() {
+    static PasswordPrompt p;
+    return p;
+}
+
+// A connection to `uri`. When the server wants a password that nobody gave
+// and someone can be asked, it asks, as psql does; libpq takes it from
+// PGPASSWORD, which lives only in this process and only while connecting.
+std::unique_ptr<pg::Connection> connectTo(const QString& uri) {
+    try {
+        return std::make_unique<pg::Connection>(uri);
+    } catch (const pg::EPasswordNeeded&) {
+        std::optional<QByteArray> password;
+        if (prompt()) password = prompt()("用户 " + pg::loginRole(uri) + " 的密码：");
+        if (!password) throw;
+        ::setenv("PGPASSWORD", password->constData(), 1);
+        explicit_bzero(password->data(), size_t(password->size()));
+        struct Forget {
+            ~Forget() { ::unsetenv("PGPASSWORD"); }
+        } forget;
+        return std::make_unique<pg::Connection>(uri);
+    }
+}
+
+// The numbers of products and sales lines in `c`'s store.
+QString counts(pg::Connection& c) {
+    const pg::Result r = c.exec("SELECT (SELECT count(*) FROM jxc), (SELECT count(*) FROM xsmx)");
+    return r.text(0, 0) + " 种商品，" + r.text(0, 1) + " 条销售明细";
+}
+
+}  // namespace
+
+void setPasswordPrompt(PasswordPrompt p) { prompt() = std::move(p); }
+
+QString connectionTextFault(const QString& text) {
+    if (pg::isServerUri(text)) return {};
+    return "“" + pg::shownUri(text) + "”不是以 postgresql:// 开头的连接地址";
+}
+
+QString backupFault(const QString& place) {
+    return pg::isServerUri(place) ? QStringLiteral("backup 只用于数据库文件") : QString();
+}
+
+QString create(const QString& place) {
+    if (!pg::isServerUri(place)) {
+        createEmptyStore(place);
+        return "已创建空的数据库“" + place + "”。";
+    }
+    const auto c = connectTo(place);
+    pg::Transaction t(*c);
+    const bool made = pg::createServerStore(*c);
+    t.commit();
+    return made ? "已在数据库“" + c->shownUri() + "”中创建本程序的表。"
+                : "已在数据库“" + c->shownUri() + "”中加上记录改动的表和触发器，其他数据没有改动。";
+}
+
+StoreCheckResult check(const QString& place) {
+    std::optional<QString> uri;
+    if (pg::isServerUri(place)) uri = place;
+    else uri = readStoreLink(place);
+    if (!uri) return checkStore(place);
+    const auto c = connectTo(*uri);
+    return pg::checkServerStore(*c);
+}
+
+QString load(const QString& connectionText, const QString& file) {
+    const auto c = connectTo(connectionText);
+    loadFileIntoServer(file, *c);
+    return "已把“" + file + "”的数据载入数据库“" + c->shownUri() + "”：" + counts(*c) + "。";
+}
+
+QString link(const QString& file, const QString& connectionText) {
+    writeStoreLink(file, connectionText);
+    return "已写入链接文件“" + file + "”，它指向数据库“" + pg::shownUri(connectionText) + "”。";
+}
+
+QString createSample(const QString& place, TableSource& sample, qint64 products, qint64 lines) {
+    if (!pg::isServerUri(place)) {
+        writeNewFile(place, sample);
+        return "已创建示例数据库“" + place + "”：" + QString::number(products) + " 种商品，" + QString::number(lines) +
+               " 条销售明细。";
+    }
+    const auto c = connectTo(place);
+    pg::loadIntoServer(*c, sample);
+    return "已在数据库“" + c->shownUri() + "”中填入示例数据：" + counts(*c) + "。";
+}
+
+void writeNewFile(const QString& path, TableSource& books) {
+    createEmptyStore(path);
+    try {
+        // Nothing to protect while the file is being made.
+        sqlitestore::FileTableTarget into(path, "无法写入“" + path + "”", false);
+        copyTables(books, into);
+        into.commit();
+    } catch (...) {
+        ::unlink(QFile::encodeName(path).constData());
+        throw;
+    }
+}
+
+}  // namespace stores
