@@ -1,5 +1,6 @@
 #include "db/pg/PgDialect.h"
 
+#include "core/Errors.h"
 #include "db/schema/Schema.h"
 
 #include <QRegularExpression>
@@ -82,15 +83,24 @@ QString nullSafeEquality(const QString& s) {
     return out + s.mid(from);
 }
 
+// SQLite's own bound on a parameter's number.
+constexpr int kMostParameters = 32766;
+
 // "?N" -> "$N"; ":name" -> "$k", one k per name, in order of appearance.
 QString numberParameters(const QString& s, QStringList& parameters) {
     return rewriteOutsideQuotes(s, [&](qsizetype i, QString& out) -> qsizetype {
         const QChar c = s[i];
         if (c == '?' ) {
             qsizetype j = i + 1;
-            while (j < s.size() && s[j].isDigit()) ++j;
-            const int n = s.mid(i + 1, j - i - 1).toInt();
-            if (n <= 0) return 0;
+            while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+            if (j == i + 1) return 0;
+            // Numbered as SQLite numbers them: the list below grows to the
+            // number, so a number is never trusted beyond that bound.
+            const QStringView digits = QStringView(s).mid(i + 1, j - i - 1);
+            const int n = digits.size() <= 5 ? digits.toInt() : kMostParameters + 1;
+            if (n < 1 || n > kMostParameters)
+                throw EDatabaseError("语句的参数编号“?" + digits.left(12).toString() + "”超出范围：只能是 ?1 到 ?" +
+                                     QString::number(kMostParameters));
             while (parameters.size() < n) parameters << QString();
             out += '$' + QString::number(n);
             return j - i;

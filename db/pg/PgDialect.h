@@ -23,6 +23,7 @@ struct PgStatement {
     QString writtenTable;  // the table an INSERT, UPDATE or DELETE writes
 };
 
+// Throws EDatabaseError for a parameter numbered beyond ?32766, as SQLite does.
 PgStatement toPostgres(const QString& sqliteStatement);
 
 }  // namespace dialect

@@ -163,8 +163,12 @@ QString shownUri(const QString& uri) {
 
 QString elided(const QString& text, qsizetype most) {
     if (text.size() <= most) return text;
-    const qsizetype tail = most / 3;
-    return text.left(most - tail - 1) + QChar(0x2026) + text.right(tail);
+    qsizetype tail = most / 3;
+    qsizetype head = most - tail - 1;
+    // Never between the two halves of a character outside the BMP.
+    if (head > 0 && text[head - 1].isHighSurrogate() && text[head].isLowSurrogate()) --head;
+    if (tail > 0 && text[text.size() - tail].isLowSurrogate() && text[text.size() - tail - 1].isHighSurrogate()) --tail;
+    return text.left(head) + QChar(0x2026) + text.right(tail);
 }
 
 QString elideLongWords(const QString& text, qsizetype most) {
@@ -201,8 +205,25 @@ bool hasPassword(const QString& uri) {
     return false;
 }
 
+namespace {
+
+// A half of a surrogate pair standing alone (a text cut inside a pair, bytes
+// that were no UTF-8) made U+FFFD: the expressions below match nothing in a
+// text that is not valid UTF-16, and would let a password through.
+QString wholeCharacters(const QString& text) {
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const bool pair = out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate();
+        if (pair) ++i;
+        else if (out[i].isSurrogate()) out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
+}  // namespace
+
 QString scrubPasswords(const QString& message, const QString& uri) {
-    QString out = message;
+    QString out = wholeCharacters(message);
     if (!uri.isEmpty()) {
         out.replace(uri, withoutPassword(uri));
         for (const QString& password : passwordsOf(uri)) out.replace(password, QStringLiteral("***"));

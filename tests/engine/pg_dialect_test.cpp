@@ -1,6 +1,7 @@
 // How statements in SQLite's form read on a PostgreSQL server. What the
 // server then returns for them is checked against a real server with the
 // store's other tests.
+#include "core/Errors.h"
 #include "db/pg/PgDialect.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +90,26 @@ TEST(PgDialectLike, FoldsOnlyAsciiLettersAndEscapesNothing) {
     EXPECT_EQ(QString::fromUtf8(out.sql),
               "select rowid, \"库存报警数\" from kcbj where translate(商品名称, " + kFold + ") LIKE translate($1, " +
                   kFold + ") ESCAPE '' ORDER BY rowid");
+}
+
+// The parameter list grows to the highest number in the statement, so a
+// number is bounded as SQLite bounds it, never trusted to allocate by.
+TEST(PgDialectParameters, NumbersAreBoundedAsSqliteBoundsThem) {
+    const dialect::PgStatement most = dialect::toPostgres(QStringLiteral("select * from jxc where rowid=?32766"));
+    EXPECT_EQ(most.parameters.size(), 32766);
+    EXPECT_TRUE(QString::fromUtf8(most.sql).contains("rowid=$32766")) << most.sql.constData();
+    for (const char* beyond : {"?32767", "?99999", "?999999999", "?99999999999999999999", "?0"}) {
+        SCOPED_TRACE(beyond);
+        const QString statement = "select * from jxc where rowid=" + QString::fromLatin1(beyond);
+        try {
+            dialect::toPostgres(statement);
+            ADD_FAILURE() << "accepted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.message().contains("只能是 ?1 到 ?32766")) << e.message().toStdString();
+        }
+    }
+    // Inside a literal it is no parameter.
+    EXPECT_TRUE(dialect::toPostgres(QStringLiteral("select * from jxc where 备注='?99999999'")).parameters.isEmpty());
 }
 
 }  // namespace

@@ -122,6 +122,32 @@ TEST(ServerUri, ShownWithoutItsPassword) {
 }
 
 // No box shows more than about 200 characters of an address, nor its password.
+// A text that is not valid UTF-16 (cut inside a surrogate pair, a lone half
+// from bytes that were no UTF-8) keeps no password either, and a text is
+// never cut between the halves of a pair.
+TEST(ServerErrorText, APasswordIsLeftOutOfATextWithAHalfCharacter) {
+    const QString high(QChar(0xD83D)), low(QChar(0xDE00));
+    const QString texts[] = {
+        "cut " + high + " postgresql://till:secret@shop/books",
+        "postgresql://till:secret@shop/books " + low,
+        low + high + " password=secret host=shop",
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(s(text));
+        EXPECT_FALSE(pg::scrubPasswords(text).contains("secret")) << s(pg::scrubPasswords(text));
+        EXPECT_FALSE(pg::errorText("08006", text).contains("secret"));
+    }
+    const QString pairs = QString(30, u'a') + QString(400, QChar(0x2603)).replace(QChar(0x2603), high + low);
+    for (qsizetype most : {50, 51, 52, 199, 200, 201}) {
+        const QString cut = pg::elided(pairs, most);
+        for (qsizetype i = 0; i < cut.size(); ++i) {
+            const bool lonely = (cut[i].isHighSurrogate() && (i + 1 == cut.size() || !cut[i + 1].isLowSurrogate())) ||
+                                (cut[i].isLowSurrogate() && (i == 0 || !cut[i - 1].isHighSurrogate()));
+            ASSERT_FALSE(lonely) << "cut inside a pair at " << i << " of " << most;
+        }
+    }
+}
+
 TEST(ServerUri, ALongOneIsShownShortInItsMiddle) {
     const QString uri = "postgresql://clerk:secret@shop/books?application_name=" + QString(5000, u'a') + "&sslmode=require";
     const QString shown = pg::shownUri(uri);
