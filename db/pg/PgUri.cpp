@@ -100,7 +100,10 @@ const QRegularExpression& uriPassword() {
 }
 
 const QRegularExpression& settingPassword() {
-    static const QRegularExpression re(QStringLiteral("password\\s*=\\s*(?:'(?:[^'\\\\]|\\\\.)*'?|[^\\s&]*)&?"),
+    // A value followed by another "=" takes what follows too: in
+    // "password= password='x'" or "password=a=b" no part of it is left.
+    static const QRegularExpression re(
+        QStringLiteral("password(?:\\s*=\\s*(?:'(?:[^'\\\\]|\\\\.)*'?|[^\\s&=]*))+&?"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
@@ -229,7 +232,12 @@ QString scrubPasswords(const QString& message, const QString& uri) {
         for (const QString& password : passwordsOf(uri)) out.replace(password, QStringLiteral("***"));
     }
     out.replace(uriPassword(), QStringLiteral("\\1@"));
-    out.replace(settingPassword(), QString());
+    // What one pass leaves may join into a setting again; every pass that
+    // changes the text shortens it, so this ends.
+    for (QString before; before != out;) {
+        before = out;
+        out.replace(settingPassword(), QString());
+    }
     return out;
 }
 

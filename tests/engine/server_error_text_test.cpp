@@ -71,6 +71,9 @@ TEST(ServerErrorText, APasswordInTheServersTextIsLeftOut) {
         "bad setting password=hunter22 host=shop",
         "bad setting password = 'hunter22' host=shop",
         "see postgres://other:pa55word@elsewhere/db",
+        // Found by the fuzzer: a setting whose value looks like the next one.
+        "could not connect to server: password= password = 'hunter22' host=shop",
+        "bad setting password=hunter22=x host=shop",
     };
     for (const QString& server : said) {
         SCOPED_TRACE(s(server));
