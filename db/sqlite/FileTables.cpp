@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileErrors.h"
+#include "db/sqlite/Sqlite.h"
 #include "db/sqlite/StoreErrors.h"
 
 #include <QFile>
@@ -33,26 +34,6 @@ QByteArray columnList(const schema::Table& t) {
     QByteArray list = "rowid";
     for (const schema::Column& c : t.columns) list += ", \"" + QByteArray(c.name) + "\"";
     return list;
-}
-
-CellRef cellAt(sqlite3_stmt* st, int col) {
-    CellRef c;
-    switch (sqlite3_column_type(st, col)) {
-    case SQLITE_NULL: break;
-    case SQLITE_INTEGER:
-        c.type = CellType::Int;
-        c.integer = sqlite3_column_int64(st, col);
-        break;
-    case SQLITE_FLOAT:
-        c.type = CellType::Real;
-        c.real = sqlite3_column_double(st, col);
-        break;
-    default:
-        c.type = CellType::LongText;
-        c.text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-        c.length = uint32_t(sqlite3_column_bytes(st, col));
-    }
-    return c;
 }
 
 bool bindCell(sqlite3_stmt* st, int index, const CellRef& c) {
@@ -115,7 +96,7 @@ void FileTableSource::readTable(const schema::Table& t, RowSink& into) {
     std::vector<CellRef> cells(static_cast<size_t>(columns));
     int rc;
     while ((rc = sqlite3_step(select.st)) == SQLITE_ROW) {
-        for (int col = 0; col < columns; ++col) cells[size_t(col)] = cellAt(select.st, col);
+        for (int col = 0; col < columns; ++col) cells[size_t(col)] = cellOf(select.st, col);
         into.row(cells);
     }
     if (rc != SQLITE_DONE) throw EDatabaseError("无法读取数据库文件：" + db_->error());

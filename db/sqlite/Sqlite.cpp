@@ -102,6 +102,27 @@ static void addDateIndex(sqlite3* db) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+CellRef cellOf(sqlite3_stmt* st, int col) {
+    CellRef r;
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_NULL: break;
+    case SQLITE_INTEGER:
+        r.type = CellType::Int;
+        r.integer = sqlite3_column_int64(st, col);
+        break;
+    case SQLITE_FLOAT:
+        r.type = CellType::Real;
+        r.real = sqlite3_column_double(st, col);
+        break;
+    default:
+        r.type = CellType::ShortText;
+        r.text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+        r.length = uint32_t(sqlite3_column_bytes(st, col));
+        if (!r.text) r.text = "";
+    }
+    return r;
+}
+
 namespace {
 struct PoolKey {
     QString path;
@@ -256,27 +277,7 @@ public:
             return FieldKind::Number;
         return FieldKind::Text;
     }
-    CellRef cell(int col) const override {
-        sqlite3_stmt* st = st_.get();
-        CellRef r;
-        switch (sqlite3_column_type(st, col)) {
-        case SQLITE_NULL: break;
-        case SQLITE_INTEGER:
-            r.type = CellType::Int;
-            r.integer = sqlite3_column_int64(st, col);
-            break;
-        case SQLITE_FLOAT:
-            r.type = CellType::Real;
-            r.real = sqlite3_column_double(st, col);
-            break;
-        default:
-            r.type = CellType::ShortText;
-            r.text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-            r.length = uint32_t(sqlite3_column_bytes(st, col));
-            if (!r.text) r.text = "";
-        }
-        return r;
-    }
+    CellRef cell(int col) const override { return cellOf(st_.get(), col); }
     void appendRowTo(RowStore& rows, bool keyed) const override {
         // The whole-table reads go through here: no allocation per row.
         constexpr int kInline = 32;

@@ -11,6 +11,9 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// A cell of the statement's current row; its text lives until the next step.
+CellRef cellOf(sqlite3_stmt* st, int col);
+
 class Statement {
 public:
     Statement(sqlite3* db, const QByteArray& sql);  // throws EDatabaseError
