@@ -229,42 +229,7 @@ void DBGridEh::dataSetChanged(DataSetEvent event)
 {
     const bool suspended = updateDepth_ > 0;
     sums_.follow(event);
-    {
-        const QScopedValueRollback<bool> syncing(syncing_, true);
-        switch (event) {
-        case DataSetEvent::Opened:
-        case DataSetEvent::Closed:
-            marks_.reset();
-            if (suspended)
-                pendingReset_ = true;
-            else
-                model_->reload();
-            break;
-        case DataSetEvent::Deleted: {
-            const int gone = lastCurrent_;
-            marks_.rowDeleted(gone);
-            if (suspended)
-                pendingReset_ = true;
-            else
-                model_->removeRow(gone);
-            break;
-        }
-        case DataSetEvent::Posted:
-            if (suspended) {
-                pendingReset_ = true;
-            } else {
-                model_->followRowCount();  // an appended row now exists
-                model_->rowChanged(dataSetCurrent());
-            }
-            break;
-        case DataSetEvent::Moved:
-            break;
-        case DataSetEvent::StateChanged:
-            if (!suspended)
-                model_->followRowCount();
-            break;
-        }
-    }
+    rowsFollow(event, suspended);
     if (event != DataSetEvent::Moved && event != DataSetEvent::StateChanged)
         showFooter();
     lastCurrent_ = dataSetCurrent();
@@ -272,6 +237,46 @@ void DBGridEh::dataSetChanged(DataSetEvent event)
         syncCurrent();
     if (event == DataSetEvent::Opened)
         lookSoonIfShown();
+}
+
+// The marks and the view's rows; the view's current cell may move meanwhile,
+// which is not the user's move.
+void DBGridEh::rowsFollow(DataSetEvent event, bool suspended)
+{
+    const QScopedValueRollback<bool> syncing(syncing_, true);
+    switch (event) {
+    case DataSetEvent::Opened:
+    case DataSetEvent::Closed:
+        marks_.reset();
+        if (suspended)
+            pendingReset_ = true;
+        else
+            model_->reload();
+        break;
+    case DataSetEvent::Deleted: {
+        const int gone = lastCurrent_;
+        marks_.rowDeleted(gone);
+        if (suspended)
+            pendingReset_ = true;
+        else
+            model_->removeRow(gone);
+        break;
+    }
+    case DataSetEvent::Posted:
+        if (suspended) {
+            pendingReset_ = true;
+        } else {
+            model_->followRowCount();  // an appended row now exists
+            model_->rowChanged(dataSetCurrent());
+        }
+        break;
+    case DataSetEvent::Moved:
+        break;
+    case DataSetEvent::StateChanged:
+        if (!suspended)
+            model_->followRowCount();
+        break;
+    }
 }
 
 // The view's current cell follows the data set's current row.

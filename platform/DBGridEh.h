@@ -111,6 +111,7 @@ private:
     void look() const;
     void lookSoonIfShown();
     void dataSetChanged(DataSetEvent event);
+    void rowsFollow(DataSetEvent event, bool suspended);
     int dataSetCurrent() const;
     int rowCount() const;
     void syncCurrent();
