@@ -5,7 +5,6 @@
 #include "platform/GridCellText.h"
 #include "platform/Fonts.h"
 #include "platform/GridFooter.h"
-#include "platform/GridFooterSums.h"
 #include "platform/GridHeader.h"
 #include "platform/GridIndicator.h"
 #include "platform/Platform.h"
@@ -16,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -104,12 +104,13 @@ DBGridEh::DBGridEh(QWidget* parent) : QFrame(parent)
     indicator_->currentRow = [this] { return dataSetCurrent(); };
     indicator_->onPress = [this](int row, Qt::KeyboardModifiers modifiers) { indicatorPressed(row, modifiers); };
     indicator_->onDrag = [this](int row) { indicatorDragged(row); };
-    indicator_->onRelease = [this] { dragAnchor_ = -1; };
+    indicator_->onRelease = [this] { marks_.release(); };
 
     footer_ = new grid::GridFooter(header_, view_->viewport(), this);
     footer_->setFont(platform::songti(13));
     footer_->figureFont = platform::songtiFigures(13);
-    footer_->text = [this](int col) { return footerText(col); };
+    // The texts as last worked out: painting neither sums nor reads.
+    footer_->text = [this](int col) { return sums_.text(col); };
     footer_->bold = [this](int col) {
         return col >= 0 && col < int(columns_.size()) && columns_[size_t(col)].footer == GridColumn::StaticText;
     };
@@ -161,16 +162,17 @@ void DBGridEh::setDataSet(DataSetView* dataSet)
     if (dataSet_)
         dataSet_->unsubscribe(subscription_);
     dataSet_ = dataSet;
-    forgetSums();
+    sums_.setDataSet(dataSet_);
     subscription_ = dataSet_ ? dataSet_->subscribe([this](DataSetEvent e) { dataSetChanged(e); }) : 0;
-    marks_.clear();
-    anchor_ = -1;
+    marks_.reset();
     lastCurrent_ = dataSetCurrent();
-    syncing_ = true;
-    model_->setDataSet(dataSet_);
-    syncing_ = false;
-    footersChanged();
+    {
+        const QScopedValueRollback<bool> syncing(syncing_, true);
+        model_->setDataSet(dataSet_);
+    }
+    showFooter();
     syncCurrent();
+    lookSoonIfShown();
 }
 
 int DBGridEh::dataSetCurrent() const
@@ -192,7 +194,20 @@ bool DBGridEh::dormant() const
 void DBGridEh::look() const
 {
     if (dormant())
-        dataSet_->recordCount();  // reads; its Opened notice reloads the grid
+        dataSet_->fetchRows();  // its Opened notice reloads the grid
+}
+
+// Rows left unread while the grid is on screen are read just after the
+// notice that brought them, not inside it while the data set is still
+// opening, and never by painting.
+void DBGridEh::lookSoonIfShown()
+{
+    if (!dormant() || !isVisible())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (dormant() && isVisible())
+            platform::guarded(window(), [this] { look(); });
+    });
 }
 
 void DBGridEh::showEvent(QShowEvent* event)
@@ -213,27 +228,38 @@ void DBGridEh::showEvent(QShowEvent* event)
 void DBGridEh::dataSetChanged(DataSetEvent event)
 {
     const bool suspended = updateDepth_ > 0;
-    syncing_ = true;
+    sums_.follow(event);
+    rowsFollow(event, suspended);
+    if (event != DataSetEvent::Moved && event != DataSetEvent::StateChanged)
+        showFooter();
+    lastCurrent_ = dataSetCurrent();
+    if (!suspended)
+        syncCurrent();
+    if (event == DataSetEvent::Opened)
+        lookSoonIfShown();
+}
+
+// The marks and the view's rows; the view's current cell may move meanwhile,
+// which is not the user's move.
+void DBGridEh::rowsFollow(DataSetEvent event, bool suspended)
+{
+    const QScopedValueRollback<bool> syncing(syncing_, true);
     switch (event) {
     case DataSetEvent::Opened:
     case DataSetEvent::Closed:
-        marks_.clear();
-        anchor_ = -1;
-        dragAnchor_ = -1;
+        marks_.reset();
         if (suspended)
             pendingReset_ = true;
         else
             model_->reload();
-        footersChanged();
         break;
     case DataSetEvent::Deleted: {
         const int gone = lastCurrent_;
-        dropDeletedMark(gone);
+        marks_.rowDeleted(gone);
         if (suspended)
             pendingReset_ = true;
         else
             model_->removeRow(gone);
-        footersFollowRow(-1);
         break;
     }
     case DataSetEvent::Posted:
@@ -243,7 +269,6 @@ void DBGridEh::dataSetChanged(DataSetEvent event)
             model_->followRowCount();  // an appended row now exists
             model_->rowChanged(dataSetCurrent());
         }
-        footersFollowRow(dataSetCurrent());
         break;
     case DataSetEvent::Moved:
         break;
@@ -252,10 +277,6 @@ void DBGridEh::dataSetChanged(DataSetEvent event)
             model_->followRowCount();
         break;
     }
-    syncing_ = false;
-    lastCurrent_ = dataSetCurrent();
-    if (!suspended)
-        syncCurrent();
 }
 
 // The view's current cell follows the data set's current row.
@@ -267,9 +288,10 @@ void DBGridEh::syncCurrent()
     const int col = std::clamp(currentColumn_, 0, std::max(0, model_->columnCount() - 1));
     const QModelIndex index =
         row >= 0 && row < model_->rowCount() && model_->columnCount() > 0 ? model_->index(row, col) : QModelIndex();
-    syncing_ = true;
-    view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    syncing_ = false;
+    {
+        const QScopedValueRollback<bool> syncing(syncing_, true);
+        view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    }
     if (row >= 0)
         ensureRowVisible(row);
     view_->viewport()->update();
@@ -320,7 +342,7 @@ int DBGridEh::defaultColumnWidth() const
 void DBGridEh::setColumns(std::vector<GridColumn> columns)
 {
     columns_ = std::move(columns);
-    forgetSums();
+    sums_.setColumns(columns_);
     widths_.clear();
     std::vector<grid::TitleLines> titles;
     for (const GridColumn& column : columns_) {
@@ -328,11 +350,12 @@ void DBGridEh::setColumns(std::vector<GridColumn> columns)
         titles.push_back(grid::splitTitle(column));
     }
     header_->setTitles(titles);
-    syncing_ = true;
-    model_->setColumns(columns_);
-    syncing_ = false;
+    {
+        const QScopedValueRollback<bool> syncing(syncing_, true);
+        model_->setColumns(columns_);
+    }
     applyWidths();
-    footersChanged();
+    showFooter();
     syncCurrent();
 }
 
@@ -420,7 +443,7 @@ QString DBGridEh::shownCellText(int row, int col) const
 
 QString DBGridEh::shownFooterText(int col) const
 {
-    look();
+    footerText(col);  // brings the sums up to date
     return footer_->shownText(col);
 }
 
@@ -433,113 +456,29 @@ QString DBGridEh::cellToolTip(int row, int col) const
 
 // --- Footer -----------------------------------------------------------------
 
-// Sums are worked out once per change of the rows, never while painting;
-// during a suspended update once at its end.
-void DBGridEh::footersChanged()
+// The sums follow each notice of the data set (see dataSetChanged); what is
+// left stale is worked out here, after the notice or at the end of a
+// suspended update, whenever the rows are held. Painting only reads the texts.
+void DBGridEh::showFooter()
 {
-    footersDirty_ = true;
-    if (updateDepth_ == 0 && !dormant()) {
-        computeFooters();
-        footer_->update();
-    }
-}
-
-static bool isSum(const GridColumn& column)
-{
-    return column.footer == GridColumn::SumFormatted || column.footer == GridColumn::SumGeneral;
-}
-
-void DBGridEh::computeFooters() const
-{
-    const QString key = dataSet_ && dataSet_->active() ? dataSet_->contentKey() : QString();
-    const bool kept = !key.isEmpty() && !sumsKey_.isEmpty() && keptSums_.size() == columns_.size();
-    const std::vector<ChangedRow>* changes = kept && key != sumsKey_ ? dataSet_->changesSince(sumsKey_) : nullptr;
-    if (kept && key == sumsKey_) {
-        sums_ = keptSums_;
-    } else if (changes) {
-        // The rows summed last, brought up to date by a few rows: those
-        // rows' old figures go out of the sums and their new ones come in.
-        sums_ = keptSums_;
-        for (const ChangedRow& change : *changes)
-            for (size_t i = 0; i < columns_.size(); ++i) {
-                const int field = model_->field(int(i));
-                if (!isSum(columns_[i]) || field < 0) continue;
-                if (size_t(field) < change.before.size()) sums_[i] -= grid::numberTenThousandths(change.before[size_t(field)]);
-                if (size_t(field) < change.after.size()) sums_[i] += grid::numberTenThousandths(change.after[size_t(field)]);
-            }
-        keepSums();
-    } else {
-        sums_.assign(columns_.size(), 0);
-        for (size_t i = 0; i < columns_.size(); ++i)
-            if (isSum(columns_[i]) && dataSet_)
-                sums_[i] = grid::sumTenThousandths(*dataSet_, model_->field(int(i)));
-        keepSums();
-    }
-    footersDirty_ = false;
-    footerTextsFromSums();
-}
-
-void DBGridEh::keepSums() const
-{
-    // A closed data set names no rows: the sums of the last ones stay.
-    if (dataSet_ && !dataSet_->active())
+    if (updateDepth_ > 0 || dormant())
         return;
-    sumsKey_ = dataSet_ ? dataSet_->contentKey() : QString();
-    keptSums_ = sums_;
-}
-
-void DBGridEh::forgetSums()
-{
-    sumsKey_.clear();
-    keptSums_.clear();
-}
-
-void DBGridEh::footerTextsFromSums() const
-{
-    footerTexts_.assign(columns_.size(), QString());
-    for (size_t i = 0; i < columns_.size(); ++i) {
-        const GridColumn& column = columns_[i];
-        if (column.footer == GridColumn::StaticText)
-            footerTexts_[i] = column.footerText;
-        else if (isSum(column))
-            footerTexts_[i] = grid::sumText(sums_[i], column.footer);
-    }
-}
-
-// One row was written or deleted: the sums lose what the row held before and
-// gain what it holds now (`row`, or -1 when it is gone), so a sale costs the
-// same at a million rows as at ten.
-void DBGridEh::footersFollowRow(int row)
-{
-    if (footersDirty_ || !dataSet_ || !dataSet_->tellsPreviousRow() || sums_.size() != columns_.size()) {
-        footersChanged();
-        return;
-    }
-    for (size_t i = 0; i < columns_.size(); ++i) {
-        if (!isSum(columns_[i]))
-            continue;
-        const int field = model_->field(int(i));
-        sums_[i] += grid::rowTenThousandths(*dataSet_, row, field) - grid::previousRowTenThousandths(*dataSet_, field);
-    }
-    keepSums();
-    footerTextsFromSums();
-    if (updateDepth_ == 0)
-        footer_->update();
+    sums_.update();
+    footer_->update();
 }
 
 QString DBGridEh::footerText(int col) const
 {
     look();
-    if (footersDirty_)
-        computeFooters();
-    return col >= 0 && col < int(footerTexts_.size()) ? footerTexts_[size_t(col)] : QString();
+    sums_.update();
+    return sums_.text(col);
 }
 
 // --- Colours ----------------------------------------------------------------
 
 void DBGridEh::cellColors(int row, int col, QColor& background, QColor& text) const
 {
-    const bool highlighted = row == dataSetCurrent() || isMarked(row);
+    const bool highlighted = row == dataSetCurrent() || marks_.has(row);
     const QColor highlight = view_->palette().color(QPalette::Highlight);
     background = highlighted ? highlight : (row % 2 == 0 ? oddRowColor() : evenRowColor());
     if (onGetCellParams)
@@ -558,54 +497,6 @@ QColor DBGridEh::cellBackground(int row, int col) const
 
 // --- Marks ------------------------------------------------------------------
 
-bool DBGridEh::isMarked(int row) const
-{
-    return std::binary_search(marks_.begin(), marks_.end(), row);
-}
-
-void DBGridEh::setMarks(std::vector<int> marks)
-{
-    std::sort(marks.begin(), marks.end());
-    marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
-    marks_ = std::move(marks);
-    marksChanged();
-}
-
-void DBGridEh::markRange(int from, int to, const std::vector<int>& base)
-{
-    if (from > to)
-        std::swap(from, to);
-    std::vector<int> marks = base;
-    for (int row = std::max(0, from); row <= to; ++row)
-        marks.push_back(row);
-    setMarks(std::move(marks));
-}
-
-void DBGridEh::toggleMark(int row)
-{
-    const auto it = std::lower_bound(marks_.begin(), marks_.end(), row);
-    if (it != marks_.end() && *it == row)
-        marks_.erase(it);
-    else
-        marks_.insert(it, row);
-    marksChanged();
-}
-
-void DBGridEh::dropDeletedMark(int row)
-{
-    if (row < 0)
-        return;
-    auto it = std::lower_bound(marks_.begin(), marks_.end(), row);
-    if (it != marks_.end() && *it == row)
-        it = marks_.erase(it);
-    for (; it != marks_.end(); ++it)
-        --*it;
-    if (anchor_ > row)
-        --anchor_;
-    else if (anchor_ == row)
-        anchor_ = -1;
-}
-
 void DBGridEh::marksChanged()
 {
     view_->viewport()->update();
@@ -621,9 +512,8 @@ void DBGridEh::selectRow(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
-    std::vector<int> marks = marks_;
-    marks.push_back(row);
-    setMarks(std::move(marks));
+    marks_.add(row);
+    marksChanged();
 }
 
 // --- Deletion ---------------------------------------------------------------
@@ -639,16 +529,16 @@ void DBGridEh::deleteSelectedRows()
     beginUpdate();
     Resume resume{this};
     while (!marks_.empty()) {
-        const int row = marks_.back();
+        const int row = marks_.last();
         if (row >= dataSet_->recordCount()) {  // stale; nothing to delete there
-            marks_.pop_back();
+            marks_.remove(row);
             continue;
         }
         dataSet_->moveTo(row);
         lastCurrent_ = dataSet_->currentIndex();
         dataSet_->deleteCurrent();
-        if (!marks_.empty() && marks_.back() == row)
-            marks_.pop_back();  // the data set did not say it deleted
+        if (!marks_.empty() && marks_.last() == row)
+            marks_.remove(row);  // the data set did not say it deleted
     }
 }
 
@@ -656,7 +546,7 @@ void DBGridEh::deleteWithConfirmation()
 {
     if (!dataSet_ || !dataSet_->active() || dataSet_->recordCount() == 0)
         return;
-    const QString text = marks_.size() < 2 ? QStringLiteral("Delete record?")
+    const QString text = marks_.rows().size() < 2 ? QStringLiteral("Delete record?")
                                            : QStringLiteral("Delete all selected records?");
     if (platform::messageBox(this, text, QStringLiteral("Confirm"), platform::Buttons::OKCancel,
                              platform::Icon::Question) != platform::Answer::OK)
@@ -687,17 +577,16 @@ void DBGridEh::endUpdate()
         pendingReset_ = false;
         const int top = view_->verticalScrollBar()->value();
         const int left = view_->horizontalScrollBar()->value();
-        syncing_ = true;
-        model_->reload();
-        syncing_ = false;
+        {
+            const QScopedValueRollback<bool> syncing(syncing_, true);
+            model_->reload();
+        }
         view_->doItemsLayout();
         view_->verticalScrollBar()->setValue(top);
         view_->horizontalScrollBar()->setValue(left);
     }
     lastCurrent_ = dataSetCurrent();
-    if (footersDirty_)
-        computeFooters();
-    footer_->update();
+    showFooter();
     syncCurrent();
 }
 
@@ -710,17 +599,8 @@ void DBGridEh::cellPressed(int row, int col, Qt::KeyboardModifiers modifiers)
     goToRow(row);
     if (dataSetCurrent() != row)
         return;
-    if (modifiers & Qt::ControlModifier) {
-        toggleMark(row);
-        anchor_ = row;
-    } else if (modifiers & Qt::ShiftModifier) {
-        if (anchor_ < 0)
-            anchor_ = from >= 0 ? from : row;
-        markRange(anchor_, row);
-    } else {
-        clearSelection();
-        anchor_ = row;
-    }
+    marks_.cellClicked(row, from, modifiers & Qt::ControlModifier, modifiers & Qt::ShiftModifier);
+    marksChanged();
 }
 
 void DBGridEh::indicatorPressed(int row, Qt::KeyboardModifiers modifiers)
@@ -732,36 +612,17 @@ void DBGridEh::indicatorPressed(int row, Qt::KeyboardModifiers modifiers)
         goToRow(row);
         if (dataSetCurrent() != row)
             return;
-        dragRow_ = row;
-        if (modifiers & Qt::ShiftModifier) {
-            if (anchor_ < 0)
-                anchor_ = from >= 0 ? from : row;
-            dragAnchor_ = anchor_;
-            dragBase_.clear();
-            markRange(anchor_, row);
-        } else if (modifiers & Qt::ControlModifier) {
-            dragAnchor_ = row;
-            dragBase_ = marks_;
-            toggleMark(row);
-            anchor_ = row;
-        } else {
-            dragAnchor_ = row;
-            dragBase_.clear();
-            setMarks({row});
-            anchor_ = row;
-        }
+        marks_.indicatorPressed(row, from, modifiers & Qt::ControlModifier, modifiers & Qt::ShiftModifier);
+        marksChanged();
     });
 }
 
 void DBGridEh::indicatorDragged(int row)
 {
-    if (dragAnchor_ < 0 || row == dragRow_)
+    if (!marks_.dragTo(row))
         return;
-    dragRow_ = row;
-    platform::guarded(window(), [&] {
-        markRange(dragAnchor_, row, dragBase_);
-        goToRow(row);
-    });
+    marksChanged();
+    platform::guarded(window(), [&] { goToRow(row); });
 }
 
 bool DBGridEh::keyPressed(QKeyEvent* event)
@@ -812,14 +673,8 @@ bool DBGridEh::keyPressed(QKeyEvent* event)
         goToRow(target);
         if (dataSetCurrent() != target)
             return;
-        if (modifiers & Qt::ShiftModifier) {
-            if (anchor_ < 0)
-                anchor_ = from >= 0 ? from : target;
-            markRange(anchor_, target);
-        } else {
-            clearSelection();
-            anchor_ = target;
-        }
+        marks_.keyMoved(target, from, modifiers & Qt::ShiftModifier);
+        marksChanged();
     });
     return true;
 }

@@ -15,6 +15,8 @@
 // The tooltip is the grid's own (setToolTip); the context menu is the one
 // given to setPopupMenu, shown at the click point.
 #include "platform/GridColumn.h"
+#include "platform/GridFooterSums.h"
+#include "platform/RowMarks.h"
 
 #include <QFrame>
 
@@ -65,7 +67,7 @@ public:
     SortMarker sortMarker(int col) const;
 
     // Marked rows, as record positions in data set order, ascending.
-    std::vector<int> selectedRows() const { return marks_; }
+    std::vector<int> selectedRows() const { return marks_.rows(); }
     void clearSelection();
     void selectRow(int row);  // adds one mark, moves nothing
 
@@ -107,7 +109,9 @@ private:
     // of that read brings the grid up to date.
     bool dormant() const;
     void look() const;
+    void lookSoonIfShown();
     void dataSetChanged(DataSetEvent event);
+    void rowsFollow(DataSetEvent event, bool suspended);
     int dataSetCurrent() const;
     int rowCount() const;
     void syncCurrent();
@@ -118,18 +122,7 @@ private:
     void applyWidths(int keep = -1);
     void sectionResizedByUser(int col);
 
-    void footersChanged();
-    void computeFooters() const;
-    void footerTextsFromSums() const;
-    void footersFollowRow(int row);
-    void keepSums() const;
-    void forgetSums();
-
-    bool isMarked(int row) const;
-    void setMarks(std::vector<int> marks);
-    void markRange(int from, int to, const std::vector<int>& base = {});
-    void toggleMark(int row);
-    void dropDeletedMark(int row);
+    void showFooter();
     void marksChanged();
 
     void cellPressed(int row, int col, Qt::KeyboardModifiers modifiers);
@@ -149,26 +142,19 @@ private:
     bool fit_ = false;
     bool fitting_ = false;
 
-    std::vector<int> marks_;
-    int anchor_ = -1;
-    int dragAnchor_ = -1;
-    int dragRow_ = -1;
-    std::vector<int> dragBase_;
+    grid::RowMarks marks_;
     int pressedRow_ = -1;
     int pressedCol_ = -1;
     int currentColumn_ = 0;
 
     int updateDepth_ = 0;
     bool pendingReset_ = false;
+    // Set while the grid itself moves the view's current cell, so that the
+    // move is not taken for the user's.
     bool syncing_ = false;
-    mutable bool footersDirty_ = true;
-    mutable std::vector<QString> footerTexts_;
-    mutable std::vector<long double> sums_;  // in ten-thousandths, per column
-    // The last sums worked out for rows the data set named by a content key:
-    // a data set opened again on the same rows gets them without a pass
-    // over every row.
-    mutable QString sumsKey_;
-    mutable std::vector<long double> keptSums_;
+    // Mutable: footerText(), asked during a suspended update, works out
+    // stale sums first.
+    mutable grid::FooterSums sums_;
 
     QMenu* popup_ = nullptr;
     grid::DBGridModel* model_ = nullptr;

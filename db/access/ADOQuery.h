@@ -149,6 +149,7 @@ public:
     // DataSetView
     bool active() const override { return Active(); }
     bool rowsHeld() const override { return !unread_; }
+    void fetchRows() override { touch(); }
     int recordCount() const override { return RecordCount(); }
     int currentIndex() const override { touch(); return cur_; }
     void moveTo(int index) override { SetRecNo(index + 1); }

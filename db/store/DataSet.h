@@ -31,9 +31,12 @@ public:
     virtual ~DataSetView() = default;
 
     virtual bool active() const = 0;
-    // False while an open data set has not read its rows yet: asking about
-    // its rows reads them. A grid leaves such rows alone until it is shown.
+    // False while an open data set has not read its rows yet. A grid leaves
+    // such rows alone until it is shown, and then reads them with fetchRows().
     virtual bool rowsHeld() const { return true; }
+    // Reads the rows not read yet (see rowsHeld), telling Opened; does
+    // nothing when they are held. Errors of the read propagate.
+    virtual void fetchRows() {}
     virtual int recordCount() const = 0;      // rows held (0 when closed)
     virtual int currentIndex() const = 0;     // 0-based current row, -1 when there is none
     virtual void moveTo(int index) = 0;       // make row `index` current

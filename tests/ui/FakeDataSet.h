@@ -42,9 +42,28 @@ public:
         generatedRows = count;
         open({});
     }
+    // Open without the rows: they come with the first fetchRows().
+    int fetches = 0;
+    void openUnread(std::vector<std::vector<QVariant>> data)
+    {
+        unreadRows = std::move(data);
+        rows.clear();
+        unread = isOpen = true;
+        cur = -1;
+        notify(DataSetEvent::Opened);
+    }
+    bool rowsHeld() const override { return !unread; }
+    void fetchRows() override
+    {
+        if (!unread)
+            return;
+        ++fetches;
+        unread = false;
+        open(std::move(unreadRows));
+    }
     void close()
     {
-        isOpen = false;
+        isOpen = unread = false;
         rows.clear();
         cur = -1;
         notify(DataSetEvent::Closed);
@@ -166,6 +185,8 @@ private:
     }
 
     bool isOpen = false;
+    bool unread = false;
+    std::vector<std::vector<QVariant>> unreadRows;
     int cur = -1;
     std::map<int, Listener> listeners;
     int next = 0;

@@ -401,6 +401,37 @@ TEST_F(Grid, DeletingKeepsTheScrollPosition)
     EXPECT_EQ(viewRow(), 55);
 }
 
+// Rows a data set has not read yet are read when the grid is on screen or is
+// asked about them: just after the notice that brought them, never while a
+// cell or the footer is painted.
+TEST_F(Grid, UnreadRowsAreReadAfterTheNoticeAndNeverByPainting)
+{
+    data.openUnread(products(3));
+    EXPECT_EQ(data.fetches, 0);  // not inside the notice
+    grid.view()->viewport()->grab();
+    grid.footer()->grab();
+    grid.indicator()->viewport()->grab();
+    EXPECT_EQ(data.fetches, 0);
+    for (int turn = 0; turn < 10 && data.fetches == 0; ++turn)
+        QApplication::processEvents();
+    EXPECT_EQ(data.fetches, 1);
+    EXPECT_EQ(grid.view()->model()->rowCount(), 3);
+    EXPECT_EQ(grid.footer()->shownText(qtyCol), "6");  // as painted: 1 + 2 + 3
+    EXPECT_EQ(viewRow(), 0);
+
+    // Hidden, the grid leaves them unread until it is asked about them.
+    grid.hide();
+    data.openUnread(products(4));
+    QApplication::processEvents();
+    EXPECT_EQ(data.fetches, 1);
+    EXPECT_EQ(grid.footerText(qtyCol), "10");
+    EXPECT_EQ(data.fetches, 2);
+    data.openUnread(products(2));
+    grid.show();
+    EXPECT_EQ(data.fetches, 3);
+    EXPECT_EQ(grid.footer()->shownText(qtyCol), "3");
+}
+
 // A long list is read only where it is seen, and summed once per change.
 TEST_F(Grid, AMillionRowsAreReadOnlyWhereTheyShow)
 {
@@ -557,6 +588,22 @@ TEST_F(Grid, DraggingOverTheIndicatorMarksTheRange)
     EXPECT_EQ(data.currentIndex(), 1);
     moveMouse(ind, indicatorPoint(5), Qt::NoButton);
     EXPECT_EQ(marks(), (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(Grid, DraggingFromACtrlPressKeepsTheRowsMarkedBeforeIt)
+{
+    data.open(products(8));
+    clickIndicator(0);
+    QWidget* ind = grid.indicator()->viewport();
+    mouse(ind, QEvent::MouseButtonPress, indicatorPoint(6), Qt::ControlModifier);
+    moveMouse(ind, indicatorPoint(5), Qt::LeftButton);
+    moveMouse(ind, indicatorPoint(3), Qt::LeftButton);
+    mouse(ind, QEvent::MouseButtonRelease, indicatorPoint(3));
+    EXPECT_EQ(marks(), (std::vector<int>{0, 3, 4, 5, 6}));
+    EXPECT_EQ(data.currentIndex(), 3);
+    // Shift now extends from the row the drag started at.
+    clickIndicator(7, Qt::ShiftModifier);
+    EXPECT_EQ(marks(), (std::vector<int>{6, 7}));
 }
 
 TEST_F(Grid, CtrlAndShiftClicksOnCellsMarkAndAPlainClickClears)
