@@ -10,6 +10,7 @@
 // its rows stay as read until the transaction ends (a server locks them; a
 // file's write transaction holds the whole file already).
 #include "db/DataSet.h"
+#include "db/DeferredReads.h"
 #include "db/RowStore.h"
 #include "db/SnapshotCache.h"
 #include "db/TableVersions.h"
@@ -80,6 +81,7 @@ public:
     // connections committed since it was last asked.
     const TableVersions& versions();
     SnapshotCache& snapshots() { return snapshots_; }
+    DeferredReads& deferredReads() { return deferredReads_; }
 
     // Transactions. Writes made while one is open are undone in the snapshots
     // too when it rolls back; the undo steps are registered by the queries.
@@ -113,6 +115,7 @@ private:
     int depth_ = 0;
     std::vector<std::function<void()>> undo_;
     SnapshotCache snapshots_;
+    DeferredReads deferredReads_;
     quint64 serial_;
 };
 
