@@ -34,6 +34,9 @@ public:
     // False while an open data set has not read its rows yet: asking about
     // its rows reads them. A grid leaves such rows alone until it is shown.
     virtual bool rowsHeld() const { return true; }
+    // Reads the rows when they are not held yet; every other call here only
+    // tells what is held.
+    virtual void look() {}
     virtual int recordCount() const = 0;      // rows held (0 when closed)
     virtual int currentIndex() const = 0;     // 0-based current row, -1 when there is none
     virtual void moveTo(int index) = 0;       // make row `index` current

@@ -192,7 +192,7 @@ bool DBGridEh::dormant() const
 void DBGridEh::look() const
 {
     if (dormant())
-        dataSet_->recordCount();  // reads; its Opened notice reloads the grid
+        dataSet_->look();  // reads; its Opened notice reloads the grid
 }
 
 void DBGridEh::showEvent(QShowEvent* event)
