@@ -57,6 +57,7 @@ void exportQuery(QWidget* owner, platform::FileDialog& dialog, TADOQuery& query)
 {
     const auto name = dialog.execute(owner);
     if (!name) return;
+    query.Look();  // rows not read yet go out as a read now shows them
     // Appended to the name as chosen: a.xls becomes a.xls.xls.
     writeSpreadsheet(query, *name + QStringLiteral(".xls"));
     query.Last();

@@ -7,22 +7,12 @@
 #include "db/access/RowWriter.h"
 #include "db/store/Store.h"
 #include "core/NumberText.h"
+#include "db/access/RowLoad.h"
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 namespace {
-std::set<TADOQuery*>& liveQueries() {
-    static std::set<TADOQuery*> s;
-    return s;
-}
-
-std::function<void(const QString&, int)>& readHook() {
-    static std::function<void(const QString&, int)> hook;
-    return hook;
-}
-
 CellValue textValue(const QString& s) {
     CellValue v;
     v.type = CellType::ShortText;
@@ -63,8 +53,8 @@ QString cellToText(const CellRef& r, FieldKind kind) {
 
 // ---- TField ----------------------------------------------------------------
 
-QString TField::FieldName() const { return q_->names_.value(col_); }
-FieldKind TField::Kind() const { return q_->kinds_[size_t(col_)]; }
+QString TField::FieldName() const { return q_->meta_.names.value(col_); }
+FieldKind TField::Kind() const { return q_->meta_.kinds[size_t(col_)]; }
 bool TField::IsNull() const { return q_->currentCell(col_).isNull(); }
 
 QString TField::AsString() const { return cellToText(q_->currentCell(col_), Kind()); }
@@ -153,13 +143,9 @@ void TField::Clear() { q_->setCell(col_, CellValue{}); }
 
 // ---- TADOQuery -------------------------------------------------------------
 
-TADOQuery::TADOQuery(TADOConnection* connection) {
-    liveQueries().insert(this);
-    setConnection(connection);
-}
+TADOQuery::TADOQuery(TADOConnection* connection) { setConnection(connection); }
 
 TADOQuery::~TADOQuery() {
-    liveQueries().erase(this);
     if (connection_) connection_->detach(this);
 }
 
@@ -175,354 +161,195 @@ void TADOQuery::setParameter(const QString& name, const QVariant& value) {
     params_[name.startsWith(':') ? name : ':' + name] = value;
 }
 
-void TADOQuery::Open() {
-    if (Active()) return;
+Store& TADOQuery::store() const {
     if (!connection_) throw EDatabaseError(QStringLiteral("查询没有连接到数据库"));
-    const std::shared_ptr<Store> handle = connection_->handle();
-    const QString text = dialect::toSqlite(SQL.Text());
-    const QString table = dialect::plainSelectTable(text);
-    const bool keyed = !table.isEmpty();
-    const std::unique_ptr<Cursor> cursor = handle->prepare(keyed ? dialect::withRowKey(text) : text);
-    Cursor& st = *cursor;
-
-    for (int i = 1, n = st.parameterCount(); i <= n; ++i) {
-        const QString name = st.parameterName(i);
-        const auto it = params_.find(name);
-        if (it == params_.end()) throw EDatabaseError("参数“" + name + "”没有指定值");
-        const QVariant& v = it->second;
-        if (v.isNull()) st.bindNull(i);
-        else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) st.bindDouble(i, v.toDouble());
-        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) st.bindInt(i, v.toLongLong());
-        else if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
-            const QDateTime dt = v.toDateTime();
-            const regional::DayTime day = v.typeId() == QMetaType::QDate ? regional::DayTime{v.toDate()}
-                                          : dt.isValid()                 ? regional::DayTime{dt.date(), dt.time()}
-                                                                         : regional::DayTime{};
-            if (!day.isValid()) throw EDatabaseError("参数“" + name + "”不是有效的日期时间");
-            st.bindText(i, regional::toStoreText(day).toUtf8());
-        }
-        else st.bindText(i, v.toString().toUtf8());
-    }
-
-    if (deferRows_) {
-        deferRows_ = false;
-        unread_ = true;
-    }
-    // A statement on one table follows that table's version, any other the
-    // whole store's.
-    versionTable_ = keyed && text.count(QStringLiteral("select"), Qt::CaseInsensitive) == 1 ? table : QString();
-    const quint64 now = versionNow();
-    // The same rows loaded already by another query are shared, not read again.
-    QString shareKey;
-    if (keyed && !handle->inTransaction()) {
-        shareKey = text;
-        for (const auto& [name, value] : params_) shareKey += '\x1f' + name + '=' + paramText(value);
-        if (!unread_ && adoptLoaded(shareKey, now)) return;
-    }
-
-    const int first = keyed ? 1 : 0;
-    const int cols = st.columnCount() - first;
-    QStringList names;
-    std::vector<FieldKind> kinds;
-    std::vector<bool> declared;
-    for (int c = 0; c < cols; ++c) {
-        names << st.columnName(c + first);
-        const std::optional<FieldKind> kind = st.declaredKind(c + first);
-        kinds.push_back(kind.value_or(FieldKind::Text));
-        declared.push_back(kind.has_value());
-    }
-    RowStore rows;
-    rows.reset(cols);
-    bool firstRow = true;
-    bool ascending = true;
-    qint64 lastKey = 0;
-    while (!unread_ && st.step()) {
-        if (firstRow) {
-            // A computed column takes its kind from what it holds.
-            for (int c = 0; c < cols; ++c) {
-                const CellType t = st.cell(c + first).type;
-                if (!declared[size_t(c)] && (t == CellType::Int || t == CellType::Real))
-                    kinds[size_t(c)] = FieldKind::Number;
-            }
-        } else if (keyed && st.cell(0).integer <= lastKey) {
-            ascending = false;
-        }
-        if (keyed) lastKey = st.cell(0).integer;
-        firstRow = false;
-        st.appendRowTo(rows, keyed);
-    }
-    if (!unread_ && readHook()) readHook()(text, rows.rows());
-
-    rows_ = std::move(rows);
-    names_ = names;
-    kinds_ = std::move(kinds);
-    table_ = table;
-    wholeTable_ = !versionTable_.isEmpty() && ascending && dialect::wholeTableSelect(text);
-    shareKey_ = shareKey;
-    version_ = exactAt_ = now;
-    handleSerial_ = handle->serial();
-    changedFrom_.clear();
-    changes_.clear();
-    if (!shareKey.isEmpty() && !unread_) handle->snapshots().remember(shareKey, rows_, meta(), now);
-    opened();
+    return *connection_->handle();
 }
 
 namespace {
 QString contentKeyOf(quint64 serial, quint64 exactAt, const QString& shareKey) {
     return QString::number(serial) + ':' + QString::number(exactAt) + '\x1f' + shareKey;
 }
-}  // namespace
 
-QString TADOQuery::contentKey() const {
-    if (!Active() || unread_ || shareKey_.isEmpty() || exactAt_ == 0) return {};
-    return contentKeyOf(handleSerial_, exactAt_, shareKey_);
-}
-
-const std::vector<ChangedRow>* TADOQuery::changesSince(const QString& earlierKey) const {
-    if (changedFrom_.isEmpty() || earlierKey != changedFrom_ || contentKey() != changedTo_) return nullptr;
-    return &changes_;
-}
-
-bool TADOQuery::exactNow() { return wholeTable_ && exactAt_ != 0 && exactAt_ == versionNow(); }
-
-void TADOQuery::stillExact(bool wereExact) { exactAt_ = wereExact ? versionNow() : 0; }
-
-quint64 TADOQuery::versionNow() {
-    const TableVersions& v = connection_->handle()->versions();
-    return versionTable_.isEmpty() ? v.store() : v.table(versionTable_);
-}
-
-namespace {
 // Whether rows of a whole table read at `since` can be made exact by reading
 // again the rows written since, which `written` receives: only when this
 // program's writes are all that changed the table, and not too many of them
 // (beyond an eighth of the rows a whole read costs less).
-bool canCatchUp(Store& handle, const QString& table, bool wholeTable, quint64 since, int rows,
-                std::vector<qint64>& written) {
-    return wholeTable && handle.versions().rowsWrittenSince(table, since, written) &&
+bool canCatchUp(Store& store, const SnapshotMeta& meta, quint64 since, int rows, std::vector<qint64>& written) {
+    return meta.wholeTable && store.versions().rowsWrittenSince(meta.table, since, written) &&
            (written.size() <= 1000 || written.size() <= size_t(rows) / 8);
-}
-
-std::vector<std::optional<double>> numbersOf(const RowStore& rows, int row) {
-    std::vector<std::optional<double>> numbers;
-    numbers.reserve(size_t(rows.columns()));
-    for (int c = 0; c < rows.columns(); ++c) {
-        bool ok = false;
-        const double v = numberOf(rows.cell(row, c), &ok);
-        numbers.push_back(ok ? std::optional<double>(v) : std::nullopt);
-    }
-    return numbers;
-}
-
-std::vector<CellValue> valuesOf(const Cursor& st, int first, int count) {
-    std::vector<CellValue> values;
-    values.reserve(size_t(count));
-    for (int c = 0; c < count; ++c) values.push_back(CellValue::fromRef(st.cell(c + first)));
-    return values;
 }
 }  // namespace
 
+// ---- Opening ----------------------------------------------------------------
+
+void TADOQuery::Open() { openRows(true); }
+
+void TADOQuery::OpenUnread() { openRows(false); }
+
+void TADOQuery::OpenDeferred() {
+    if (Active()) return;
+    openRows(false);
+    // Inside a transaction a late read could miss writes that a rollback
+    // takes back, which a read now would have shown.
+    if (store().inTransaction()) readRows();
+    else deferUntilWrite();
+}
+
+void TADOQuery::openRows(bool withRows) {
+    if (Active()) return;
+    Store& store = this->store();
+    statement_ = dialect::parse(SQL.Text());
+    const quint64 now = versionNow();
+    const QString shareKey = shareKeyFor(store);
+    if (withRows && !shareKey.isEmpty() && adoptLoaded(shareKey, now)) return;
+    hold(loadRows(store, statement_, params_, withRows), shareKey, now, !withRows);
+    opened();
+}
+
+// The same rows loaded already by another query are shared, not read again:
+// they are named by the statement and its values.
+QString TADOQuery::shareKeyFor(const Store& store) const {
+    if (!statement_.keyed() || store.inTransaction()) return {};
+    QString key = statement_.text;
+    for (const auto& [name, value] : params_) key += '\x1f' + name + '=' + paramText(value);
+    return key;
+}
+
 bool TADOQuery::adoptLoaded(const QString& key, quint64 now) {
-    const std::shared_ptr<Store> handle = connection_->handle();
-    auto found = handle->snapshots().take(key);
+    Store& store = this->store();
+    auto found = store.snapshots().take(key);
     if (!found) return false;
     std::vector<ChangedRow> changes;
     if (found->version != now) {
         std::vector<qint64> written;
-        if (!canCatchUp(*handle, found->meta.table, found->meta.wholeTable, found->version, found->rows.rows(),
-                        written))
-            return false;
-        changes = bringUpToDate(found->rows, found->meta.table, written);
+        if (!canCatchUp(store, found->meta, found->version, found->rows.rows(), written)) return false;
+        changes = rereadRows(store, found->rows, found->meta.table, written);
     }
+    const quint64 serial = store.serial();
     rows_ = std::move(found->rows);
-    names_ = found->meta.names;
-    kinds_ = found->meta.kinds;
-    table_ = found->meta.table;
-    wholeTable_ = found->meta.wholeTable;
-    shareKey_ = key;
-    version_ = exactAt_ = now;
-    handleSerial_ = handle->serial();
-    changedFrom_ = found->exactAt != 0 && found->version != now ? contentKeyOf(handleSerial_, found->exactAt, key)
-                                                                 : QString();
-    changedTo_ = contentKeyOf(handleSerial_, now, key);
-    changes_ = std::move(changes);
-    handle->snapshots().remember(key, rows_, meta(), now);
+    meta_ = found->meta;
+    unread_ = false;
+    content_ = {key, now, now, serial};
+    changes_ = {found->exactAt != 0 && found->version != now ? contentKeyOf(serial, found->exactAt, key) : QString(),
+                contentKeyOf(serial, now, key), std::move(changes)};
+    store.snapshots().remember(key, rows_, meta_, now);
     opened();
     return true;
 }
 
-// The rows of `keys` read again from the store into `rows`, which holds the
-// whole table in key order: each takes its stored state, is added in its
-// place, or goes.
-std::vector<ChangedRow> TADOQuery::bringUpToDate(RowStore& rows, const QString& table,
-                                                 const std::vector<qint64>& keys) {
-    std::vector<ChangedRow> changes;
-    const QString sql = "SELECT rowid, * FROM " + RowWriter::quoteName(table) + " WHERE rowid=?1";
-    const std::unique_ptr<Cursor> cursor = connection_->handle()->prepare(sql);
-    Cursor& st = *cursor;
-    int found = 0;
-    for (const qint64 key : keys) {
-        int lo = 0, hi = rows.rows();
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (rows.key(mid) < key) lo = mid + 1;
-            else hi = mid;
-        }
-        const bool held = lo < rows.rows() && rows.key(lo) == key;
-        ChangedRow change;
-        if (held) change.before = numbersOf(rows, lo);
-        st.reset();
-        st.bindInt(1, key);
-        if (st.step()) {
-            ++found;
-            const std::vector<CellValue> values = valuesOf(st, 1, rows.columns());
-            if (held) rows.replaceRow(lo, key, values);
-            else rows.insertRow(lo, key, values);
-            change.after = numbersOf(rows, lo);
-        } else if (held) {
-            rows.removeRow(lo);
-        }
-        if (!change.before.empty() || !change.after.empty()) changes.push_back(std::move(change));
-    }
-    if (readHook()) readHook()(sql, found);
-    return changes;
-}
-
-void TADOQuery::CatchUp(bool aroundCurrentRow) {
-    if (!Active() || unread_ || state_ != State::Browse) return;
-    const std::shared_ptr<Store> handle = connection_->handle();
-    if (handle->inTransaction()) return;
-    const quint64 now = versionNow();
-    // Rows known to be exact since this query's own writes need only what came after.
-    const quint64 since = exactAt_ != 0 ? exactAt_ : version_;
-    if (since == now) return;
-    std::vector<qint64> written;
-    if (canCatchUp(*handle, table_, wholeTable_, since, rows_.rows(), written)) {
-        const qint64 current = cur_ >= 0 && cur_ < rows_.rows() ? rows_.key(cur_) : 0;
-        if (aroundCurrentRow && std::binary_search(written.begin(), written.end(), current)) return;
-        const QString before = contentKey();
-        std::vector<ChangedRow> changes = bringUpToDate(rows_, table_, written);
-        version_ = exactAt_ = now;
-        changedFrom_ = before;
-        changedTo_ = contentKey();
-        changes_ = std::move(changes);
-        if (!shareKey_.isEmpty()) handle->snapshots().remember(shareKey_, rows_, meta(), now);
-        // The current row stays the current row, or its place does when it went.
-        int lo = 0, hi = rows_.rows();
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (rows_.key(mid) < current) lo = mid + 1;
-            else hi = mid;
-        }
-        ++generation_;
-        cur_ = rows_.rows() == 0 ? -1 : std::min(lo, rows_.rows() - 1);
-        bof_ = eof_ = rows_.rows() == 0;
-        notify(DataSetEvent::Opened);
-        return;
-    }
-    if (aroundCurrentRow || !handle->sharedByTills()) return;
-    Close();
-    Open();
+void TADOQuery::hold(LoadedRows loaded, const QString& shareKey, quint64 now, bool unread) {
+    Store& store = this->store();
+    rows_ = std::move(loaded.rows);
+    // Rows of one table read whole in key order can be kept exact row by row.
+    const bool wholeTable = !statement_.onlyTable().isEmpty() && statement_.wholeTable && loaded.ascending;
+    meta_ = {std::move(loaded.names), std::move(loaded.kinds), statement_.table, wholeTable};
+    unread_ = unread;
+    content_ = {shareKey, now, now, store.serial()};
+    changes_ = {};
+    if (!shareKey.isEmpty() && !unread) store.snapshots().remember(shareKey, rows_, meta_, now);
 }
 
 void TADOQuery::opened() {
-    buffer_.clear();
-    restsOn_.clear();
-    modified_ = false;
+    edit_.reset();
     ++generation_;
     state_ = State::Browse;
-    cur_ = rows_.rows() > 0 ? 0 : -1;
-    bof_ = true;
-    eof_ = rows_.rows() == 0;
+    pos_ = {rows_.rows() > 0 ? 0 : -1, true, rows_.rows() == 0};
     notify(DataSetEvent::Opened);
 }
 
-void TADOQuery::OpenUnread() {
-    if (Active()) return;
-    deferRows_ = true;
-    readBeforeWrites_ = false;
-    try {
-        Open();
-    } catch (...) {
-        deferRows_ = unread_ = false;
-        throw;
-    }
-}
-
-void TADOQuery::OpenDeferred() {
-    if (Active()) return;
-    OpenUnread();
-    // Inside a transaction a late read could miss writes that a rollback
-    // takes back, which a read now would have shown.
-    if (connection_->handle()->inTransaction()) readRows();
-    readBeforeWrites_ = unread_;
-}
-
-namespace {
-// Whether the rows of `q` may come from `table`: a statement on one table with
-// no query inside it reads only that table.
-bool mayReadFrom(const TADOQuery& q, const QString& table) {
-    const QString sql = q.SQL.Text();
-    return q.Table().isEmpty() || sql.count(QStringLiteral("select"), Qt::CaseInsensitive) != 1 ||
-           q.Table().compare(table, Qt::CaseInsensitive) == 0;
-}
-}  // namespace
-
-void TADOQuery::readDeferredBefore(const QString& table) {
-    const std::shared_ptr<Store> handle = connection_->handle();
-    std::vector<TADOQuery*> due;
-    for (TADOQuery* q : liveQueries())
-        if (q != this && q->unread_ && q->readBeforeWrites_ && q->connection_ && q->connection_->Connected() &&
-            q->connection_->handle() == handle && mayReadFrom(*q, table))
-            due.push_back(q);
-    // Reading tells listeners, which may close or destroy other queries.
-    for (TADOQuery* q : due)
-        if (liveQueries().count(q) && q->unread_) q->readRows();
-}
-
-void TADOQuery::setReadHook(std::function<void(const QString&, int)> hook) { readHook() = std::move(hook); }
-
 void TADOQuery::readRows() {
+    deferred_.reset();
     unread_ = false;
     state_ = State::Inactive;
-    Open();
+    openRows(true);
 }
 
-int TADOQuery::RecordCount() const {
-    touch();
-    return Active() ? rows_.rows() : 0;
+void TADOQuery::deferUntilWrite() {
+    deferred_ = store().deferredReads().add(
+        {[this](const QString& table) { return statement_.mayReadFrom(table); }, [this] { Look(); }});
 }
 
 void TADOQuery::Close() {
     if (!Active()) return;
-    // Rows that are exact, or can be made exact from the rows this program
-    // wrote, stay for a query that opens the same statement again soon.
-    if (!unread_ && !shareKey_.isEmpty() && connection_ && connection_->Connected() &&
-        !connection_->handle()->inTransaction()) {
-        const std::shared_ptr<Store> handle = connection_->handle();
-        std::vector<qint64> written;
-        if (version_ == versionNow() || canCatchUp(*handle, table_, wholeTable_, version_, rows_.rows(), written))
-            handle->snapshots().keep(shareKey_, std::move(rows_), meta(), version_, exactAt_);
-    }
-    shareKey_.clear();
-    changedFrom_.clear();
-    changedTo_.clear();
-    changes_.clear();
-    exactAt_ = 0;
-    unread_ = readBeforeWrites_ = false;
+    keepForReopen();
     state_ = State::Inactive;
+    unread_ = false;
+    deferred_.reset();
     rows_.reset(0);
-    names_.clear();
-    kinds_.clear();
-    table_.clear();
-    buffer_.clear();
-    restsOn_.clear();
-    modified_ = false;
+    meta_ = {};
+    edit_.reset();
+    content_ = {};
+    changes_ = {};
     ++generation_;
-    cur_ = -1;
-    bof_ = eof_ = true;
+    pos_ = {};
     notify(DataSetEvent::Closed);
 }
+
+// Rows that are exact, or can be made exact from the rows this program
+// wrote, stay for a query that opens the same statement again soon.
+void TADOQuery::keepForReopen() {
+    if (unread_ || content_.shareKey.isEmpty() || !connection_ || !connection_->Connected()) return;
+    Store& store = *connection_->handle();
+    if (store.inTransaction()) return;
+    std::vector<qint64> written;
+    if (content_.version == versionNow() || canCatchUp(store, meta_, content_.version, rows_.rows(), written))
+        store.snapshots().keep(content_.shareKey, std::move(rows_), meta_, content_.version, content_.exactAt);
+}
+
+// ---- Versions and catching up ---------------------------------------------
+
+quint64 TADOQuery::versionNow() {
+    const TableVersions& v = store().versions();
+    const QString only = statement_.onlyTable();
+    return only.isEmpty() ? v.store() : v.table(only);
+}
+
+bool TADOQuery::exactNow() { return meta_.wholeTable && content_.exactAt != 0 && content_.exactAt == versionNow(); }
+
+void TADOQuery::stillExact(bool wereExact) { content_.exactAt = wereExact ? versionNow() : 0; }
+
+QString TADOQuery::contentKey() const {
+    if (!Active() || unread_ || content_.shareKey.isEmpty() || content_.exactAt == 0) return {};
+    return contentKeyOf(content_.serial, content_.exactAt, content_.shareKey);
+}
+
+const std::vector<ChangedRow>* TADOQuery::changesSince(const QString& earlierKey) const {
+    if (changes_.from.isEmpty() || earlierKey != changes_.from || contentKey() != changes_.to) return nullptr;
+    return &changes_.rows;
+}
+
+void TADOQuery::CatchUp(bool aroundCurrentRow) {
+    if (!Active() || unread_ || state_ != State::Browse) return;
+    Store& store = this->store();
+    if (store.inTransaction()) return;
+    const quint64 now = versionNow();
+    // Rows known to be exact since this query's own writes need only what came after.
+    const quint64 since = content_.exactAt != 0 ? content_.exactAt : content_.version;
+    if (since == now) return;
+    std::vector<qint64> written;
+    if (canCatchUp(store, meta_, since, rows_.rows(), written)) {
+        const qint64 current = pos_.row >= 0 && pos_.row < rows_.rows() ? rows_.key(pos_.row) : 0;
+        if (aroundCurrentRow && std::binary_search(written.begin(), written.end(), current)) return;
+        const QString before = contentKey();
+        std::vector<ChangedRow> changes = rereadRows(store, rows_, meta_.table, written);
+        content_.version = content_.exactAt = now;
+        changes_ = {before, contentKey(), std::move(changes)};
+        if (!content_.shareKey.isEmpty()) store.snapshots().remember(content_.shareKey, rows_, meta_, now);
+        // The current row stays the current row, or its place does when it went.
+        const int at = keyPlace(rows_, current);
+        ++generation_;
+        pos_.row = rows_.rows() == 0 ? -1 : std::min(at, rows_.rows() - 1);
+        pos_.bof = pos_.eof = rows_.rows() == 0;
+        notify(DataSetEvent::Opened);
+        return;
+    }
+    if (aroundCurrentRow || !store.sharedByTills()) return;
+    Close();
+    Open();
+}
+
+// ---- Moving ---------------------------------------------------------------
 
 void TADOQuery::requireActive() const {
     if (!Active()) throw EDatabaseError(QStringLiteral("数据集没有打开，无法执行此操作"));
@@ -530,91 +357,107 @@ void TADOQuery::requireActive() const {
 
 void TADOQuery::requireWritable() const {
     requireActive();
-    if (state_ != State::Edit && state_ != State::Insert)
-        throw EDatabaseError(QStringLiteral("数据集不在编辑或新增状态"));
+    if (!editing()) throw EDatabaseError(QStringLiteral("数据集不在编辑或新增状态"));
 }
 
 void TADOQuery::checkBrowseMode() {
-    if (state_ == State::Edit || state_ == State::Insert) {
-        if (modified_) Post();
-        else Cancel();
-    }
+    if (!editing()) return;
+    if (edit_.modified()) Post();
+    else Cancel();
 }
 
 void TADOQuery::moveCursor(int index) {
-    if (index != cur_) {
-        cur_ = index;
+    if (index != pos_.row) {
+        pos_.row = index;
         notify(DataSetEvent::Moved);
     }
 }
 
+void TADOQuery::placeAfterChange() {
+    if (pos_.row >= rows_.rows()) pos_.row = rows_.rows() - 1;
+    pos_.bof = pos_.eof = rows_.rows() == 0;
+}
+
 void TADOQuery::SetRecNo(int recNo) {
-    touch();
+    Look();
     requireActive();
     checkBrowseMode();
     if (rows_.rows() == 0) return;
     const int index = std::clamp(recNo - 1, 0, rows_.rows() - 1);
-    bof_ = eof_ = false;
+    pos_.bof = pos_.eof = false;
     moveCursor(index);
 }
 
 void TADOQuery::First() {
-    touch();
+    Look();
     requireActive();
     checkBrowseMode();
-    bof_ = true;
-    eof_ = rows_.rows() == 0;
+    pos_.bof = true;
+    pos_.eof = rows_.rows() == 0;
     if (rows_.rows() > 0) moveCursor(0);
 }
 
 void TADOQuery::Last() {
-    touch();
+    Look();
     requireActive();
     checkBrowseMode();
-    eof_ = true;
-    bof_ = rows_.rows() == 0;
+    pos_.eof = true;
+    pos_.bof = rows_.rows() == 0;
     if (rows_.rows() > 0) moveCursor(rows_.rows() - 1);
 }
 
 void TADOQuery::Next() {
-    touch();
+    Look();
     requireActive();
     checkBrowseMode();
-    bof_ = false;
-    if (cur_ + 1 < rows_.rows()) {
-        eof_ = false;
-        moveCursor(cur_ + 1);
+    pos_.bof = false;
+    if (pos_.row + 1 < rows_.rows()) {
+        pos_.eof = false;
+        moveCursor(pos_.row + 1);
     } else {
-        eof_ = true;
+        pos_.eof = true;
     }
 }
 
 void TADOQuery::Prior() {
-    touch();
+    Look();
     requireActive();
     checkBrowseMode();
-    eof_ = false;
-    if (cur_ > 0) {
-        bof_ = false;
-        moveCursor(cur_ - 1);
+    pos_.eof = false;
+    if (pos_.row > 0) {
+        pos_.bof = false;
+        moveCursor(pos_.row - 1);
     } else {
-        bof_ = true;
+        pos_.bof = true;
     }
 }
 
+// ---- Editing --------------------------------------------------------------
+
 void TADOQuery::Edit() {
-    touch();
+    Look();
     requireActive();
-    if (state_ == State::Edit || state_ == State::Insert) return;
-    if (table_.isEmpty()) throw EDatabaseError(QStringLiteral("该查询结果是只读的，不能修改"));
+    if (editing()) return;
+    if (meta_.table.isEmpty()) throw EDatabaseError(QStringLiteral("该查询结果是只读的，不能修改"));
     if (rows_.rows() == 0) {
         Append();
         return;
     }
-    buffer_.assign(size_t(fieldCount()), std::nullopt);
-    restsOn_.clear();
-    modified_ = false;
-    state_ = State::Edit;
+    beginEdit(State::Edit);
+}
+
+void TADOQuery::Append() {
+    Look();
+    requireActive();
+    if (meta_.table.isEmpty()) throw EDatabaseError(QStringLiteral("该查询结果是只读的，不能新增"));
+    checkBrowseMode();
+    beginEdit(State::Insert);
+}
+
+void TADOQuery::beginEdit(State state) {
+    edit_.begin(fieldCount(), [this] { Cancel(); });
+    state_ = state;
+    if (state == State::Insert) pos_.eof = true;
     notify(DataSetEvent::StateChanged);
 }
 
@@ -623,35 +466,48 @@ void TADOQuery::RestOn(const QStringList& fields) {
     for (const QString& name : fields) {
         const int col = fieldIndex(name);
         if (col < 0) throw EDatabaseError("找不到字段“" + name + "”");
-        restsOn_.push_back(col);
+        edit_.restOn(col);
     }
 }
 
-bool TADOQuery::Resync() {
-    touch();
+void TADOQuery::Cancel() {
+    if (!editing()) return;
+    edit_.reset();
+    state_ = State::Browse;
+    notify(DataSetEvent::StateChanged);
+}
+
+CellRef TADOQuery::currentCell(int col) const {
     requireActive();
-    if (state_ == State::Edit || state_ == State::Insert)
-        throw EDatabaseError(QStringLiteral("数据集正在编辑，不能重新读取当前记录"));
-    if (table_.isEmpty()) throw EDatabaseError(QStringLiteral("该查询结果是只读的，不能重新读取"));
-    if (cur_ < 0) throw EDatabaseError(QStringLiteral("没有当前记录"));
-    const std::shared_ptr<Store> handle = connection_->handle();
-    QString sql = "SELECT rowid, * FROM " + RowWriter::quoteName(table_) + " WHERE rowid=?1";
-    if (handle->inTransaction()) sql += QStringLiteral(" FOR UPDATE");
-    const std::unique_ptr<Cursor> st = handle->prepare(sql);
-    const qint64 key = rows_.key(cur_);
-    st->bindInt(1, key);
-    const bool found = st->step();
-    std::vector<CellValue> now;
-    if (found) now = valuesOf(*st, 1, rows_.columns());
-    if (readHook()) readHook()(sql, found ? 1 : 0);
-    std::vector<CellValue> old = rows_.rowValues(cur_);
-    if (!found) {
+    if (col < 0 || col >= fieldCount()) throw EDatabaseError(QStringLiteral("字段序号超出范围"));
+    if (editing())
+        if (const CellValue* set = edit_.cell(col)) return set->ref();
+    if (state_ == State::Insert || pos_.row < 0) return {};
+    return rows_.cell(pos_.row, col);
+}
+
+void TADOQuery::setCell(int col, CellValue value) {
+    requireWritable();
+    edit_.set(col, std::move(value));
+}
+
+bool TADOQuery::Resync() {
+    Look();
+    requireActive();
+    if (editing()) throw EDatabaseError(QStringLiteral("数据集正在编辑，不能重新读取当前记录"));
+    if (meta_.table.isEmpty()) throw EDatabaseError(QStringLiteral("该查询结果是只读的，不能重新读取"));
+    if (pos_.row < 0) throw EDatabaseError(QStringLiteral("没有当前记录"));
+    Store& store = this->store();
+    const qint64 key = rows_.key(pos_.row);
+    const std::optional<std::vector<CellValue>> now =
+        readRow(store, meta_.table, key, rows_.columns(), store.inTransaction());
+    std::vector<CellValue> old = rows_.rowValues(pos_.row);
+    if (!now) {
         // Nothing of ours: no undo, and the rows were not the store's.
-        exactAt_ = 0;
-        rows_.removeRow(cur_);
-        if (cur_ >= rows_.rows()) cur_ = rows_.rows() - 1;
-        eof_ = bof_ = rows_.rows() == 0;
-        notifyChange(DataSetEvent::Deleted, std::move(old), true);
+        content_.exactAt = 0;
+        rows_.removeRow(pos_.row);
+        placeAfterChange();
+        notifyChange(DataSetEvent::Deleted, std::move(old));
         return false;
     }
     const auto same = [](const CellValue& a, const CellValue& b) {
@@ -659,166 +515,95 @@ bool TADOQuery::Resync() {
         if (x.isText() || y.isText()) return x.isText() && y.isText() && a.text == b.text;
         return x.type == y.type && x.real == y.real && x.integer == y.integer;
     };
-    if (!std::equal(old.begin(), old.end(), now.begin(), now.end(), same)) {
-        exactAt_ = 0;
-        rows_.replaceRow(cur_, key, now);
-        notifyChange(DataSetEvent::Posted, std::move(old), true);
+    if (!std::equal(old.begin(), old.end(), now->begin(), now->end(), same)) {
+        content_.exactAt = 0;
+        rows_.replaceRow(pos_.row, key, *now);
+        notifyChange(DataSetEvent::Posted, std::move(old));
     }
     return true;
 }
 
-void TADOQuery::Append() {
-    touch();
-    requireActive();
-    if (table_.isEmpty()) throw EDatabaseError(QStringLiteral("该查询结果是只读的，不能新增"));
-    checkBrowseMode();
-    buffer_.assign(size_t(fieldCount()), std::nullopt);
-    restsOn_.clear();
-    modified_ = false;
-    state_ = State::Insert;
-    eof_ = true;
-    notify(DataSetEvent::StateChanged);
-}
-
-void TADOQuery::Cancel() {
-    if (state_ != State::Edit && state_ != State::Insert) return;
-    buffer_.clear();
-    restsOn_.clear();
-    modified_ = false;
-    state_ = State::Browse;
-    notify(DataSetEvent::StateChanged);
-}
-
-CellRef TADOQuery::currentCell(int col) const {
-    requireActive();
-    touch();
-    if (col < 0 || col >= fieldCount()) throw EDatabaseError(QStringLiteral("字段序号超出范围"));
-    if ((state_ == State::Edit || state_ == State::Insert) && buffer_[size_t(col)]) {
-        return buffer_[size_t(col)]->ref();
-    }
-    if (state_ == State::Insert || cur_ < 0) return {};
-    return rows_.cell(cur_, col);
-}
-
-void TADOQuery::setCell(int col, CellValue value) {
-    requireWritable();
-    buffer_[size_t(col)] = std::move(value);
-    modified_ = true;
-}
+// ---- Writing --------------------------------------------------------------
 
 void TADOQuery::Post() {
     requireActive();
-    if (state_ != State::Edit && state_ != State::Insert) return;
-    const std::shared_ptr<Store> handle = connection_->handle();
-    RowWriter writer(*handle, table_, names_);
-    const int cols = fieldCount();
-    std::vector<CellValue> previous;
-    bool hasPrevious = false;
+    if (!editing()) return;
+    if (state_ == State::Edit && !edit_.modified()) {
+        Cancel();
+        return;
+    }
+    Store& store = this->store();
     // Rows of a whole table stay exact through this query's own writes.
     const bool wereExact = exactNow();
-    std::vector<int> set;
-    std::vector<CellValue> values;
-    for (int c = 0; c < cols; ++c)
-        if (buffer_[size_t(c)]) {
-            set.push_back(c);
-            values.push_back(*buffer_[size_t(c)]);
-        }
-
+    std::optional<std::vector<CellValue>> previous;
     try {
-        if (state_ == State::Edit) {
-            if (!modified_) {
-                Cancel();
-                return;
-            }
-            readDeferredBefore(table_);
-            // The row rests on what it changes and on what it was computed from.
-            std::vector<int> checked = set;
-            checked.insert(checked.end(), restsOn_.begin(), restsOn_.end());
-            std::sort(checked.begin(), checked.end());
-            checked.erase(std::unique(checked.begin(), checked.end()), checked.end());
-            const qint64 key = rows_.key(cur_);
-            writer.update(key, set, values, checked, rows_, cur_, QStringLiteral("本次修改没有保存"));
-            std::vector<CellValue> old = rows_.rowValues(cur_);
-            std::vector<CellValue> now = old;
-            for (size_t i = 0; i < set.size(); ++i) now[size_t(set[i])] = values[i];
-            rows_.replaceRow(cur_, key, now);
-            const int index = cur_;
-            const quint64 gen = generation_;
-            handle->addUndo([this, life = std::weak_ptr<char>(life_), gen, key, index, old] {
-                if (!life.expired() && gen == generation_) applyUndoRow(key, index, old, false);
-            });
-            previous = std::move(old);
-            hasPrevious = true;
-        } else {
-            readDeferredBefore(table_);
-            const qint64 key = writer.insert(set, values);
-            // A row that a read would not put last leaves the rows out of key order.
-            if (rows_.rows() > 0 && key <= rows_.key(rows_.rows() - 1)) wholeTable_ = false;
-            std::vector<CellValue> now(static_cast<size_t>(cols));
-            for (size_t i = 0; i < set.size(); ++i) now[size_t(set[i])] = values[i];
-            rows_.appendRow(key, now);
-            const int index = rows_.rows() - 1;
-            const quint64 gen = generation_;
-            handle->addUndo([this, life = std::weak_ptr<char>(life_), gen, key, index] {
-                if (!life.expired() && gen == generation_) applyUndoRow(key, index, std::nullopt, true);
-            });
-            cur_ = index;
-        }
+        store.deferredReads().readBefore(meta_.table);
+        if (state_ == State::Edit) previous = writeEdit(store);
+        else writeInsert(store);
     } catch (...) {
         // A refused write leaves nothing pending that a later move could post.
         Cancel();
         throw;
     }
-    buffer_.clear();
-    restsOn_.clear();
-    modified_ = false;
-    bof_ = eof_ = false;
+    edit_.reset();
+    pos_.bof = pos_.eof = false;
     state_ = State::Browse;
-    stillExact(wereExact && wholeTable_);
-    notifyChange(DataSetEvent::Posted, std::move(previous), hasPrevious);
+    stillExact(wereExact && meta_.wholeTable);
+    notifyChange(DataSetEvent::Posted, std::move(previous));
     notify(DataSetEvent::Moved);
-    if (handle->inTransaction()) Store::runWriteHook();
+    if (store.inTransaction()) Store::runWriteHook();
 }
 
-void TADOQuery::applyUndoRow(qint64 key, int index, std::optional<std::vector<CellValue>> old, bool removeRow) {
-    exactAt_ = 0;
-    buffer_.clear();
-    restsOn_.clear();
-    modified_ = false;
-    if (state_ != State::Inactive) state_ = State::Browse;
-    if (removeRow) {
-        if (index < rows_.rows() && rows_.key(index) == key) rows_.removeRow(index);
-    } else if (old) {
-        if (index < rows_.rows() && rows_.key(index) == key) rows_.replaceRow(index, key, *old);
-        else rows_.insertRow(std::min(index, rows_.rows()), key, *old);
-    }
-    if (cur_ >= rows_.rows()) cur_ = rows_.rows() - 1;
-    if (cur_ < 0 && rows_.rows() > 0) cur_ = 0;
-    eof_ = bof_ = rows_.rows() == 0;
-    notify(DataSetEvent::Opened);
+// The current row written with the cells set; the row as it was.
+std::vector<CellValue> TADOQuery::writeEdit(Store& store) {
+    const EditBuffer::Change change = edit_.change();
+    const qint64 key = rows_.key(pos_.row);
+    // The row rests on what it changes and on what it was computed from.
+    RowWriter(store, meta_.table, meta_.names)
+        .update(key, change.columns, change.values, edit_.checkedColumns(), rows_, pos_.row,
+                QStringLiteral("本次修改没有保存"));
+    std::vector<CellValue> old = rows_.rowValues(pos_.row);
+    std::vector<CellValue> now = old;
+    for (size_t i = 0; i < change.columns.size(); ++i) now[size_t(change.columns[i])] = change.values[i];
+    rows_.replaceRow(pos_.row, key, now);
+    undoOnRollback(store, key, pos_.row, old);
+    return old;
+}
+
+// A new row of the cells set, last in the rows and current.
+void TADOQuery::writeInsert(Store& store) {
+    const EditBuffer::Change change = edit_.change();
+    const qint64 key = RowWriter(store, meta_.table, meta_.names).insert(change.columns, change.values);
+    // A row that a read would not put last leaves the rows out of key order.
+    if (rows_.rows() > 0 && key <= rows_.key(rows_.rows() - 1)) meta_.wholeTable = false;
+    std::vector<CellValue> now(static_cast<size_t>(fieldCount()));
+    for (size_t i = 0; i < change.columns.size(); ++i) now[size_t(change.columns[i])] = change.values[i];
+    rows_.appendRow(key, now);
+    pos_.row = rows_.rows() - 1;
+    undoOnRollback(store, key, pos_.row, std::nullopt);
 }
 
 void TADOQuery::Delete() {
-    touch();
+    Look();
     requireActive();
     if (state_ == State::Insert) {
         Cancel();
         return;
     }
     Cancel();
-    if (rows_.rows() == 0 || cur_ < 0) throw EDatabaseError(QStringLiteral("没有可以删除的记录"));
-    if (table_.isEmpty()) throw EDatabaseError(QStringLiteral("该查询结果是只读的，不能删除"));
-    readDeferredBefore(table_);
-    const std::shared_ptr<Store> handle = connection_->handle();
+    if (rows_.rows() == 0 || pos_.row < 0) throw EDatabaseError(QStringLiteral("没有可以删除的记录"));
+    if (meta_.table.isEmpty()) throw EDatabaseError(QStringLiteral("该查询结果是只读的，不能删除"));
+    Store& store = this->store();
+    store.deferredReads().readBefore(meta_.table);
     const bool wereExact = exactNow();
-    const qint64 key = rows_.key(cur_);
+    const qint64 key = rows_.key(pos_.row);
     // A deletion rests on the whole row as it was read.
     try {
-        RowWriter(*handle, table_, names_).remove(key, rows_, cur_, QStringLiteral("没有删除"));
+        RowWriter(store, meta_.table, meta_.names).remove(key, rows_, pos_.row, QStringLiteral("没有删除"));
     } catch (const ERecordChanged&) {
         // The row shows as it is stored now, so a second try rests on what
         // the user then sees.
-        if (!handle->inTransaction()) {
+        if (!store.inTransaction()) {
             try {
                 Resync();
             } catch (const EJxcError&) {
@@ -826,61 +611,59 @@ void TADOQuery::Delete() {
         }
         throw;
     }
-    std::vector<CellValue> old = rows_.rowValues(cur_);
-    const int index = cur_;
-    rows_.removeRow(cur_);
-    const quint64 gen = generation_;
-    handle->addUndo([this, life = std::weak_ptr<char>(life_), gen, key, index, old] {
-        if (!life.expired() && gen == generation_) applyUndoRow(key, index, old, false);
-    });
-    if (cur_ >= rows_.rows()) cur_ = rows_.rows() - 1;
-    eof_ = bof_ = rows_.rows() == 0;
+    std::vector<CellValue> old = rows_.rowValues(pos_.row);
+    const int index = pos_.row;
+    rows_.removeRow(index);
+    undoOnRollback(store, key, index, old);
+    placeAfterChange();
     stillExact(wereExact);
-    notifyChange(DataSetEvent::Deleted, std::move(old), true);
-    if (handle->inTransaction()) Store::runWriteHook();
+    notifyChange(DataSetEvent::Deleted, std::move(old));
+    if (store.inTransaction()) Store::runWriteHook();
 }
 
+void TADOQuery::undoOnRollback(Store& store, qint64 key, int index, std::optional<std::vector<CellValue>> old) {
+    store.addUndo([this, life = std::weak_ptr<char>(life_), gen = generation_, key, index, old = std::move(old)] {
+        if (!life.expired() && gen == generation_) applyUndoRow(key, index, old);
+    });
+}
+
+void TADOQuery::applyUndoRow(qint64 key, int index, const std::optional<std::vector<CellValue>>& old) {
+    content_.exactAt = 0;
+    edit_.reset();
+    if (state_ != State::Inactive) state_ = State::Browse;
+    const bool there = index < rows_.rows() && rows_.key(index) == key;
+    if (!old) {
+        if (there) rows_.removeRow(index);
+    } else if (there) {
+        rows_.replaceRow(index, key, *old);
+    } else {
+        rows_.insertRow(std::min(index, rows_.rows()), key, *old);
+    }
+    placeAfterChange();
+    if (pos_.row < 0 && rows_.rows() > 0) pos_.row = 0;
+    notify(DataSetEvent::Opened);
+}
+
+// ---- Reading cells --------------------------------------------------------
+
 TField TADOQuery::FieldByName(const QString& name) {
+    Look();
     const int i = fieldIndex(name);
     if (i < 0) throw EDatabaseError("找不到字段“" + name + "”");
     return TField(this, i);
 }
 
 int TADOQuery::fieldIndex(const QString& name) const {
-    for (int i = 0; i < names_.size(); ++i)
-        if (names_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    for (int i = 0; i < meta_.names.size(); ++i)
+        if (meta_.names[i].compare(name, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
-void TADOQuery::CancelAllPending() {
-    for (TADOQuery* q : liveQueries()) q->Cancel();
-}
+bool TADOQuery::cellIsNull(int row, int col) const { return rows_.cell(row, col).isNull(); }
 
-bool TADOQuery::cellIsNull(int row, int col) const { touch(); return rows_.cell(row, col).isNull(); }
+QString TADOQuery::cellText(int row, int col) const { return cellToText(rows_.cell(row, col), meta_.kinds[size_t(col)]); }
 
-QString TADOQuery::cellText(int row, int col) const { touch(); return cellToText(rows_.cell(row, col), kinds_[size_t(col)]); }
-
-double TADOQuery::cellNumber(int row, int col, bool* ok) const { touch(); return numberOf(rows_.cell(row, col), ok); }
-
-bool TADOQuery::previousIsNull(int col) const {
-    return !hasPrevious_ || size_t(col) >= previous_.size() || previous_[size_t(col)].type == CellType::Null;
-}
-
-double TADOQuery::previousNumber(int col, bool* ok) const {
-    if (previousIsNull(col)) {
-        if (ok) *ok = false;
-        return 0;
-    }
-    return numberOf(previous_[size_t(col)].ref(), ok);
-}
-
-void TADOQuery::notifyChange(DataSetEvent e, std::vector<CellValue> previous, bool hasPrevious) {
-    previous_ = std::move(previous);
-    hasPrevious_ = hasPrevious;
-    notify(e);
-    previous_.clear();
-    hasPrevious_ = false;
-}
+double TADOQuery::cellNumber(int row, int col, bool* ok) const { return numberOf(rows_.cell(row, col), ok); }
 
 bool TADOQuery::cellDateTime(int row, int col, QDate& day, QTime& time) const {
     const CellRef r = rows_.cell(row, col);
@@ -890,6 +673,26 @@ bool TADOQuery::cellDateTime(int row, int col, QDate& day, QTime& time) const {
     day = v.day;
     time = v.time;
     return v.isValid();
+}
+
+bool TADOQuery::previousIsNull(int col) const {
+    return !previous_ || size_t(col) >= previous_->size() || (*previous_)[size_t(col)].type == CellType::Null;
+}
+
+double TADOQuery::previousNumber(int col, bool* ok) const {
+    if (previousIsNull(col)) {
+        if (ok) *ok = false;
+        return 0;
+    }
+    return numberOf((*previous_)[size_t(col)].ref(), ok);
+}
+
+// ---- Notices --------------------------------------------------------------
+
+void TADOQuery::notifyChange(DataSetEvent e, std::optional<std::vector<CellValue>> previous) {
+    previous_ = std::move(previous);
+    notify(e);
+    previous_.reset();
 }
 
 int TADOQuery::subscribe(Listener listener) {

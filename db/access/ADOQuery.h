@@ -2,8 +2,12 @@
 // A query: a statement run on a connection whose result is held as a static
 // snapshot, with a current row, editing of one row at a time, and writes that
 // go to the store at once, one row by its hidden key.
-#include "db/store/DataSet.h"
 #include "core/Regional.h"
+#include "db/access/Dialect.h"
+#include "db/access/EditBuffer.h"
+#include "db/access/RowLoad.h"
+#include "db/store/DataSet.h"
+#include "db/store/DeferredReads.h"
 #include "db/store/RowStore.h"
 #include "db/store/SnapshotCache.h"
 
@@ -13,11 +17,11 @@
 #include <QVariant>
 
 #include <functional>
-
 #include <map>
 #include <memory>
 #include <optional>
 
+class Store;
 class TADOConnection;
 class TADOQuery;
 
@@ -106,15 +110,19 @@ public:
     bool Active() const { return state_ != State::Inactive; }
     State state() const { return state_; }
 
-    int RecordCount() const;
-    int RecNo() const { touch(); return cur_ + 1; }  // 1-based; 0 when there is no row
+    // Looking: rows opened unread are read by the first look, which is any
+    // command below that works on rows, asking how many there are, or
+    // FieldByName. The const getters only tell what is held.
+    void Look() { if (unread_) readRows(); }
+    int RecordCount() { Look(); return recordCount(); }
+    int RecNo() const { return pos_.row + 1; }  // 1-based; 0 when there is no row
     void SetRecNo(int recNo);
     void First();
     void Last();
     void Next();
     void Prior();
-    bool Eof() const { touch(); return eof_; }
-    bool Bof() const { touch(); return bof_; }
+    bool Eof() const { return pos_.eof; }
+    bool Bof() const { return pos_.bof; }
 
     void Edit();    // on an empty query this appends
     // The row in editing was computed from these columns as the snapshot
@@ -131,38 +139,40 @@ public:
     void Post();
     void Cancel();
     void Delete();  // the current row, from the store at once
-    bool Modified() const { return modified_; }
+    bool Modified() const { return edit_.modified(); }
 
     TField FieldByName(const QString& name);  // throws when there is no such column
-    TField Fields(int col) { return TField(this, col); }
-    QStringList GetFieldNames() const { return names_; }
-    QString Table() const { return table_; }
+    TField Fields(int col) { Look(); return TField(this, col); }
+    QStringList GetFieldNames() const { return meta_.names; }
+    QString Table() const { return meta_.table; }
 
     // Cancels the editing of every query that has a row in editing; the
     // handler guard calls it so a failed command never leaves a half-filled row.
-    static void CancelAllPending();
+    static void CancelAllPending() { EditBuffer::cancelAll(); }
 
     // Test seam: runs after every statement whose rows were read from the
     // store, with its text and the number of rows read.
-    static void setReadHook(std::function<void(const QString& statement, int rows)> hook);
+    static void setReadHook(std::function<void(const QString& statement, int rows)> hook) {
+        rowload::setReadHook(std::move(hook));
+    }
 
     // DataSetView
     bool active() const override { return Active(); }
     bool rowsHeld() const override { return !unread_; }
-    void fetchRows() override { touch(); }
-    int recordCount() const override { return RecordCount(); }
-    int currentIndex() const override { touch(); return cur_; }
+    void fetchRows() override { Look(); }
+    int recordCount() const override { return Active() ? rows_.rows() : 0; }
+    int currentIndex() const override { return pos_.row; }
     void moveTo(int index) override { SetRecNo(index + 1); }
-    int fieldCount() const override { return int(names_.size()); }
-    QString fieldName(int col) const override { return names_.value(col); }
-    FieldKind fieldKind(int col) const override { return kinds_[size_t(col)]; }
+    int fieldCount() const override { return int(meta_.names.size()); }
+    QString fieldName(int col) const override { return meta_.names.value(col); }
+    FieldKind fieldKind(int col) const override { return meta_.kinds[size_t(col)]; }
     int fieldIndex(const QString& name) const override;
     bool cellIsNull(int row, int col) const override;
     QString cellText(int row, int col) const override;
     double cellNumber(int row, int col, bool* ok = nullptr) const override;
     bool cellDateTime(int row, int col, QDate& day, QTime& time) const override;
     bool tellsPreviousRow() const override { return true; }
-    bool hasPreviousRow() const override { return hasPrevious_; }
+    bool hasPreviousRow() const override { return previous_.has_value(); }
     bool previousIsNull(int col) const override;
     double previousNumber(int col, bool* ok = nullptr) const override;
     void deleteCurrent() override { Delete(); }
@@ -173,66 +183,84 @@ public:
 
 private:
     friend class TField;
-    CellRef currentCell(int col) const;       // the edit buffer over the snapshot
-    void setCell(int col, CellValue value);
-    void checkBrowseMode();                    // post a changed row, drop an unchanged edit
+
+    // The current row and the ends of the rows.
+    struct Position {
+        int row = -1;
+        bool bof = true, eof = true;
+    };
+    // What the rows were read as, which names their content to listeners.
+    struct Content {
+        QString shareKey;     // statement and values; empty when not shared
+        quint64 version = 0;  // the version they were exact at, apart from this program's writes since
+        // The version at which the rows are exactly the store's, this
+        // program's writes through this query included; 0 when not known.
+        quint64 exactAt = 0;
+        quint64 serial = 0;  // of the store handle they came from
+    };
+    // Rows brought up to date when they were taken over or caught up: what
+    // changed since the content named `from`, while they are the content `to`.
+    struct Changes {
+        QString from, to;
+        std::vector<ChangedRow> rows;
+    };
+
+    Store& store() const;
     void requireActive() const;
     void requireWritable() const;
-    void notify(DataSetEvent e);
-    void moveCursor(int index);
+    bool editing() const { return state_ == State::Edit || state_ == State::Insert; }
+
+    // Opening.
+    void openRows(bool withRows);
+    QString shareKeyFor(const Store& store) const;
     // The rows of `key` already in memory, brought up to `now` when only
     // this program's own writes changed them since; false when there are none.
     bool adoptLoaded(const QString& key, quint64 now);
-    std::vector<ChangedRow> bringUpToDate(RowStore& rows, const QString& table, const std::vector<qint64>& keys);
-    SnapshotMeta meta() const { return {names_, kinds_, table_, wholeTable_}; }
+    void hold(LoadedRows loaded, const QString& shareKey, quint64 now, bool unread);
+    void opened();  // browsing on the first row of what was loaded
+    void readRows();
+    void deferUntilWrite();  // registers with the store's deferred reads
+    void keepForReopen();
+
+    // Versions and exactness.
     quint64 versionNow();
     // Whether the rows of a whole table equal the store as it is now; after
     // a write of this query, were they exact before it, they are now.
     bool exactNow();
     void stillExact(bool wereExact);
-    void opened();  // browsing on the first row of what was loaded
-    void touch() const { if (unread_) const_cast<TADOQuery*>(this)->readRows(); }
-    void readRows();  // a snapshot of the same rows already held
-    // Before a write to `table`: the deferred queries of that store whose
-    // rows could come from it read them now, as they are before the write.
-    void readDeferredBefore(const QString& table);
-    void notifyChange(DataSetEvent e, std::vector<CellValue> previous, bool hasPrevious);
-    void applyUndoRow(qint64 key, int index, std::optional<std::vector<CellValue>> old, bool removeRow);
+
+    // Editing and writing.
+    CellRef currentCell(int col) const;  // the edit buffer over the snapshot
+    void setCell(int col, CellValue value);
+    void beginEdit(State state);
+    void checkBrowseMode();  // post a changed row, drop an unchanged edit
+    std::vector<CellValue> writeEdit(Store& store);
+    void writeInsert(Store& store);
+    void undoOnRollback(Store& store, qint64 key, int index, std::optional<std::vector<CellValue>> old);
+    // A rollback undoes a write: the row `key` at `index` gets `old` back, or
+    // goes when it had none (an append).
+    void applyUndoRow(qint64 key, int index, const std::optional<std::vector<CellValue>>& old);
+
+    void moveCursor(int index);
+    void placeAfterChange();  // the current row stays in range
+    void notify(DataSetEvent e);
+    void notifyChange(DataSetEvent e, std::optional<std::vector<CellValue>> previous);
 
     TADOConnection* connection_ = nullptr;
-    std::map<QString, QVariant> params_;
+    Parameters params_;
     State state_ = State::Inactive;
+    dialect::Shape statement_;  // as last opened
     RowStore rows_;
-    bool deferRows_ = false, unread_ = false;
-    bool readBeforeWrites_ = false;  // see OpenDeferred
-    QStringList names_;
-    std::vector<FieldKind> kinds_;
-    QString table_;            // base table when writable
-    int cur_ = -1;
-    bool eof_ = true, bof_ = true;
-    std::vector<std::optional<CellValue>> buffer_;
-    std::vector<int> restsOn_;  // see RestOn
-    std::vector<CellValue> previous_;  // see hasPreviousRow
-    bool hasPrevious_ = false;
-    bool modified_ = false;
-    quint64 generation_ = 0;   // bumped at every open and close
-    // What the rows were read as: their statement and values (empty when
-    // they are not shared), the table whose version they follow (empty: the
-    // whole store's), and the version they were exact at, apart from the
-    // rows this program has written since.
-    QString shareKey_;
-    QString versionTable_;
-    quint64 version_ = 0;
-    bool wholeTable_ = false;
-    // The version at which the rows are exactly the store's, this program's
-    // writes through this query included; 0 when they are not known to be.
-    quint64 exactAt_ = 0;
-    quint64 handleSerial_ = 0;
-    // Rows brought up to date when they were taken over: what changed since
-    // the content they had been named by, while they are still the rows so
-    // brought.
-    QString changedFrom_, changedTo_;
-    std::vector<ChangedRow> changes_;
+    SnapshotMeta meta_;
+    Position pos_;
+    EditBuffer edit_;
+    // While a Posted or Deleted notice is told: the row before the change.
+    std::optional<std::vector<CellValue>> previous_;
+    bool unread_ = false;  // see OpenUnread
+    std::shared_ptr<DeferredReads::Reader> deferred_;  // see OpenDeferred
+    Content content_;
+    Changes changes_;
+    quint64 generation_ = 0;  // bumped at every open and close
     // Undo steps outlive the query; they act only while this lives.
     std::shared_ptr<char> life_ = std::make_shared<char>();
     std::map<int, Listener> listeners_;

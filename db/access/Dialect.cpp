@@ -103,4 +103,42 @@ QString withRowKey(const QString& s) {
     return s.left(star) + QStringLiteral("rowid, *") + s.mid(star + 1);
 }
 
+// The SELECT keywords of a statement in SQLite's form, strings and quoted
+// names left out: more than one means a query inside the statement.
+static int countSelects(const QString& s) {
+    int count = 0;
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = s[i];
+        if (c == '\'' || c == '"') {
+            qsizetype j = i + 1;
+            while (j < n && s[j] != c) ++j;
+            i = j + 1;  // a doubled quote reads as two quoted runs, which is the same
+        } else if (c.isLetter() || c == '_') {
+            qsizetype j = i + 1;
+            while (j < n && (s[j].isLetterOrNumber() || s[j] == '_')) ++j;
+            if (QStringView(s).mid(i, j - i).compare(QLatin1String("select"), Qt::CaseInsensitive) == 0) ++count;
+            i = j;
+        } else {
+            ++i;
+        }
+    }
+    return count;
+}
+
+bool Shape::mayReadFrom(const QString& other) const {
+    const QString only = onlyTable();
+    return only.isEmpty() || only.compare(other, Qt::CaseInsensitive) == 0;
+}
+
+Shape parse(const QString& statement) {
+    Shape shape;
+    shape.text = toSqlite(statement);
+    shape.table = plainSelectTable(shape.text);
+    shape.keyedText = shape.keyed() ? withRowKey(shape.text) : shape.text;
+    shape.wholeTable = shape.keyed() && wholeTableSelect(shape.text);
+    shape.selects = countSelects(shape.text);
+    return shape;
+}
+
 }  // namespace dialect

@@ -6,6 +6,29 @@
 
 namespace dialect {
 
+// What a statement is, worked out once when it is turned into SQLite's form:
+// what a query needs to know of it besides its rows.
+struct Shape {
+    QString text;       // in SQLite's form
+    QString keyedText;  // what the store runs: the row key first when the rows are writable
+    // The base table of a plain "select * from T ...": the rows are that
+    // table's and writable by key. Empty for anything else (read-only).
+    QString table;
+    bool wholeTable = false;  // "select * from T" and nothing more
+    int selects = 0;          // SELECT keywords outside strings and quoted names
+
+    bool keyed() const { return !table.isEmpty(); }
+    // The one table the rows come from when the statement reads no other,
+    // whose version is then the rows' version; empty: any table may feed
+    // them, and they follow the whole store's version.
+    QString onlyTable() const { return selects == 1 ? table : QString(); }
+    // Whether a write to `table` may change what the statement reads.
+    bool mayReadFrom(const QString& table) const;
+};
+
+// The shape of one of the program's statements. Throws like toSqlite.
+Shape parse(const QString& statement);
+
 // Throws EDatabaseError for a date literal that is no date.
 QString toSqlite(const QString& statement);
 

@@ -14,6 +14,7 @@
 #include "db/store/RowStore.h"
 #include "db/store/SnapshotCache.h"
 #include "db/store/TableVersions.h"
+#include "db/store/DeferredReads.h"
 
 #include <QString>
 
@@ -80,6 +81,7 @@ public:
     // connections committed since it was last asked.
     const TableVersions& versions();
     SnapshotCache& snapshots() { return snapshots_; }
+    DeferredReads& deferredReads() { return deferredReads_; }
 
     // Transactions. Writes made while one is open are undone in the snapshots
     // too when it rolls back; the undo steps are registered by the queries.
@@ -112,6 +114,7 @@ private:
     int depth_ = 0;
     std::vector<std::function<void()>> undo_;
     SnapshotCache snapshots_;
+    DeferredReads deferredReads_;
     quint64 serial_;
 };
 

@@ -1,0 +1,159 @@
+#include "db/access/RowLoad.h"
+
+#include "core/Errors.h"
+#include "core/Regional.h"
+#include "db/access/RowWriter.h"
+#include "db/store/Store.h"
+#include "core/NumberText.h"
+
+namespace {
+std::function<void(const QString&, int)>& readHook() {
+    static std::function<void(const QString&, int)> hook;
+    return hook;
+}
+
+void told(const QString& statement, int rows) {
+    if (readHook()) readHook()(statement, rows);
+}
+
+void bindParameters(Cursor& st, const Parameters& params) {
+    for (int i = 1, n = st.parameterCount(); i <= n; ++i) {
+        const QString name = st.parameterName(i);
+        const auto it = params.find(name);
+        if (it == params.end()) throw EDatabaseError("参数“" + name + "”没有指定值");
+        const QVariant& v = it->second;
+        if (v.isNull()) st.bindNull(i);
+        else if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) st.bindDouble(i, v.toDouble());
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong) st.bindInt(i, v.toLongLong());
+        else if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+            const QDateTime dt = v.toDateTime();
+            const regional::DayTime day = v.typeId() == QMetaType::QDate ? regional::DayTime{v.toDate()}
+                                          : dt.isValid()                 ? regional::DayTime{dt.date(), dt.time()}
+                                                                         : regional::DayTime{};
+            if (!day.isValid()) throw EDatabaseError("参数“" + name + "”不是有效的日期时间");
+            st.bindText(i, regional::toStoreText(day).toUtf8());
+        }
+        else st.bindText(i, v.toString().toUtf8());
+    }
+}
+
+std::optional<double> numberIn(const CellRef& r) {
+    if (r.type == CellType::Real) return r.real;
+    if (r.type == CellType::Int) return double(r.integer);
+    long double v = 0;
+    if (r.isText() && TryTextToFloat(QString::fromUtf8(r.text, qsizetype(r.length)), v)) return double(v);
+    return std::nullopt;
+}
+
+std::vector<std::optional<double>> numbersOf(const RowStore& rows, int row) {
+    std::vector<std::optional<double>> numbers;
+    numbers.reserve(size_t(rows.columns()));
+    for (int c = 0; c < rows.columns(); ++c) numbers.push_back(numberIn(rows.cell(row, c)));
+    return numbers;
+}
+
+std::vector<CellValue> valuesOf(const Cursor& st, int first, int count) {
+    std::vector<CellValue> values;
+    values.reserve(size_t(count));
+    for (int c = 0; c < count; ++c) values.push_back(CellValue::fromRef(st.cell(c + first)));
+    return values;
+}
+
+QString byKey(const QString& table) {
+    return "SELECT rowid, * FROM " + RowWriter::quoteName(table) + " WHERE rowid=?1";
+}
+}  // namespace
+
+int keyPlace(const RowStore& rows, qint64 key) {
+    int lo = 0, hi = rows.rows();
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (rows.key(mid) < key) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
+LoadedRows loadRows(Store& store, const dialect::Shape& statement, const Parameters& params, bool withRows) {
+    const std::unique_ptr<Cursor> cursor = store.prepare(statement.keyedText);
+    Cursor& st = *cursor;
+    bindParameters(st, params);
+
+    const bool keyed = statement.keyed();
+    const int first = keyed ? 1 : 0;
+    const int cols = st.columnCount() - first;
+    LoadedRows loaded;
+    std::vector<bool> declared;
+    for (int c = 0; c < cols; ++c) {
+        loaded.names << st.columnName(c + first);
+        const std::optional<FieldKind> kind = st.declaredKind(c + first);
+        loaded.kinds.push_back(kind.value_or(FieldKind::Text));
+        declared.push_back(kind.has_value());
+    }
+    loaded.rows.reset(cols);
+    if (!withRows) return loaded;
+    bool firstRow = true;
+    qint64 lastKey = 0;
+    while (st.step()) {
+        if (firstRow) {
+            // A computed column takes its kind from what it holds.
+            for (int c = 0; c < cols; ++c) {
+                const CellType t = st.cell(c + first).type;
+                if (!declared[size_t(c)] && (t == CellType::Int || t == CellType::Real))
+                    loaded.kinds[size_t(c)] = FieldKind::Number;
+            }
+        } else if (keyed && st.cell(0).integer <= lastKey) {
+            loaded.ascending = false;
+        }
+        if (keyed) lastKey = st.cell(0).integer;
+        firstRow = false;
+        st.appendRowTo(loaded.rows, keyed);
+    }
+    told(statement.text, loaded.rows.rows());
+    return loaded;
+}
+
+std::vector<ChangedRow> rereadRows(Store& store, RowStore& rows, const QString& table,
+                                   const std::vector<qint64>& keys) {
+    std::vector<ChangedRow> changes;
+    const QString sql = byKey(table);
+    const std::unique_ptr<Cursor> cursor = store.prepare(sql);
+    Cursor& st = *cursor;
+    int found = 0;
+    for (const qint64 key : keys) {
+        const int at = keyPlace(rows, key);
+        const bool held = at < rows.rows() && rows.key(at) == key;
+        ChangedRow change;
+        if (held) change.before = numbersOf(rows, at);
+        st.reset();
+        st.bindInt(1, key);
+        if (st.step()) {
+            ++found;
+            const std::vector<CellValue> values = valuesOf(st, 1, rows.columns());
+            if (held) rows.replaceRow(at, key, values);
+            else rows.insertRow(at, key, values);
+            change.after = numbersOf(rows, at);
+        } else if (held) {
+            rows.removeRow(at);
+        }
+        if (!change.before.empty() || !change.after.empty()) changes.push_back(std::move(change));
+    }
+    told(sql, found);
+    return changes;
+}
+
+std::optional<std::vector<CellValue>> readRow(Store& store, const QString& table, qint64 key, int columns,
+                                              bool hold) {
+    QString sql = byKey(table);
+    if (hold) sql += QStringLiteral(" FOR UPDATE");
+    const std::unique_ptr<Cursor> st = store.prepare(sql);
+    st->bindInt(1, key);
+    std::optional<std::vector<CellValue>> row;
+    if (st->step()) row = valuesOf(*st, 1, columns);
+    told(sql, row ? 1 : 0);
+    return row;
+}
+
+namespace rowload {
+void setReadHook(std::function<void(const QString&, int)> hook) { readHook() = std::move(hook); }
+}  // namespace rowload

@@ -1,0 +1,54 @@
+#pragma once
+// Reading rows from a store into a snapshot: a statement's rows with their
+// columns, and rows of one table read again by their keys. Nothing here
+// knows of a query's current row, editing or sharing.
+#include "db/store/DataSet.h"
+#include "db/access/Dialect.h"
+#include "db/store/RowStore.h"
+
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class Store;
+
+// Named parameters (":name") and their values.
+using Parameters = std::map<QString, QVariant>;
+
+struct LoadedRows {
+    RowStore rows;
+    QStringList names;
+    std::vector<FieldKind> kinds;
+    bool ascending = true;  // keyed rows came in ascending key order
+};
+
+// The columns of `statement` on `store` and, with `withRows`, its rows, the
+// row key of each kept when the statement is keyed. Throws EDatabaseError for
+// a statement the store refuses or a parameter with no value, so a statement
+// opened without its rows is still checked.
+LoadedRows loadRows(Store& store, const dialect::Shape& statement, const Parameters& params, bool withRows);
+
+// The rows of `keys` (ascending) read again into `rows`, which holds the
+// whole of `table` in key order: each takes its stored state, is added in
+// its place, or goes. What changed, row by row.
+std::vector<ChangedRow> rereadRows(Store& store, RowStore& rows, const QString& table,
+                                   const std::vector<qint64>& keys);
+
+// The row of `table` with `key` as stored now, its first `columns` columns;
+// none when it is gone. With `hold`, inside a transaction it stays as read
+// until the transaction ends.
+std::optional<std::vector<CellValue>> readRow(Store& store, const QString& table, qint64 key, int columns,
+                                              bool hold);
+
+// The place of `key` in rows held in key order: where it is, or would go.
+int keyPlace(const RowStore& rows, qint64 key);
+
+namespace rowload {
+// Test seam: runs after every statement whose rows were read from a store,
+// with its text and the number of rows read.
+void setReadHook(std::function<void(const QString& statement, int rows)> hook);
+}  // namespace rowload
