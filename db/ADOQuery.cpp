@@ -288,7 +288,7 @@ bool TADOQuery::exactNow() { return wholeTable_ && exactAt_ != 0 && exactAt_ == 
 void TADOQuery::stillExact(bool wereExact) { exactAt_ = wereExact ? versionNow() : 0; }
 
 quint64 TADOQuery::versionNow() {
-    const TableVersions& v = connection_->handle()->versions();
+    const TableVersions& v = connection_->handle()->catchUp();
     return versionTable_.isEmpty() ? v.store() : v.table(versionTable_);
 }
 
@@ -299,7 +299,7 @@ namespace {
 // (beyond an eighth of the rows a whole read costs less).
 bool canCatchUp(Store& handle, const QString& table, bool wholeTable, quint64 since, int rows,
                 std::vector<qint64>& written) {
-    return wholeTable && handle.versions().rowsWrittenSince(table, since, written) &&
+    return wholeTable && handle.catchUp().rowsWrittenSince(table, since, written) &&
            (written.size() <= 1000 || written.size() <= size_t(rows) / 8);
 }
 

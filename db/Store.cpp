@@ -50,7 +50,7 @@ Store::Store(QString path, bool server) : path_(std::move(path)), server_(server
 
 Store::~Store() = default;
 
-const TableVersions& Store::versions() {
+const TableVersions& Store::catchUp() {
     syncVersions();
     return versions_;
 }
