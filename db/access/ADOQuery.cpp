@@ -176,7 +176,7 @@ QString contentKeyOf(quint64 serial, quint64 exactAt, const QString& shareKey) {
 // program's writes are all that changed the table, and not too many of them
 // (beyond an eighth of the rows a whole read costs less).
 bool canCatchUp(Store& store, const SnapshotMeta& meta, quint64 since, int rows, std::vector<qint64>& written) {
-    return meta.wholeTable && store.versions().rowsWrittenSince(meta.table, since, written) &&
+    return meta.wholeTable && store.catchUp().rowsWrittenSince(meta.table, since, written) &&
            (written.size() <= 1000 || written.size() <= size_t(rows) / 8);
 }
 }  // namespace
@@ -300,7 +300,7 @@ void TADOQuery::keepForReopen() {
 // ---- Versions and catching up ---------------------------------------------
 
 quint64 TADOQuery::versionNow() {
-    const TableVersions& v = store().versions();
+    const TableVersions& v = store().catchUp();
     const QString only = statement_.onlyTable();
     return only.isEmpty() ? v.store() : v.table(only);
 }

@@ -47,8 +47,9 @@ using Params = std::vector<std::optional<QByteArray>>;  // text values; nullopt 
 class Connection {
 public:
     // Connects to `uri` (a postgresql:// URI or key=value settings) with
-    // client_encoding UTF8, DateStyle ISO and the server's time zone as UTC
-    // never mattering (the date-time columns hold no zone). Throws on failure.
+    // client_encoding UTF8, DateStyle ISO, float texts that read back exactly
+    // and the time zone UTC, which never shifts a time: the date-time columns
+    // hold no zone. Throws on failure.
     // Unless the URI says otherwise the attempt gives up after
     // kConnectTimeoutSeconds, and TCP keepalives notice a peer that vanished.
     // `waitLimit`: how long any later wait for an answer may last.
@@ -80,7 +81,8 @@ public:
     // send (it refuses one while another wait is going on), then take the
     // results with nextResult until it returns null. nextResult waits as
     // SocketWait does and throws when the wait is given up; the quiet one,
-    // for a destructor, drops the connection instead.
+    // for a destructor, never throws: it drops the connection instead, and
+    // reads nothing while another wait on it is going on.
     void aboutToSend();
     // Throws while a wait on this connection is going on further up.
     void refuseWhileWaiting() const;

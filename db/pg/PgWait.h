@@ -23,8 +23,8 @@ public:
     SocketWait(const SocketWait&) = delete;
     SocketWait& operator=(const SocketWait&) = delete;
 
-    // Waits until `fd` is readable (and writable too when `write`), for at
-    // most one slice. False when the wait has been given up and the caller
+    // Waits until `fd` is readable (or, with `write`, writable), for at most
+    // one slice. False when the wait has been given up and the caller
     // must stop: gaveUp() tells how.
     bool slice(int fd, bool write);
     serverwait::GaveUp gaveUp() const { return gaveUp_; }

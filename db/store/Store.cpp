@@ -50,7 +50,7 @@ Store::Store(QString path) : path_(std::move(path)) {
 
 Store::~Store() = default;
 
-const TableVersions& Store::versions() {
+const TableVersions& Store::catchUp() {
     syncVersions();
     return versions_;
 }

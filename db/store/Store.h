@@ -77,9 +77,12 @@ public:
     virtual std::unique_ptr<Cursor> prepare(const QString& statement) = 0;
     virtual void exec(const char* sql) = 0;
 
-    // How the tables changed, brought up to date first with what other
-    // connections committed since it was last asked.
-    const TableVersions& versions();
+    // How the tables changed: this program's writes as they are made, other
+    // connections' commits as of the last catch-up.
+    const TableVersions& versions() const { return versions_; }
+    // Takes into versions() what other connections committed since the last
+    // catch-up (on a server a round trip), and returns them.
+    const TableVersions& catchUp();
     SnapshotCache& snapshots() { return snapshots_; }
     DeferredReads& deferredReads() { return deferredReads_; }
 

@@ -1,0 +1,31 @@
+#pragma once
+// Other tills' commits, followed through the server's change log: every
+// table's trigger notes the keys a transaction wrote (jxc_change) and
+// announces the commit (NOTIFY jxc_changed). Rows read before are then
+// brought up to date row by row instead of read whole again.
+#include <QByteArray>
+
+class TableVersions;
+
+namespace pg {
+
+class Session;
+
+class ChangeLog {
+public:
+    // Right after a round trip on `session`, so that every commit announced
+    // before it has been heard: takes into `versions` the rows other
+    // connections' commits wrote since the last look.
+    void catchUp(Session& session, TableVersions& versions);
+
+private:
+    // Starts following the log on the session's connection as it is now.
+    void follow(Session& session);
+    void readSince(Session& session, TableVersions& versions);
+
+    quint64 followedOn_ = 0;  // the serial of the connection it is followed on; 0: none
+    QByteArray seen_;         // the snapshot read last; empty: the store has no log
+    bool everFollowed_ = false;
+};
+
+}  // namespace pg

@@ -1,0 +1,121 @@
+#include "db/pg/PgSession.h"
+
+#include "db/store/LockWait.h"
+#include "db/pg/PgDialect.h"
+#include "db/pg/PgResultStream.h"
+
+#include <libpq-fe.h>
+
+namespace pg {
+
+namespace {
+// Past this many, the server is told to forget them all.
+constexpr size_t kMostPrepared = 256;
+}  // namespace
+
+Session::Session(std::unique_ptr<Connection> conn) : conn_(std::move(conn)) {}
+
+Session::~Session() = default;
+
+void Session::reset(std::unique_ptr<Connection> conn) {
+    // A stream still holding rows of the old connection learns from the
+    // serial that they are gone.
+    coming_.reset();
+    conn_ = std::move(conn);
+    ++serial_;
+    forgetPrepared();
+    lockTimeout_ = -1;
+    othersCommitted_ = false;
+}
+
+void Session::forgetPrepared() {
+    prepared_.clear();
+    ++generation_;
+}
+
+const Prepared* Session::preparedFor(const QString& statement) const {
+    const auto it = prepared_.find(statement);
+    return it == prepared_.end() ? nullptr : &it->second;
+}
+
+const Prepared& Session::prepare(const QString& statement) {
+    if (prepared_.size() >= kMostPrepared) {
+        // Cursors still holding one of them prepare theirs again.
+        conn_->exec("DEALLOCATE ALL");
+        forgetPrepared();
+    }
+    const dialect::PgStatement translated = dialect::toPostgres(statement);
+    Prepared p;
+    p.name = "jxc" + QByteArray::number(++names_);
+    p.parameters = translated.parameters;
+    p.writtenTable = translated.writtenTable;
+    p.generation = generation_;
+    const lockwait::WaitEnd waited;
+    conn_->aboutToSend();
+    if (!PQsendPrepare(conn_->get(), p.name.constData(), translated.sql.constData(), 0, nullptr)) conn_->fail(nullptr);
+    conn_->result();
+    conn_->aboutToSend();
+    if (!PQsendDescribePrepared(conn_->get(), p.name.constData())) conn_->fail(nullptr);
+    Result described = conn_->result();
+    p.description = std::shared_ptr<void>(described.release(), [](void* r) { PQclear(static_cast<PGresult*>(r)); });
+    return prepared_[statement] = std::move(p);
+}
+
+std::shared_ptr<ResultStream> Session::send(const Prepared& p, const Params& values,
+                                            std::function<void(qint64)> written) {
+    conn_->aboutToSend();
+    std::vector<const char*> texts;
+    std::vector<int> lengths;
+    texts.reserve(values.size());
+    lengths.reserve(values.size());
+    for (const auto& v : values) {
+        texts.push_back(v ? v->constData() : nullptr);
+        lengths.push_back(v ? int(v->size()) : 0);
+    }
+    if (!PQsendQueryPrepared(conn_->get(), p.name.constData(), int(texts.size()), texts.data(), lengths.data(),
+                             nullptr, 0))
+        conn_->fail(nullptr);
+    auto stream = std::make_shared<ResultStream>(*this, std::move(written));
+    coming_ = stream;
+    // Rows come one by one, never the whole result in the client at once.
+    PQsetSingleRowMode(conn_->get());
+    return stream;
+}
+
+bool Session::resultComing() const {
+    const auto stream = coming_.lock();
+    return stream && stream->coming();
+}
+
+void Session::putResultAside() {
+    const auto stream = coming_.lock();
+    coming_.reset();
+    if (stream && stream->coming()) stream->putAside();
+}
+
+void Session::setLockTimeout(int ms) {
+    if (ms == lockTimeout_) return;
+    conn_->exec("SET lock_timeout = " + QByteArray::number(ms));
+    lockTimeout_ = ms;
+}
+
+void Session::takeNotices() {
+    PGconn* c = conn_->get();
+    // Notices of this connection's own commits are known row by row
+    // already; every window of this program shares this connection, so they
+    // are all of them.
+    while (PGnotify* n = PQnotifies(c)) {
+        if (n->be_pid != PQbackendPID(c)) othersCommitted_ = true;
+        PQfreemem(n);
+    }
+}
+
+bool Session::othersCommitted() {
+    PQconsumeInput(conn_->get());
+    takeNotices();
+    const bool others = othersCommitted_;
+    othersCommitted_ = false;
+    return others;
+}
+
+}  // namespace pg

@@ -1,0 +1,81 @@
+#pragma once
+// One connection to the server and everything that lives and dies with it:
+// the statements prepared on it, the lock wait as last set on it, the result
+// still coming on it, and the other tills' change notices it has received.
+// A new connection resets all of it in one place.
+#include "db/pg/PgConnection.h"
+
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+namespace pg {
+
+class ResultStream;
+
+// A statement the server has prepared, with what it returns.
+struct Prepared {
+    QByteArray name;
+    QStringList parameters;
+    QString writtenTable;
+    std::shared_ptr<void> description;  // the PGresult of its description
+    quint64 generation = 0;             // of the prepared statements it belongs to
+};
+
+class Session {
+public:
+    explicit Session(std::unique_ptr<Connection> conn);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Connection& connection() const { return *conn_; }
+    // Moves with every new connection.
+    quint64 serial() const { return serial_; }
+    // Moves whenever the server forgets every prepared statement.
+    quint64 generation() const { return generation_; }
+    // Goes on with `conn` in place of the connection it had.
+    void reset(std::unique_ptr<Connection> conn);
+
+    // The statement prepared for `statement` on this connection, if any.
+    const Prepared* preparedFor(const QString& statement) const;
+    // Prepares `statement` (the caller has got the connection ready for a
+    // statement first).
+    const Prepared& prepare(const QString& statement);
+
+    // Sends prepared statement `p` with text `values` (nullopt is NULL); its
+    // result is the one coming from now on. `written`: as ResultStream takes it.
+    std::shared_ptr<ResultStream> send(const Prepared& p, const std::vector<std::optional<QByteArray>>& values,
+                                       std::function<void(qint64)> written);
+    // Whether a sent statement's rows are still coming.
+    bool resultComing() const;
+    // Before another statement is sent: the rows still coming are read off
+    // and kept by the stream they belong to.
+    void putResultAside();
+
+    // Sets the server's lock_timeout, unless it is that already.
+    void setLockTimeout(int ms);
+    // A transaction rolled back has undone the SET made inside it.
+    void lockTimeoutUndone() { lockTimeout_ = -1; }
+
+    // Takes in the change notices received so far (no round trip).
+    void takeNotices();
+    // Whether, among them, another connection announced a commit since the
+    // last call; the notices are taken in first.
+    bool othersCommitted();
+
+private:
+    void forgetPrepared();
+
+    std::unique_ptr<Connection> conn_;
+    quint64 serial_ = 1;
+    quint64 generation_ = 1;
+    quint64 names_ = 0;  // prepared statement names never repeat
+    std::map<QString, Prepared> prepared_;
+    std::weak_ptr<ResultStream> coming_;
+    int lockTimeout_ = -1;  // as last set on the server
+    bool othersCommitted_ = false;
+};
+
+}  // namespace pg
