@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # Fails when a source file includes a header of a layer above its own, or
 # names SQLite's or libpq's header outside its backend. Run at every build
 # (target jxc_layer_check), so that an include pointing up never builds.
@@ -24,8 +25,11 @@ set(layers
   "platform=${platform}"
   "app=${windows}" "purchasing=${windows}" "sales=${windows}" "reports=${windows}"
   "stock=${windows}" "datamgmt=${windows}")
-# Headers of the libraries a backend wraps, and where they may appear.
-set(backend_headers "sqlite3.h=db/sqlite" "libpq-fe.h=db/pg")
+# Headers of the libraries a backend wraps (as patterns), and where they may appear.
+set(backend_headers "^sqlite3=db/sqlite" "(^|/)libpq|^postgresql/|^pg_config=db/pg")
+# The project's own folders: an include naming one is checked whether it is
+# written with quotes or angle brackets.
+set(project_dirs core db platform app purchasing sales reports stock datamgmt tools fuzz bench tests)
 
 set(faults "")
 foreach(layer ${layers})
@@ -51,18 +55,15 @@ foreach(layer ${layers})
     foreach(line ${includes})
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*" "\\1" header "${line}")
       foreach(rule ${backend_headers})
-        string(REPLACE "=" ";" rule "${rule}")
-        list(GET rule 0 name)
-        list(GET rule 1 home)
-        if(header STREQUAL name AND NOT file MATCHES "^${home}/")
+        string(REGEX REPLACE "=[^=]*$" "" pattern "${rule}")
+        string(REGEX REPLACE "^.*=" "" home "${rule}")
+        if(header MATCHES "${pattern}" AND NOT file MATCHES "^${home}/")
           list(APPEND faults "${file}: includes ${header}, which only ${home}/ may")
         endif()
       endforeach()
-      if(NOT line MATCHES "\"")
-        continue()
-      endif()
       get_filename_component(dir "${header}" DIRECTORY)
-      if(dir STREQUAL "")
+      string(REGEX REPLACE "/.*" "" top "${dir}")
+      if(dir STREQUAL "" OR NOT top IN_LIST project_dirs)
         continue()
       endif()
       set(allowed FALSE)

@@ -1,13 +1,13 @@
 #include "db/access/ADOQuery.h"
 
+#include "core/Errors.h"
+#include "core/NumberText.h"
+#include "core/Regional.h"
 #include "db/access/ADOConnection.h"
 #include "db/access/Dialect.h"
-#include "core/Errors.h"
-#include "core/Regional.h"
+#include "db/access/RowLoad.h"
 #include "db/access/RowWriter.h"
 #include "db/store/Store.h"
-#include "core/NumberText.h"
-#include "db/access/RowLoad.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,8 +175,9 @@ QString contentKeyOf(quint64 serial, quint64 exactAt, const QString& shareKey) {
 // again the rows written since, which `written` receives: only when this
 // program's writes are all that changed the table, and not too many of them
 // (beyond an eighth of the rows a whole read costs less).
+// Asked right after versionNow() has caught up, so the versions are current.
 bool canCatchUp(Store& store, const SnapshotMeta& meta, quint64 since, int rows, std::vector<qint64>& written) {
-    return meta.wholeTable && store.catchUp().rowsWrittenSince(meta.table, since, written) &&
+    return meta.wholeTable && store.versions().rowsWrittenSince(meta.table, since, written) &&
            (written.size() <= 1000 || written.size() <= size_t(rows) / 8);
 }
 }  // namespace

@@ -91,7 +91,9 @@ public:
     // Opens like Open (the statement is checked, the columns are known) but
     // reads the rows only when something first looks at them: for a query
     // whose statement is replaced before anything reads it, so rows nobody
-    // sees are never loaded.
+    // sees are never loaded. Until a command reads them (a move, an edit,
+    // FieldByName, RecordCount, fetchRows), Eof(), Bof() and RecNo() tell
+    // of no rows: they only report what is held.
     void OpenUnread();
     // Opens like OpenUnread, for rows a user may see: they are read when
     // something first looks at them or before this program next writes to

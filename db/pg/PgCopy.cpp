@@ -16,12 +16,6 @@ namespace pg {
 
 namespace {
 
-// "rowid", then the table's columns, quoted, in store order.
-QByteArray columnList(const schema::Table& t) {
-    QByteArray list = "rowid";
-    for (const schema::Column& c : t.columns) list += ", \"" + QByteArray(c.name) + "\"";
-    return list;
-}
 
 // ---- into the server ---------------------------------------------------------
 
@@ -56,7 +50,7 @@ void appendCell(QByteArray& line, const CellRef& c) {
 class CopyIn : public RowSink {
 public:
     CopyIn(Connection& c, const schema::Table& t) : c_(c), table_(t.name) {
-        c_.exec("COPY " + table_ + " (" + columnList(t) + ") FROM STDIN");
+        c_.exec("COPY " + table_ + " (" + schema::keyedColumnList(t) + ") FROM STDIN");
     }
     ~CopyIn() override {
         if (open_) {
@@ -170,7 +164,7 @@ CellRef fieldCell(FieldKind kind, bool isKey, const char* from, const char* to, 
 
 void copyTableOut(Connection& c, const schema::Table& t, RowSink& into) {
     const QString context = "无法读取服务器上的表 " + QString::fromUtf8(t.name);
-    const QByteArray copy = "COPY (SELECT " + columnList(t) + " FROM " + t.name + " ORDER BY rowid) TO STDOUT";
+    const QByteArray copy = "COPY (SELECT " + schema::keyedColumnList(t) + " FROM " + t.name + " ORDER BY rowid) TO STDOUT";
     // Sent and read without blocking: a server that stalls is waited for as
     // any other, with the windows alive, and up to the limit.
     c.aboutToSend();

@@ -8,17 +8,10 @@
 // transaction every later statement fails, so the transaction rolls back
 // whole and nothing of it is written. A connection lost during COMMIT is
 // made again to ask the server whether the transaction committed.
-#include "db/store/Store.h"
 #include "db/pg/PgChangeLog.h"
-
-#include <QByteArray>
-#include <QStringList>
-
-#include <map>
-#include <memory>
-
 #include "db/pg/PgConnection.h"
 #include "db/pg/PgSession.h"
+#include "db/store/Store.h"
 
 #include <memory>
 

@@ -60,4 +60,10 @@ const Table* findTable(QStringView name) {
     return nullptr;
 }
 
+QByteArray keyedColumnList(const Table& t) {
+    QByteArray list = "rowid";
+    for (const Column& c : t.columns) list += ", \"" + QByteArray(c.name) + "\"";
+    return list;
+}
+
 }  // namespace schema

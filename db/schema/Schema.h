@@ -2,6 +2,7 @@
 // The three tables of the store, their columns in store order and their kinds.
 #include "db/schema/FieldKind.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <span>
@@ -63,6 +64,10 @@ QString storedKindCondition(const Column& c);
 // The statements that make an empty store: tables, indexes, the one
 // threshold row with no value, and the marks.
 QString createStatements();
+
+// "rowid", then the table's columns, quoted, in store order: what a copy of
+// a whole table reads and writes.
+QByteArray keyedColumnList(const Table& t);
 
 const Table* findTable(QStringView name);
 }  // namespace schema

@@ -29,12 +29,6 @@ struct Finalized {
     ~Finalized() { sqlite3_finalize(st); }
 };
 
-// "rowid", then the table's columns, quoted, in store order.
-QByteArray columnList(const schema::Table& t) {
-    QByteArray list = "rowid";
-    for (const schema::Column& c : t.columns) list += ", \"" + QByteArray(c.name) + "\"";
-    return list;
-}
 
 bool bindCell(sqlite3_stmt* st, int index, const CellRef& c) {
     switch (c.type) {
@@ -50,7 +44,7 @@ bool bindCell(sqlite3_stmt* st, int index, const CellRef& c) {
 class InsertSink : public RowSink {
 public:
     InsertSink(Handle& db, const schema::Table& t, const QString& failure) : db_(db), failure_(failure) {
-        QByteArray sql = "INSERT INTO " + QByteArray(t.name) + " (" + columnList(t) + ") VALUES (?";
+        QByteArray sql = "INSERT INTO " + QByteArray(t.name) + " (" + schema::keyedColumnList(t) + ") VALUES (?";
         for (size_t i = 0; i < t.columns.size(); ++i) sql += ", ?";
         sql += ")";
         columns_ = int(t.columns.size()) + 1;
@@ -89,7 +83,7 @@ FileTableSource::~FileTableSource() = default;
 
 void FileTableSource::readTable(const schema::Table& t, RowSink& into) {
     Finalized select;
-    const QByteArray sql = "SELECT " + columnList(t) + " FROM " + t.name + " ORDER BY rowid";
+    const QByteArray sql = "SELECT " + schema::keyedColumnList(t) + " FROM " + t.name + " ORDER BY rowid";
     if (sqlite3_prepare_v2(db_->db, sql.constData(), int(sql.size()), &select.st, nullptr) != SQLITE_OK)
         throw EDatabaseError("无法读取数据库文件：" + db_->error());
     const int columns = sqlite3_column_count(select.st);

@@ -342,7 +342,11 @@ CellRef text(const char* s) { return text(s, qsizetype(std::strlen(s))); }
 }  // namespace
 
 struct SampleBooks::Data {
-    int firstDay = 0;
+    int productCount = 0;
+    qint64 lineCount = 0;
+    quint64 seed = 0;
+    int firstDay = 0, salesDay = 0, lastDay = 0;
+    bool made = false;
     Random r{0};
     Vocabulary v;
     std::vector<Supplier> suppliers;
@@ -351,6 +355,29 @@ struct SampleBooks::Data {
     std::vector<Line> lines;
     std::vector<quint32> order;
     std::vector<QByteArray> dayText;
+
+    // Drawn at the first read, so that a tool reaching a server connects
+    // before it spends the time.
+    void make() {
+        if (made) return;
+        made = true;
+        r = Random(seed);
+        suppliers = makeSuppliers(r, v);
+        customers = makeCustomers(r, v, lineCount);
+        products = makeProducts(r, v, productCount, firstDay, salesDay, lastDay);
+        lines = makeLines(r, v, products, lineCount, salesDay, lastDay, int(customers.size()));
+        order = byDay(lines, firstDay, lastDay);
+        // As each sale adds to its product's totals, in the order the lines
+        // are stored, so that replaying them gives the very same figures.
+        for (quint32 i : order) {
+            Product& p = products[lines[i].product];
+            p.soldQty = stored(p.soldQty + lines[i].qty);
+            p.soldAmount = stored(p.soldAmount + lines[i].amount);
+            ++p.lineCount;
+        }
+        for (int day = firstDay; day <= lastDay; ++day)
+            dayText.push_back(QDate::fromJulianDay(day).toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + " 00:00:00");
+    }
 };
 
 SampleBooks::SampleBooks(int productCount, qint64 lineCount, quint64 seed, QDate until) : d_(std::make_unique<Data>()) {
@@ -364,36 +391,23 @@ SampleBooks::SampleBooks(int productCount, qint64 lineCount, quint64 seed, QDate
     if (lineCount > 0 && productCount == 0) throw EJxcError(QStringLiteral("没有商品就不能有销售明细"));
     if (lineCount > qint64(UINT32_MAX)) throw EJxcError(QStringLiteral("销售明细太多"));
     if (until < first) throw EJxcError(QStringLiteral("截止日期不能早于 2014-01-01"));
-    const int firstDay = int(bought.toJulianDay()), salesDay = int(sales.toJulianDay()),
-              lastDay = int(until.toJulianDay());
-
     Data& d = *d_;
-    d.firstDay = firstDay;
-    d.r = Random(seed);
-    d.suppliers = makeSuppliers(d.r, d.v);
-    d.customers = makeCustomers(d.r, d.v, lineCount);
-    d.products = makeProducts(d.r, d.v, productCount, firstDay, salesDay, lastDay);
-    d.lines = makeLines(d.r, d.v, d.products, lineCount, salesDay, lastDay, int(d.customers.size()));
-    d.order = byDay(d.lines, firstDay, lastDay);
-    // As each sale adds to its product's totals, in the order the lines are
-    // stored, so that replaying them gives the very same figures.
-    for (quint32 i : d.order) {
-        Product& p = d.products[d.lines[i].product];
-        p.soldQty = stored(p.soldQty + d.lines[i].qty);
-        p.soldAmount = stored(p.soldAmount + d.lines[i].amount);
-        ++p.lineCount;
-    }
-    for (int day = firstDay; day <= lastDay; ++day)
-        d.dayText.push_back(QDate::fromJulianDay(day).toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + " 00:00:00");
+    d.productCount = productCount;
+    d.lineCount = lineCount;
+    d.seed = seed;
+    d.firstDay = int(bought.toJulianDay());
+    d.salesDay = int(sales.toJulianDay());
+    d.lastDay = int(until.toJulianDay());
 }
 
 SampleBooks::~SampleBooks() = default;
 
-int SampleBooks::products() const { return int(d_->products.size()); }
-qint64 SampleBooks::lines() const { return qint64(d_->lines.size()); }
+int SampleBooks::products() const { return d_->productCount; }
+qint64 SampleBooks::lines() const { return d_->lineCount; }
 
 void SampleBooks::readTable(const schema::Table& table, RowSink& into) {
     Data& d = *d_;
+    d.make();
     const QByteArray table_name(table.name);
     if (table_name == "jxc") {
         // Drawn in product order, after the lines, as the figures were
