@@ -101,9 +101,11 @@ const QRegularExpression& uriPassword() {
 
 const QRegularExpression& settingPassword() {
     // A value followed by another "=" takes what follows too: in
-    // "password= password='x'" or "password=a=b" no part of it is left.
+    // "password= password='x'" or "password=a=b" no part of it is left. A
+    // quoted value ends before another "password =", so that a stray quote
+    // cannot swallow the next setting's keyword and leave its value.
     static const QRegularExpression re(
-        QStringLiteral("password(?:\\s*=\\s*(?:'(?:[^'\\\\]|\\\\.)*'?|[^\\s&=]*))+&?"),
+        QStringLiteral("password(?:\\s*=\\s*(?:'(?:(?!password\\s*=)(?:[^'\\\\]|\\\\.))*'?|[^\\s&=]*))+&?"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re;
 }

@@ -74,6 +74,7 @@ TEST(ServerErrorText, APasswordInTheServersTextIsLeftOut) {
         // Found by the fuzzer: a setting whose value looks like the next one.
         "could not connect to server: password= password = 'hunter22' host=shop",
         "bad setting password=hunter22=x host=shop",
+        "bad setting password=r'q='ps='='x password = 'hunter22' host=shop",
     };
     for (const QString& server : said) {
         SCOPED_TRACE(s(server));
