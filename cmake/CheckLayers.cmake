@@ -9,7 +9,7 @@ set(core "core")
 set(schema "${core},db/schema")
 set(store "${schema},db/store")
 set(access "${store},db/stores,db/access")
-set(platform "${access},db/rules,platform")
+set(platform "${access},db/import,db/rules,platform")
 set(windows "${platform},app,purchasing,sales,reports,stock,datamgmt")
 set(layers
   "core=${core}"
@@ -18,10 +18,11 @@ set(layers
   "db/sqlite=${store},db/sqlite"
   "db/pg=${store},db/pg"
   "db/stores=${store},db/sqlite,db/pg,db/stores"
+  "db/import=${store},db/stores,db/import"
   "db/access=${access}"
   "db/rules=${access},db/rules"
   "tools/sample=${store},db/stores,tools/sample"
-  "tools=${access},tools/sample,tools"
+  "tools=${access},db/import,tools/sample,tools"
   "platform=${platform}"
   "app=${windows}" "purchasing=${windows}" "sales=${windows}" "reports=${windows}"
   "stock=${windows}" "datamgmt=${windows}")
