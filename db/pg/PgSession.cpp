@@ -1,5 +1,6 @@
 #include "db/pg/PgSession.h"
 
+#include "core/Errors.h"
 #include "db/store/LockWait.h"
 #include "db/pg/PgDialect.h"
 #include "db/pg/PgResultStream.h"
@@ -11,6 +12,8 @@ namespace pg {
 namespace {
 // Past this many, the server is told to forget them all.
 constexpr size_t kMostPrepared = 256;
+// Parameters whose description libpq still takes (its limit is a message of 30000 bytes).
+constexpr qsizetype kMostDescribedParameters = 7000;
 }  // namespace
 
 Session::Session(std::unique_ptr<Connection> conn) : conn_(std::move(conn)) {}
@@ -45,6 +48,12 @@ const Prepared& Session::prepare(const QString& statement) {
         forgetPrepared();
     }
     const dialect::PgStatement translated = dialect::toPostgres(statement);
+    // libpq takes the description of more parameters than this for a broken
+    // connection; the statement is refused before anything is sent.
+    if (translated.parameters.size() > kMostDescribedParameters)
+        throw EDatabaseError(QStringLiteral("语句有 %1 个参数，太多了：在服务器上一条语句最多 %2 个")
+                                 .arg(translated.parameters.size())
+                                 .arg(kMostDescribedParameters));
     Prepared p;
     p.name = "jxc" + QByteArray::number(++names_);
     p.parameters = translated.parameters;

@@ -108,5 +108,25 @@ TEST_F(ServerSession, VersionsMoveWithAnotherTillsCommitOnlyAtACatchUp) {
     EXPECT_NE(till->versions().table(QStringLiteral("xsmx")), before);
 }
 
+TEST_F(ServerSession, AStatementWithMoreParametersThanLibpqDescribesIsRefusedAndTheConnectionStays) {
+    std::shared_ptr<PgStore> till = PgStore::open(uri());
+    const auto listOf = [](int n) {
+        QStringList marks;
+        for (int i = 1; i <= n; ++i) marks << "?" + QString::number(i);
+        return "SELECT count(*) FROM jxc WHERE 商品编号 IN (" + marks.join(',') + ")";
+    };
+    try {
+        till->prepare(listOf(7600))->step();
+        FAIL() << "no refusal";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("语句有 7600 个参数，太多了"))) << e.message().toStdString();
+    }
+    // The largest allowed is described and runs, on the same connection.
+    const std::unique_ptr<Cursor> most = till->prepare(listOf(7000));
+    for (int i = 1; i <= 7000; ++i) most->bindText(i, QByteArray("P") + QByteArray::number(i));
+    ASSERT_TRUE(most->step());
+    EXPECT_EQ(most->cell(0).integer, 0);
+}
+
 }  // namespace
 }  // namespace servertest
