@@ -1,0 +1,119 @@
+#include "db/import/ProductRows.h"
+
+#include "core/NumberText.h"
+#include "core/Regional.h"
+#include "db/import/ImportCells.h"
+
+#include <QHash>
+
+namespace productimport {
+
+namespace {
+
+constexpr int kCode = 0, kDate = 5, kPrice = 6, kQuantity = 7, kAmount = 8, kSold = 9, kSoldAmount = 10, kProfit = 11,
+              kStock = 12, kStockAmount = 13;
+
+const sheet::Cell& cellAt(const sheet::Row& row, int sheetColumn) {
+    static const sheet::Cell none;
+    return sheetColumn >= 0 && size_t(sheetColumn) < row.cells.size() ? row.cells[size_t(sheetColumn)] : none;
+}
+
+CellValue text(const QString& t) {
+    CellValue v;
+    v.type = CellType::ShortText;
+    v.text = t.toUtf8();
+    return v;
+}
+
+CellValue number(const QString& generalText) {
+    CellValue v;
+    v.type = CellType::Real;
+    v.real = double(StrToFloat(generalText));
+    return v;
+}
+
+// One sheet row as a product row, or the reason it cannot be one.
+class RowMaker {
+public:
+    RowMaker(const HeaderMap& header, const QDate& today) : header_(header), today_(today) {}
+
+    QString make(const sheet::Row& row, std::vector<CellValue>& out) const {
+        out.assign(kProductColumns, CellValue{});
+        const auto cell = [&](int column) -> const sheet::Cell& {
+            return cellAt(row, header_.sheetColumn[size_t(column)]);
+        };
+        for (int c = 0; c < kProductColumns; ++c) {
+            if (useOf(c) == ColumnUse::NoSales && !noSales(cell(c)))
+                return columnName(c) + "是“" + textOf(cell(c)) + "”：导入的商品还不能有销售（应为 0 或空）";
+        }
+        const QString code = textOf(cell(kCode));
+        if (code.isEmpty()) return QStringLiteral("没有商品编号");
+        const CellDay day = dayOf(cell(kDate), today_);
+        if (!day.fault.isEmpty()) return day.fault;
+        const CellText price = numberOf(cell(kPrice), columnName(kPrice));
+        if (!price.fault.isEmpty()) return price.fault;
+        const CellText quantity = numberOf(cell(kQuantity), columnName(kQuantity));
+        if (!quantity.fault.isEmpty()) return quantity.fault;
+
+        for (int c = 0; c < kProductColumns; ++c)
+            if (useOf(c) == ColumnUse::Taken && c != kDate && c != kPrice && c != kQuantity)
+                out[size_t(c)] = text(textOf(cell(c)));
+        out[kDate] = text(regional::toStoreText({day.day, QTime(0, 0)}));
+        // As the entry window reckons and stores them: the amount is the
+        // general number text of the product, the stock is the purchase.
+        const QString amount = FloatToStr(StrToFloat(price.text) * StrToFloat(quantity.text));
+        out[kPrice] = number(price.text);
+        out[kQuantity] = number(quantity.text);
+        out[kAmount] = number(amount);
+        out[kSold] = number(QStringLiteral("0"));
+        out[kSoldAmount] = number(QStringLiteral("0"));
+        out[kStock] = number(quantity.text);
+        out[kStockAmount] = number(amount);
+        static_assert(kProfit == 11 && kStock == 12 && kStockAmount == 13);
+        return {};
+    }
+
+private:
+    const HeaderMap& header_;
+    QDate today_;
+};
+
+}  // namespace
+
+QString Refusal::text() const { return QStringLiteral("第 %1 行：").arg(row) + reason; }
+
+Products readProducts(sheet::SheetReader& sheet, const QDate& today, const Progress& progress) {
+    Products p;
+    sheet::Row row;
+    if (!sheet.next(row)) throw sheet::EBadSheet(QStringLiteral("表格里什么也没有：第一行应是列名，下面每行一个商品"));
+    p.header = mapHeader(row);
+    p.rows.reset(kProductColumns);
+
+    const RowMaker maker(p.header, today);
+    QHash<QString, int> firstRowOf;
+    std::vector<CellValue> values;
+    int sinceProgress = 0;
+    while (sheet.next(row)) {
+        if (progress && ++sinceProgress == 1024) {
+            sinceProgress = 0;
+            if (!progress(sheet.progress())) throw EImportStopped();
+        }
+        if (QString why = maker.make(row, values); !why.isEmpty()) {
+            p.refused.push_back({row.number, why});
+            continue;
+        }
+        const QString code = QString::fromUtf8(values[kCode].text);
+        if (const auto first = firstRowOf.constFind(code); first != firstRowOf.cend()) {
+            p.refused.push_back({row.number, "商品编号“" + code + "”与第 " + QString::number(*first) + " 行重复"});
+            continue;
+        }
+        firstRowOf.insert(code, row.number);
+        p.rows.appendRow(row.number, values);
+    }
+    if (p.rows.rows() == 0 && p.refused.empty())
+        throw sheet::EBadSheet(QStringLiteral("表格里只有表头（第 %1 行），没有商品").arg(p.header.row));
+    if (progress && !progress(1)) throw EImportStopped();
+    return p;
+}
+
+}  // namespace productimport
