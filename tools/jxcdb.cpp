@@ -2,6 +2,7 @@
 #include "core/Errors.h"
 #include "db/stores/AutoBackup.h"
 #include "db/stores/StoreTool.h"
+#include "tools/ImportCommand.h"
 #include "tools/PasswordPrompt.h"
 #include "tools/sample/SampleData.h"
 
@@ -42,6 +43,12 @@ const char kUsage[] =
     "      把 FILE 的一致副本写到它旁边的 backups 文件夹，名为 data-年月日-时分秒.mdb，\n"
     "      检查无误后才放入，只保留最新的 30 个；失败的原因写在 FILE 旁边的\n"
     "      backup-failure.txt 里，程序下次显示主窗口时告诉用户。不改动 FILE。\n"
+    "  jxcdb import FILE|URI SHEET [--skip-bad]\n"
+    "      把表格文件 SHEET（.xlsx 工作簿的第一个工作表，或 UTF-8、GB18030 的 .csv）里的商品\n"
+    "      在一个事务里导入数据库，如同逐个“新增商品”：第一行是列名（商品编号、商品名称、\n"
+    "      商品规格、商品型号、单位、进货日期、进货单价、进货数量、供货厂商、供货电话、备注，\n"
+    "      次序不限，其他列不用）；进货金额 = 进货单价 × 进货数量，库存等于进货，没有销售。\n"
+    "      有不能导入的行时列出它们（第 N 行和原因），什么也不写入；加 --skip-bad 只导入其余的行。\n"
     "  jxcdb --help\n"
     "      显示本说明。\n"
     "URI 是以 postgresql:// 或 postgres:// 开头的 PostgreSQL 连接地址，\n"
@@ -122,7 +129,7 @@ int run(const QStringList& args) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    const QStringList commands = {"init", "sample", "check", "backup", "load", "link"};
+    const QStringList commands = {"init", "sample", "check", "backup", "load", "link", "import"};
     if (!commands.contains(command)) return usageError("未知的命令“" + command + "”");
     if (command == "load" || command == "link") {
         if (args.size() != 3) return usageError(command == "load" ? QStringLiteral("load 需要连接地址和文件名")
@@ -132,6 +139,14 @@ int run(const QStringList& args) {
         if (const QString why = stores::connectionTextFault(uri); !why.isEmpty()) return usageError(why);
         out(stdout, command == "load" ? stores::load(uri, file) : stores::link(file, uri));
         return 0;
+    }
+    if (command == "import") {
+        QStringList rest = args.mid(1);
+        const bool skipBad = rest.removeAll(QStringLiteral("--skip-bad")) > 0;
+        for (const QString& a : rest)
+            if (a.startsWith("--")) return usageError("未知的选项 " + a);
+        if (rest.size() != 2) return usageError(QStringLiteral("import 需要数据库和表格文件的文件名"));
+        return importProducts(rest[0], rest[1], skipBad, stdout, stderr);
     }
     if (args.size() < 2) return usageError("命令 " + command + " 缺少文件名");
     const QString file = args[1];

@@ -5,6 +5,7 @@
 #include "db/pg/PgCopy.h"
 #include "db/pg/PgErrors.h"
 #include "db/pg/PgSchema.h"
+#include "db/pg/PgStore.h"
 #include "db/pg/PgTransaction.h"
 #include "db/pg/PgUri.h"
 #include "db/pg/StoreLink.h"
@@ -12,8 +13,10 @@
 #include "db/sqlite/FileTables.h"
 #include "db/sqlite/StoreFile.h"
 #include "db/stores/ServerBooks.h"
+#include "db/stores/Stores.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +68,26 @@ QString connectionTextFault(const QString& text) {
 
 QString backupFault(const QString& place) {
     return pg::isServerUri(place) ? QStringLiteral("backup 只用于数据库文件") : QString();
+}
+
+std::shared_ptr<Store> openBooks(const QString& place) {
+    if (!pg::isServerUri(place)) {
+        const QString path = QFileInfo(place).absoluteFilePath();
+        if (!heldElsewhere(path))
+            if (const StoreCheckResult r = checkStoreIdentity(path); !r.ok) throw EDatabaseError(r.message);
+        return open(path);
+    }
+    try {
+        return PgStore::open(place);
+    } catch (const pg::EPasswordNeeded&) {
+        std::optional<QByteArray> password;
+        if (prompt()) password = prompt()("用户 " + pg::loginRole(place) + " 的密码：");
+        if (!password) throw;
+        // Kept for the tool's short run: the store connects again after a break.
+        ::setenv("PGPASSWORD", password->constData(), 1);
+        explicit_bzero(password->data(), size_t(password->size()));
+        return PgStore::open(place);
+    }
 }
 
 QString create(const QString& place) {

@@ -8,8 +8,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class Store;
 class TableSource;
 
 namespace stores {
@@ -23,6 +25,11 @@ void setPasswordPrompt(PasswordPrompt prompt);
 QString connectionTextFault(const QString& text);
 // Why the tool's backup (of a file, beside it) cannot take `place`, or empty.
 QString backupFault(const QString& place);
+
+// The books at `place` for a command that works through the store
+// interface: a store file (checked to be one), a link file's server, or a
+// connection text. Throws EJxcError.
+std::shared_ptr<Store> openBooks(const QString& place);
 
 // New empty books: a new file (an existing one is refused), or the store's
 // tables in an empty server database.
