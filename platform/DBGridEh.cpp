@@ -633,6 +633,10 @@ bool DBGridEh::keyPressed(QKeyEvent* event)
         platform::guarded(window(), [this] { deleteWithConfirmation(); });
         return true;
     }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && onEnter) {
+        platform::guarded(window(), [this] { onEnter(); });
+        return true;
+    }
     if (key == Qt::Key_Left || key == Qt::Key_Right) {
         hbar_->triggerAction(key == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub
                                                  : QAbstractSlider::SliderSingleStepAdd);

@@ -12,6 +12,7 @@
 //   onCellClick(col) - a left click on a data cell, after the click has made
 //       its row current.
 //   onDblClick() - a double click on a data cell.
+//   onEnter() - Enter (or the keypad's Enter) while the grid has the focus.
 // The tooltip is the grid's own (setToolTip); the context menu is the one
 // given to setPopupMenu, shown at the click point.
 #include "platform/GridColumn.h"
@@ -97,6 +98,7 @@ public:
     std::function<void(int row, int col, QColor& background)> onGetCellParams;
     std::function<void(int col)> onCellClick;
     std::function<void()> onDblClick;
+    std::function<void()> onEnter;
 
 protected:
     void showEvent(QShowEvent* event) override;

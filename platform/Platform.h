@@ -34,7 +34,8 @@ public:
     virtual Answer messageBox(const MessageRecord& box) = 0;
     // Empty optional: the user cancelled. `start` is the name last chosen in that dialog.
     virtual std::optional<QString> saveFileName(QWidget* owner, const QString& start) = 0;
-    virtual std::optional<QString> openFileName(QWidget* owner, const QString& start) = 0;
+    // `filter`: the kinds of file offered ("表格文件 (*.xlsx *.csv)"), or all when empty.
+    virtual std::optional<QString> openFileName(QWidget* owner, const QString& start, const QString& filter) = 0;
     // Shows `window` modally and returns when it is closed.
     virtual void showModal(QWidget* window) = 0;
     // Starts a detached program; false when it could not be started.
@@ -48,6 +49,9 @@ public:
     // Ends the program as endProgram does, and has it start again, in the
     // same folder with the same arguments, once it has ended.
     virtual void restartProgram(QWidget* mainWindow) = 0;
+    // Each step of a long piece of work with its box (ProgressBox): false
+    // stops the work as 取消 does. The user answers in the box itself.
+    virtual bool progressGoesOn(const QString& /*what*/, double /*fraction*/) { return true; }
 };
 
 // Installs `interaction` (not owned); nullptr puts the real one back.
@@ -117,12 +121,13 @@ void startAgain(const QString& program, char** argv);
 class FileDialog {
 public:
     enum class Kind { Save, Open };
-    explicit FileDialog(Kind kind) : kind_(kind) {}
+    explicit FileDialog(Kind kind, QString filter = {}) : kind_(kind), filter_(std::move(filter)) {}
     std::optional<QString> execute(QWidget* owner);  // empty optional when cancelled
     const QString& fileName() const { return fileName_; }
 
 private:
     Kind kind_;
+    QString filter_;
     QString fileName_;
 };
 

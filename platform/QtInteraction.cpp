@@ -83,14 +83,15 @@ std::optional<QString> QtInteraction::saveFileName(QWidget* owner, const QString
     return fileName(owner, start, QFileDialog::AcceptSave);
 }
 
-std::optional<QString> QtInteraction::openFileName(QWidget* owner, const QString& start)
+std::optional<QString> QtInteraction::openFileName(QWidget* owner, const QString& start, const QString& filter)
 {
-    return fileName(owner, start, QFileDialog::AcceptOpen);
+    return fileName(owner, start, QFileDialog::AcceptOpen, filter);
 }
 
-std::optional<QString> QtInteraction::fileName(QWidget* owner, const QString& start, int mode)
+std::optional<QString> QtInteraction::fileName(QWidget* owner, const QString& start, int mode,
+                                               const QString& filter)
 {
-    QFileDialog dialog(owner, QString(), start);
+    QFileDialog dialog(owner, QString(), start, filter);
     dialog.setAcceptMode(QFileDialog::AcceptMode(mode));
     if (mode == QFileDialog::AcceptSave) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     else dialog.setFileMode(QFileDialog::ExistingFile);

@@ -10,7 +10,7 @@ class QtInteraction : public Interaction {
 public:
     Answer messageBox(const MessageRecord& box) override;
     std::optional<QString> saveFileName(QWidget* owner, const QString& start) override;
-    std::optional<QString> openFileName(QWidget* owner, const QString& start) override;
+    std::optional<QString> openFileName(QWidget* owner, const QString& start, const QString& filter) override;
     void showModal(QWidget* window) override;
     bool startProgram(const QString& program, const QStringList& args) override;
     bool openUrl(const QString& url) override;
@@ -20,7 +20,8 @@ public:
 
 private:
     // A save (QFileDialog::AcceptSave) or open dialog starting at `start`.
-    static std::optional<QString> fileName(QWidget* owner, const QString& start, int mode);
+    static std::optional<QString> fileName(QWidget* owner, const QString& start, int mode,
+                                           const QString& filter = {});
 };
 
 }  // namespace platform

@@ -33,9 +33,10 @@ std::optional<QString> ScriptedInteraction::saveFileName(QWidget*, const QString
     return takeFront(saveAnswers).value_or(std::nullopt);
 }
 
-std::optional<QString> ScriptedInteraction::openFileName(QWidget*, const QString& start)
+std::optional<QString> ScriptedInteraction::openFileName(QWidget*, const QString& start, const QString& filter)
 {
     openStarts.push_back(start);
+    openFilters.push_back(filter);
     return takeFront(openAnswers).value_or(std::nullopt);
 }
 
@@ -49,6 +50,12 @@ void ScriptedInteraction::showModal(QWidget* window)
         onModal(window);
     if (showsWindow && guard && guard->isVisible())
         guard->close();
+}
+
+bool ScriptedInteraction::progressGoesOn(const QString& what, double fraction)
+{
+    progressSteps.emplace_back(what, fraction);
+    return !(cancelAt && fraction >= *cancelAt);
 }
 
 void ScriptedInteraction::showWaiting(QWidget* box)

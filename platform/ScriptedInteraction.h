@@ -5,8 +5,10 @@
 #include "platform/Platform.h"
 
 #include <deque>
+#include <optional>
 #include <functional>
 #include <vector>
+#include <utility>
 
 namespace platform {
 
@@ -28,6 +30,7 @@ public:
     // empty queue or an empty optional means the user cancelled.
     std::vector<QString> saveStarts;
     std::vector<QString> openStarts;
+    std::vector<QString> openFilters;
     std::deque<std::optional<QString>> saveAnswers;
     std::deque<std::optional<QString>> openAnswers;
 
@@ -56,9 +59,15 @@ public:
     std::vector<QWidget*> waitingShown;
     std::function<void(QWidget*)> onWaiting;
 
+    // Long work: every step of its progress is recorded (what, fraction);
+    // the user presses 取消 at the first step at or past `cancelAt`.
+    std::vector<std::pair<QString, double>> progressSteps;
+    std::optional<double> cancelAt;
+
     Answer messageBox(const MessageRecord& box) override;
     std::optional<QString> saveFileName(QWidget* owner, const QString& start) override;
-    std::optional<QString> openFileName(QWidget* owner, const QString& start) override;
+    std::optional<QString> openFileName(QWidget* owner, const QString& start, const QString& filter) override;
+    bool progressGoesOn(const QString& what, double fraction) override;
     void showModal(QWidget* window) override;
     bool startProgram(const QString& program, const QStringList& args) override;
     bool openUrl(const QString& url) override;
