@@ -3,6 +3,7 @@
 #include "app/MainUnit.h"
 
 #include "db/access/RecordSearch.h"
+#include "platform/DBGridEh.h"
 #include "platform/Platform.h"
 #include "reports/SphzUnit.h"
 #include "reports/XstjUnit.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QTableView>
 
 void TMainForm::Button1Click()
 {
@@ -22,6 +24,37 @@ void TMainForm::Button1Click()
 }
 
 void TMainForm::Button2Click() { ShowAll(ADOQuery1, productSearch()); }
+
+void TMainForm::Edit1KeyPress() { searchOnEnter(Edit1); }
+void TMainForm::Edit2KeyPress() { searchOnEnter(Edit2); }
+void TMainForm::Edit3KeyPress() { searchOnEnter(Edit3); }
+void TMainForm::Edit4KeyPress() { searchOnEnter(Edit4); }
+void TMainForm::Edit5KeyPress() { searchOnEnter(Edit5); }
+void TMainForm::Edit6KeyPress() { searchOnEnter(Edit6); }
+
+void TMainForm::searchOnEnter(QLineEdit* field)
+{
+    Button1Click();
+    // A scanned code names one product: its row becomes current and Enter
+    // in the grid sells it. Otherwise the next scan replaces the text.
+    const QString code = Edit1->text();
+    int found = -1, matches = 0;
+    if (!code.isEmpty() && ADOQuery1.RecordCount() > 0) {
+        const int col = ADOQuery1.fieldIndex(QStringLiteral("商品编号"));
+        for (int r = 0; r < ADOQuery1.recordCount() && matches < 2; ++r)
+            if (ADOQuery1.cellText(r, col) == code) {
+                found = r;
+                ++matches;
+            }
+    }
+    if (matches == 1) {
+        ADOQuery1.SetRecNo(found + 1);
+        DBGridEh1->view()->setFocus();
+        return;
+    }
+    field->setFocus();
+    field->selectAll();
+}
 void TMainForm::N19Click() { ShowAll(ADOQuery1, productSearch()); }
 
 void TMainForm::SpeedButton10Click() { platform::showModal(XsmxForm); }

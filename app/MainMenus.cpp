@@ -5,6 +5,7 @@
 #include "platform/Wiring.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -39,6 +40,7 @@ void TMainForm::buildMenus()
     PopupMenu3 = menu(this);
     N8 = item(PopupMenu3, "数据备份");
     N9 = item(PopupMenu3, "数据恢复");
+    N29 = item(PopupMenu3, "数据导入");
 
     PopupMenu4 = menu(this);
     N10 = item(PopupMenu4, "计算器");
@@ -93,6 +95,7 @@ void TMainForm::wire()
     onTriggered(N7, this, [this] { N7Click(); });
     onTriggered(N8, this, [this] { N8Click(); });
     onTriggered(N9, this, [this] { N9Click(); });
+    onTriggered(N29, this, [this] { N29Click(); });
     onTriggered(N10, this, [this] { N10Click(); });
     onTriggered(N11, this, [this] { N11Click(); });
     onTriggered(N13, this, [this] { N13Click(); });
@@ -110,6 +113,14 @@ void TMainForm::wire()
 
     QObject::connect(Timer1, &QTimer::timeout, this, [this] { platform::guarded(this, [this] { Timer1Timer(); }); });
     DBGridEh1->onDblClick = [this] { DBGridEh1DblClick(); };
+    DBGridEh1->onEnter = [this] { DBGridEh1KeyPress(); };
+    // Enter, also a barcode scanner's, in a search field.
+    const std::pair<QLineEdit*, void (TMainForm::*)()> fields[] = {
+        {Edit1, &TMainForm::Edit1KeyPress}, {Edit2, &TMainForm::Edit2KeyPress}, {Edit3, &TMainForm::Edit3KeyPress},
+        {Edit4, &TMainForm::Edit4KeyPress}, {Edit5, &TMainForm::Edit5KeyPress}, {Edit6, &TMainForm::Edit6KeyPress}};
+    for (const auto& [field, handler] : fields)
+        QObject::connect(field, &QLineEdit::returnPressed, this,
+                         [this, handler] { platform::guarded(this, [this, handler] { (this->*handler)(); }); });
     DBGridEh1->onGetCellParams = [this](int row, int col, QColor& background) {
         DBGridEh1GetCellParams(row, col, background);
     };

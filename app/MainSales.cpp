@@ -45,3 +45,4 @@ void TMainForm::SpeedButton9Click() { sellCurrentProduct(this); }
 void TMainForm::N4Click() { sellCurrentProduct(this); }
 void TMainForm::N21Click() { sellCurrentProduct(this); }
 void TMainForm::DBGridEh1DblClick() { sellCurrentProduct(this); }
+void TMainForm::DBGridEh1KeyPress() { sellCurrentProduct(this); }

@@ -48,11 +48,13 @@ public:
     QTimer* Timer1;
     platform::FileDialog SaveDialog1{platform::FileDialog::Kind::Save};  // the export and the backup
     platform::FileDialog OpenDialog1{platform::FileDialog::Kind::Open};  // the restore
+    platform::FileDialog OpenDialog2{platform::FileDialog::Kind::Open,
+                                     QStringLiteral("表格文件 (*.xlsx *.csv);;所有文件 (*)")};  // the import
 
     QMenu *PopupMenu1, *PopupMenu2, *PopupMenu3, *PopupMenu4, *PopupMenu5, *PopupMenu6;
     QAction *N1, *N2, *N3;                            // PopupMenu1
     QAction *N4, *N5, *N6, *N7;                       // PopupMenu2 (N5 the separator)
-    QAction *N8, *N9;                                 // PopupMenu3
+    QAction *N8, *N9, *N29;                           // PopupMenu3
     QAction *N10, *N11;                               // PopupMenu4
     QAction *N13, *N14, *N15;                         // PopupMenu5
     QAction *N16, *N17, *N18, *N19, *N21, *N23, *N24, *N26, *N28;  // PopupMenu6
@@ -70,6 +72,13 @@ public:
     void CheckBox1Click();
     void Button1Click();
     void Button2Click();
+    // Enter in a search field: 查询, and a code scanned into 商品编号 finds its row.
+    void Edit1KeyPress();
+    void Edit2KeyPress();
+    void Edit3KeyPress();
+    void Edit4KeyPress();
+    void Edit5KeyPress();
+    void Edit6KeyPress();
     void N19Click();
     void SpeedButton1Click();
     void SpeedButton2Click();
@@ -91,6 +100,7 @@ public:
     void N4Click();
     void N21Click();
     void DBGridEh1DblClick();
+    void DBGridEh1KeyPress();  // Enter: sell the current product
     void SpeedButton10Click();
     void N6Click();
     void N23Click();
@@ -104,6 +114,7 @@ public:
     void N28Click();
     void N8Click();
     void N9Click();
+    void N29Click();
     // Outside programs and the maker's addresses
     void N10Click();
     void N11Click();
@@ -123,6 +134,7 @@ private:
     void buildMenus();
     void wire();
     void openMenu(QToolButton* button, QMenu* menu);
+    void searchOnEnter(QLineEdit* field);
 };
 
 extern TMainForm* MainForm;
