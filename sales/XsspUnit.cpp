@@ -100,6 +100,8 @@ TXsspForm::TXsspForm()
 
 TXsspForm::~TXsspForm() = default;
 
+void TXsspForm::FormShow() { Edit1->setFocus(); }
+
 void TXsspForm::buildHeader()
 {
     // The same strip as the other entry windows; each opening sets its title.

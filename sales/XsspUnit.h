@@ -67,6 +67,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The keyboard starts at 销售单价: the date is mostly today's.
+    void FormShow() override;
 
 private:
     void buildHeader();
