@@ -2,6 +2,7 @@
 
 #include "app/MainUnit.h"
 #include "bench/jxc-bench/Floors.h"
+#include "bench/jxc-bench/Import.h"
 #include "bench/jxc-bench/OtherTill.h"
 #include "bench/jxc-bench/Program.h"
 #include "datamgmt/AutoBackupJob.h"
@@ -221,6 +222,8 @@ std::vector<Operation> operations(const QString& store, platform::ScriptedIntera
     }
     ops.push_back(autoBackupStart(store, user));
     ops.push_back(backupJob(store));
+    // Last: the rows it brings in stay for nothing after it.
+    ops.push_back(importProducts(store));
     if (onServer)
         std::erase_if(ops, [](const Operation& op) { return fileOnlyOperations().contains(op.name); });
     return ops;
