@@ -4,7 +4,7 @@
 #include "db/import/DateCells.h"
 #include "db/import/SheetFile.h"
 #include "db/import/SheetLimits.h"
-#include "tests/engine/SheetFixtures.h"
+#include "SheetFixtures.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -336,28 +336,36 @@ TEST(SheetCsv, LongFieldsAndWideRecordsUpToTheLimit)
 TEST(SheetCsv, ReadsAFileByItsPathInChunks)
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("商品.csv")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    // Long enough to take several chunks, with a quoted line break across them.
-    QByteArray text = "编号,名称\n";
-    for (int i = 0; i < 20000; ++i) text += QByteArray::number(i) + ",\"商品\r\n" + QByteArray::number(i) + "\"\n";
-    file.write(text);
-    file.close();
-    const std::unique_ptr<SheetReader> reader = openSheet(file.fileName());
-    Row row;
-    int rows = 0;
-    double progress = 0;
-    while (reader->next(row)) {
-        if (rows > 0) {
-            ASSERT_EQ(row.number, 2 * rows) << rows;
-            ASSERT_EQ(row.cells.at(1).text, "商品\n" + QString::number(rows - 1));
+    // Long enough to take several chunks, with quoted line breaks across
+    // them; shifted by a byte so that characters split at other places.
+    QString text = QStringLiteral("编号,名称\n");
+    for (int i = 0; i < 20000; ++i) text += QString::number(i) + ",\"商品\r\n" + QString::number(i) + "\"\n";
+    for (const char* encoding : {"UTF-8", "GB18030"}) {
+        for (const char* shift : {"", " "}) {
+            SCOPED_TRACE(std::string(encoding) + (*shift ? " shifted" : ""));
+            QStringEncoder encoder(encoding);
+            ASSERT_TRUE(encoder.isValid());
+            QFile file(dir.filePath(QStringLiteral("商品.csv")));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(shift) + QByteArray(encoder.encode(text)));
+            file.close();
+            const std::unique_ptr<SheetReader> reader = openSheet(file.fileName());
+            Row row;
+            int rows = 0;
+            double progress = 0;
+            while (reader->next(row)) {
+                if (rows > 0) {
+                    ASSERT_EQ(row.number, 2 * rows) << rows;
+                    ASSERT_EQ(row.cells.at(1).text, "商品\n" + QString::number(rows - 1));
+                }
+                EXPECT_GE(reader->progress(), progress);
+                progress = reader->progress();
+                ++rows;
+            }
+            EXPECT_EQ(rows, 20001);
+            EXPECT_DOUBLE_EQ(reader->progress(), 1.0);
         }
-        EXPECT_GE(reader->progress(), progress);
-        progress = reader->progress();
-        ++rows;
     }
-    EXPECT_EQ(rows, 20001);
-    EXPECT_DOUBLE_EQ(reader->progress(), 1.0);
 }
 
 // ------------------------------------------------------------ refusals
