@@ -15,6 +15,9 @@ constexpr qsizetype kChunk = 64 * 1024;
 
 QString zipErrorText(zip_error_t* error) { return QString::fromLocal8Bit(zip_error_strerror(error)); }
 
+// Part names in a workbook are not case-sensitive ("xl/worksheets/Sheet1.xml").
+constexpr zip_flags_t kNameFlags = ZIP_FL_NOCASE;
+
 }  // namespace
 
 void damaged(const QString& why) { throw EBadSheet("这个 Excel 工作簿已损坏，读不出来（" + why + "）"); }
@@ -59,7 +62,7 @@ ZipArchive::ZipArchive(ByteSource& source)
 
 ZipArchive::~ZipArchive() { zip_discard(zip_); }
 
-bool ZipArchive::has(const QString& name) const { return zip_name_locate(zip_, name.toUtf8().constData(), 0) >= 0; }
+bool ZipArchive::has(const QString& name) const { return zip_name_locate(zip_, name.toUtf8().constData(), kNameFlags) >= 0; }
 
 XmlEntry::XmlEntry(const ZipArchive& archive, const QString& name, const Limits& limits)
     : name_(name), limits_(limits)
@@ -67,9 +70,9 @@ XmlEntry::XmlEntry(const ZipArchive& archive, const QString& name, const Limits&
     const QByteArray utf8 = name.toUtf8();
     zip_stat_t stat;
     zip_stat_init(&stat);
-    if (zip_stat(archive.handle(), utf8.constData(), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
+    if (zip_stat(archive.handle(), utf8.constData(), kNameFlags, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE))
         declared_ = qint64(qMin<zip_uint64_t>(stat.size, zip_uint64_t(1) << 62));
-    file_ = zip_fopen(archive.handle(), utf8.constData(), 0);
+    file_ = zip_fopen(archive.handle(), utf8.constData(), kNameFlags);
     if (!file_) {
         const QString text = QString::fromLocal8Bit(zip_strerror(archive.handle()));
         damaged(name + "：" + text);

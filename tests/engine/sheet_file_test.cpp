@@ -207,6 +207,14 @@ TEST(SheetWorkbook, WithoutRelationshipsTakesSheetOne)
     EXPECT_EQ(readBytes(zipOf(parts)), kLibreOfficeExpected);
 }
 
+TEST(SheetWorkbook, PartNamesIgnoreCase)
+{
+    ZipEntries parts = libreOfficeBook();
+    parts[3].first = "xl/Worksheets/Sheet1.XML";
+    parts[4].first = "xl/SharedStrings.xml";
+    EXPECT_EQ(readBytes(zipOf(parts)), kLibreOfficeExpected);
+}
+
 TEST(SheetWorkbook, ReadsCellsUpToTheLastColumnAndRow)
 {
     const ZipEntries parts = bookParts(sheetXml(
