@@ -40,6 +40,17 @@ QLabel* line(QWidget* parent, int top, int height = 18)
     return l;
 }
 
+// What a product gets for the columns the file has not.
+QString absentMeans(const QStringList& absent)
+{
+    QStringList parts;
+    if (absent.contains(QStringLiteral("进货日期"))) parts << QStringLiteral("进货日期为今天");
+    if (absent.contains(QStringLiteral("进货单价")) || absent.contains(QStringLiteral("进货数量")))
+        parts << QStringLiteral("进货单价、进货数量为 0");
+    if (parts.size() < absent.size()) parts << QStringLiteral("其余为空");
+    return parts.join(QStringLiteral("，"));
+}
+
 QTableView* grid(QAbstractItemModel* model)
 {
     auto* g = new QTableView;
@@ -70,12 +81,14 @@ TSjdrForm::TSjdrForm(QString fileName, productimport::Products products, std::sh
 
     buildBody();
 
-    StatusBar1 = new TStatusBar({}, this);
+    StatusBar1 = new TStatusBar({0}, this);
     StatusBar1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusBar1->setGeometry(0, kHeight - kStatusHeight, kWidth, kStatusHeight);
+    StatusBar1->setPanelText(0, QStringLiteral(" 导入只记进货：进货金额 = 进货单价 × 进货数量，库存等于进货。"));
 
     platform::onClick(SpeedButton1, this, [this] { SpeedButton1Click(); });
     platform::onClick(SpeedButton2, this, [this] { SpeedButton2Click(); });
+    centreOnScreen();
 }
 
 TSjdrForm::~TSjdrForm() = default;
@@ -98,7 +111,7 @@ void TSjdrForm::buildBody()
     const productimport::HeaderMap& h = products_.header;
     if (!h.unused.isEmpty()) notes << "没有用到的列：" + h.unused.join(u'、');
     if (!h.computed.isEmpty()) notes << "由程序计算、不读取的列：" + h.computed.join(u'、');
-    if (!h.absent.isEmpty()) notes << "文件里没有的列：" + h.absent.join(u'、') + "（为空；进货日期为今天，数字为 0）";
+    if (!h.absent.isEmpty()) notes << "文件里没有的列：" + h.absent.join(u'、') + "（" + absentMeans(h.absent) + "）";
     Label5 = line(this, kHeaderHeight + 48, 36);
     Label5->setWordWrap(true);
     Label5->setText(notes.join(QStringLiteral("；")));
@@ -106,6 +119,9 @@ void TSjdrForm::buildBody()
     PageControl1 = new QTabWidget(this);
     PageControl1->setGeometry(8, kTabsTop, kWidth - 16, kHeight - kStatusHeight - kTabsTop - 6);
     DBGrid1 = grid(new ImportRowsModel(products_, this));
+    // Widths as the main grid has them: fitting the contents would read every row.
+    const int widths[] = {44, 60, 90, 70, 70, 44, 78, 60, 60, 70, 55, 70, 80, 90, 70, 170};
+    for (int c = 0; c < int(std::size(widths)); ++c) DBGrid1->setColumnWidth(c, widths[c]);
     DBGrid2 = grid(new RefusedRowsModel(products_.refused, this));
     DBGrid2->horizontalHeader()->setStretchLastSection(true);
     DBGrid2->setColumnWidth(0, 60);
