@@ -23,10 +23,18 @@ QString normalised(const sheet::Cell& c) {
 }  // namespace
 
 ColumnUse useOf(int c) {
-    const QString name = columnName(c);
-    if (name == u"进货金额" || name == u"库存数量" || name == u"库存金额") return ColumnUse::Computed;
-    if (name == u"销售数量" || name == u"销售金额" || name == u"销售利润") return ColumnUse::NoSales;
-    return ColumnUse::Taken;
+    // Asked for every cell of every row: worked out once.
+    static const std::array<ColumnUse, kProductColumns> uses = [] {
+        std::array<ColumnUse, kProductColumns> u{};
+        for (int i = 0; i < kProductColumns; ++i) {
+            const QString name = columnName(i);
+            u[size_t(i)] = name == u"进货金额" || name == u"库存数量" || name == u"库存金额"   ? ColumnUse::Computed
+                           : name == u"销售数量" || name == u"销售金额" || name == u"销售利润" ? ColumnUse::NoSales
+                                                                                                : ColumnUse::Taken;
+        }
+        return u;
+    }();
+    return uses[size_t(c)];
 }
 
 QString columnName(int c) { return QString::fromUtf8(products().columns[size_t(c)].name); }

@@ -4,7 +4,8 @@
 #include "core/Regional.h"
 #include "db/import/ImportCells.h"
 
-#include <QHash>
+#include <string_view>
+#include <unordered_map>
 
 namespace productimport {
 
@@ -29,6 +30,12 @@ CellValue number(const QString& generalText) {
     CellValue v;
     v.type = CellType::Real;
     v.real = double(StrToFloat(generalText));
+    return v;
+}
+
+CellValue zero() {
+    CellValue v;
+    v.type = CellType::Real;
     return v;
 }
 
@@ -65,8 +72,8 @@ public:
         out[kPrice] = number(price.text);
         out[kQuantity] = number(quantity.text);
         out[kAmount] = number(amount);
-        out[kSold] = number(QStringLiteral("0"));
-        out[kSoldAmount] = number(QStringLiteral("0"));
+        out[kSold] = zero();
+        out[kSoldAmount] = zero();
         out[kStock] = number(quantity.text);
         out[kStockAmount] = number(amount);
         static_assert(kProfit == 11 && kStock == 12 && kStockAmount == 13);
@@ -90,7 +97,8 @@ Products readProducts(sheet::SheetReader& sheet, const QDate& today, const Progr
     p.rows.reset(kProductColumns);
 
     const RowMaker maker(p.header, today);
-    QHash<QString, int> firstRowOf;
+    // Codes as the rows hold them: their bytes never move.
+    std::unordered_map<std::string_view, int> firstRowOf;
     std::vector<CellValue> values;
     int sinceProgress = 0;
     while (sheet.next(row)) {
@@ -102,13 +110,16 @@ Products readProducts(sheet::SheetReader& sheet, const QDate& today, const Progr
             p.refused.push_back({row.number, why});
             continue;
         }
-        const QString code = QString::fromUtf8(values[kCode].text);
-        if (const auto first = firstRowOf.constFind(code); first != firstRowOf.cend()) {
-            p.refused.push_back({row.number, "商品编号“" + code + "”与第 " + QString::number(*first) + " 行重复"});
+        const QByteArray& code = values[kCode].text;
+        if (const auto first = firstRowOf.find(std::string_view(code.constData(), size_t(code.size())));
+            first != firstRowOf.end()) {
+            p.refused.push_back({row.number, "商品编号“" + QString::fromUtf8(code) + "”与第 " +
+                                                 QString::number(first->second) + " 行重复"});
             continue;
         }
-        firstRowOf.insert(code, row.number);
         p.rows.appendRow(row.number, values);
+        const CellRef stored = p.rows.cell(p.rows.rows() - 1, kCode);
+        firstRowOf.emplace(std::string_view(stored.text, stored.length), row.number);
     }
     if (p.rows.rows() == 0 && p.refused.empty())
         throw sheet::EBadSheet(QStringLiteral("表格里只有表头（第 %1 行），没有商品").arg(p.header.row));
