@@ -394,6 +394,10 @@ TEST(SheetRefusal, BadFilesSayWhy)
     noSheets[1].second.replace(QByteArray("<sheet name=\"商品\" sheetId=\"1\" r:id=\"rId1\"/>"), "");
     ZipEntries missingSheet = libreOfficeBook();
     missingSheet.erase(missingSheet.begin() + 3);
+    // A byte changed inside a stored entry: the zip's checksum catches it.
+    QByteArray changed = zipOf(bookParts(sheetXml("<row><c t=\"str\"><v>ABCDEF</v></c></row>")), true);
+    ASSERT_TRUE(changed.contains("ABCDEF"));
+    changed.replace("ABCDEF", "ABCDEG");
     const QByteArray stringsOnly = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>%1</v></c></row>";
     struct Case {
         const char* name;
@@ -413,6 +417,7 @@ TEST(SheetRefusal, BadFilesSayWhy)
         {"a workbook without a worksheet", zipOf(noSheets), "工作簿里没有工作表"},
         {"a worksheet missing from the zip", zipOf(missingSheet), "[找不到工作表 xl/worksheets/sheet1.xml]"},
         {"a truncated zip", book.left(book.size() / 2), "[这个 Excel 工作簿已损坏，读不出来]"},
+        {"a changed byte", changed, "[xl/worksheets/sheet1.xml：]"},
         {"a shared string past the end",
          zipOf(bookParts(sheetXml(QByteArray(stringsOnly).replace("%1", "4")), {{"xl/sharedStrings.xml", kSharedStrings}})),
          "[单元格指向不存在的文字]"},
