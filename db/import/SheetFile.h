@@ -54,9 +54,9 @@ public:
 // Opens `path` by its content (not its name): a zip file as a workbook,
 // anything else as CSV (UTF-8 with or without BOM, UTF-16 with a BOM, else
 // GB18030; comma, semicolon or tab, guessed from the first line; fields
-// quoted with '"' may hold separators, quotes doubled and line breaks). Throws EBadSheet: no
-// such file, an empty file, a workbook without a worksheet, a text that is
-// not one of those encodings, a limit passed.
+// quoted with '"' may hold separators, quotes doubled and line breaks).
+// Throws EBadSheet: no such file, an empty file, a workbook without a
+// worksheet, a text that is not one of those encodings, a limit passed.
 std::unique_ptr<SheetReader> openSheet(const QString& path);
 
 // The same from bytes in memory (tests, fuzzing); `data` must outlive the reader.

@@ -54,7 +54,8 @@ public:
                 break;
             }
             if (token == QXmlStreamReader::EndElement && xml_.xml().name() == u"sheetData") {
-                // Nothing after the cells is needed.
+                // Nothing after the cells is needed, but it must be whole.
+                xml_.finish();
                 ended_ = true;
                 break;
             }

@@ -81,7 +81,7 @@ XmlEntry::XmlEntry(const ZipArchive& archive, const QString& name, const Limits&
 
 XmlEntry::~XmlEntry() { zip_fclose(file_); }
 
-void XmlEntry::feed()
+void XmlEntry::feed(bool parse)
 {
     QByteArray chunk(kChunk, Qt::Uninitialized);
     const zip_int64_t got = zip_fread(file_, chunk.data(), zip_uint64_t(chunk.size()));
@@ -94,6 +94,7 @@ void XmlEntry::feed()
     if (unpacked_ > limits_.entryBytes)
         throw EBadSheet(QStringLiteral("这个 Excel 工作簿解压后超过 %1 MB，不像是正常的工作簿，不能读取")
                             .arg(limits_.entryBytes >> 20));
+    if (!parse) return;
     sinceToken_ += got;
     if (sinceToken_ > limits_.tokenBytes)
         damaged(name_ + QStringLiteral("：其中一段内容长得不正常"));
@@ -108,7 +109,7 @@ QXmlStreamReader::TokenType XmlEntry::next()
         const QXmlStreamReader::TokenType token = xml_.readNext();
         if (token == QXmlStreamReader::Invalid) {
             if (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError && !ended_) {
-                feed();
+                feed(true);
                 continue;
             }
             if (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError)
@@ -121,10 +122,18 @@ QXmlStreamReader::TokenType XmlEntry::next()
         } else if (token == QXmlStreamReader::EndElement) {
             --depth_;
         } else if (token == QXmlStreamReader::EndDocument) {
-            done_ = true;
+            finish();
         }
         return token;
     }
+}
+
+void XmlEntry::finish()
+{
+    if (done_) return;
+    // The zip's checksum of an entry is checked once its last byte is read.
+    while (!ended_) feed(false);
+    done_ = true;
 }
 
 QString XmlEntry::readText(int maxChars)

@@ -49,9 +49,12 @@ public:
     // Skips to the end of the element just started.
     void skipElement();
     double progress() const;
+    // Reads the rest of the entry unparsed, so that a damaged one is found
+    // even when the part needed ends before it. Throws EBadSheet.
+    void finish();
 
 private:
-    void feed();
+    void feed(bool parse);
 
     zip_file* file_ = nullptr;
     QString name_;

@@ -15,8 +15,8 @@
 
 using ZipEntries = std::vector<std::pair<QString, QByteArray>>;
 
-// A zip file holding `entries`, deflated, built in memory.
-inline QByteArray zipOf(const ZipEntries& entries)
+// A zip file holding `entries`, deflated (or stored as they are), built in memory.
+inline QByteArray zipOf(const ZipEntries& entries, bool stored = false)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -30,9 +30,12 @@ inline QByteArray zipOf(const ZipEntries& entries)
     }
     for (const auto& [name, data] : entries) {
         zip_source_t* source = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
-        if (zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
             ADD_FAILURE() << "zip: " << zip_strerror(archive);
             zip_source_free(source);
+        } else if (stored) {
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
         }
     }
     if (zip_close(archive) != 0) ADD_FAILURE() << "zip: " << zip_strerror(archive);

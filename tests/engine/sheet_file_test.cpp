@@ -387,6 +387,17 @@ QByteArray nested(int depth)
                     QByteArray("</x>").repeated(depth) + "</row>");
 }
 
+// Nine levels of entities, each ten of the one before: 10^9 characters.
+QByteArray laughs()
+{
+    QByteArray dtd = "<!DOCTYPE worksheet [<!ENTITY e0 \"aaaaaaaaaa\">";
+    for (int i = 1; i < 9; ++i)
+        dtd += "<!ENTITY e" + QByteArray::number(i) + " \"" +
+               ("&e" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+    return "<?xml version=\"1.0\"?>" + dtd + "]><worksheet><sheetData><row><c t=\"str\"><v>&e8;</v></c></row>"
+                                               "</sheetData></worksheet>";
+}
+
 TEST(SheetRefusal, BadFilesSayWhy)
 {
     const QByteArray book = zipOf(libreOfficeBook());
@@ -394,6 +405,10 @@ TEST(SheetRefusal, BadFilesSayWhy)
     noSheets[1].second.replace(QByteArray("<sheet name=\"商品\" sheetId=\"1\" r:id=\"rId1\"/>"), "");
     ZipEntries missingSheet = libreOfficeBook();
     missingSheet.erase(missingSheet.begin() + 3);
+    // A byte changed inside a stored entry: the zip's checksum catches it.
+    QByteArray changed = zipOf(bookParts(sheetXml("<row><c t=\"str\"><v>ABCDEF</v></c></row>")), true);
+    ASSERT_TRUE(changed.contains("ABCDEF"));
+    changed.replace("ABCDEF", "ABCDEG");
     const QByteArray stringsOnly = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>%1</v></c></row>";
     struct Case {
         const char* name;
@@ -413,6 +428,7 @@ TEST(SheetRefusal, BadFilesSayWhy)
         {"a workbook without a worksheet", zipOf(noSheets), "工作簿里没有工作表"},
         {"a worksheet missing from the zip", zipOf(missingSheet), "[找不到工作表 xl/worksheets/sheet1.xml]"},
         {"a truncated zip", book.left(book.size() / 2), "[这个 Excel 工作簿已损坏，读不出来]"},
+        {"a changed byte", changed, "[xl/worksheets/sheet1.xml：]"},
         {"a shared string past the end",
          zipOf(bookParts(sheetXml(QByteArray(stringsOnly).replace("%1", "4")), {{"xl/sharedStrings.xml", kSharedStrings}})),
          "[单元格指向不存在的文字]"},
@@ -428,6 +444,7 @@ TEST(SheetRefusal, BadFilesSayWhy)
         {"a nonsense cell place", zipOf(bookParts(sheetXml("<row><c r=\"1A\"><v>1</v></c></row>"))),
          "[单元格位置“1A”不对]"},
         {"XML nested 100 deep", zipOf(bookParts(nested(100))), "[层次太深]"},
+        {"entities that expand a billion times", zipOf(bookParts(laughs())), "[这个 Excel 工作簿已损坏，读不出来]"},
         {"XML that is not well formed", zipOf(bookParts(sheetXml("<row><c><v>1</c></row>"))),
          "[这个 Excel 工作簿已损坏，读不出来]"},
         {"a sheet cut short", zipOf(bookParts("<worksheet><sheetData><row><c><v>1</v></c>")), "[内容不完整]"},
