@@ -2,24 +2,24 @@
 
 #include "core/NumberText.h"
 #include "core/Regional.h"
+#include "db/import/DateCells.h"
 
 #include <QRegularExpression>
 
 #include <cmath>
+#include <optional>
 
 namespace productimport {
 
 namespace {
 
 constexpr int kFirstYear = 1900, kLastYear = 9999;
-// Serial day numbers of a spreadsheet's 1900 date system, 1900-01-01 to 9999-12-31.
-constexpr double kLastSerial = 2958465;
 
+// A day number in a column of dates that the sheet did not style as one: the
+// spreadsheets' usual 1900 date system.
 QDate dayOfSerial(double serial) {
-    if (!(serial >= 1 && serial < kLastSerial + 1)) return {};
-    const qint64 whole = qint64(std::floor(serial));
-    // The 1900 system counts a 29 February 1900 that never was.
-    return whole < 60 ? QDate(1899, 12, 31).addDays(whole) : QDate(1899, 12, 30).addDays(whole);
+    const std::optional<sheet::DayTime> d = sheet::serialDay(serial, false);
+    return d ? d->day : QDate();
 }
 
 bool inRange(const QDate& d) { return d.isValid() && d.year() >= kFirstYear && d.year() <= kLastYear; }
