@@ -45,4 +45,9 @@ void TMainForm::SpeedButton9Click() { sellCurrentProduct(this); }
 void TMainForm::N4Click() { sellCurrentProduct(this); }
 void TMainForm::N21Click() { sellCurrentProduct(this); }
 void TMainForm::DBGridEh1DblClick() { sellCurrentProduct(this); }
-void TMainForm::DBGridEh1KeyPress() { sellCurrentProduct(this); }
+void TMainForm::DBGridEh1KeyPress()
+{
+    XsspForm->setStartAtPrice(true);
+    sellCurrentProduct(this);
+    XsspForm->setStartAtPrice(false);
+}

@@ -100,7 +100,10 @@ TXsspForm::TXsspForm()
 
 TXsspForm::~TXsspForm() = default;
 
-void TXsspForm::FormShow() { Edit1->setFocus(); }
+void TXsspForm::FormShow()
+{
+    if (startAtPrice_) Edit1->setFocus(Qt::TabFocusReason);
+}
 
 void TXsspForm::buildHeader()
 {

@@ -51,6 +51,9 @@ public:
 
     // The two modes: caption, header and the one visible button.
     void setSaleMode();
+    // The next showing starts the keyboard at 销售单价, not at the date: a
+    // sale opened by Enter at the counter, where the date is today's.
+    void setStartAtPrice(bool atPrice) { startAtPrice_ = atPrice; }
     void setCorrectionMode();
 
     // Handlers, named after their controls.
@@ -67,10 +70,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The keyboard starts at 销售单价: the date is mostly today's.
     void FormShow() override;
 
 private:
+    bool startAtPrice_ = false;
     void buildHeader();
     void buildBody();
     void buildHiddenPanel();

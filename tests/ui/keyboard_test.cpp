@@ -581,12 +581,13 @@ TEST_F(Keyboard, EnterInAFieldPressesNoButtonAndItsReleaseStillCounts)
     EXPECT_EQ(amount, "18");
     EXPECT_EQ(store->scalar("select 进货数量 from jxc where 商品编号='P1'"), "5.0");
 
-    // Main window: Enter in a search field does not search.
+    // Main window: Enter in a search field searches, as a scanner's Enter
+    // after a code; it presses no button and shows no box.
     MainForm->Edit1->setFocus(Qt::MouseFocusReason);
     MainForm->Edit1->setText("P2");
     ASSERT_EQ(focused(), MainForm->Edit1);
     strokeHere(Qt::Key_Return);
-    EXPECT_EQ(MainForm->ADOQuery1.RecordCount(), 2);
+    EXPECT_EQ(MainForm->ADOQuery1.RecordCount(), 1);
     EXPECT_EQ(user.messages.size(), 1u);
 }
 
