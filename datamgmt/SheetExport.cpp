@@ -2,6 +2,7 @@
 
 #include "db/access/ADOQuery.h"
 #include "platform/Platform.h"
+#include "platform/ProgressBox.h"
 
 namespace {
 
@@ -33,8 +34,11 @@ void writeCell(platform::SpreadsheetWriter& sheet, int row, int col, const DataS
 
 }  // namespace
 
-void writeSpreadsheet(const DataSetView& data, const QString& fileName, int rowsPerSheet)
+void writeSpreadsheet(const DataSetView& data, const QString& fileName, int rowsPerSheet,
+                      const ExportProgress& progress)
 {
+    // Asked often enough to keep the windows painting, seldom enough to cost nothing.
+    constexpr int kRowsPerStep = 2048;
     platform::SpreadsheetWriter sheet(fileName);
     const int fields = data.fieldCount();
     auto header = [&] {
@@ -49,6 +53,8 @@ void writeSpreadsheet(const DataSetView& data, const QString& fileName, int rows
             row = 1;
         }
         for (int col = 0; col < fields; ++col) writeCell(sheet, row, col, data, record);
+        if (progress && record % kRowsPerStep == kRowsPerStep - 1 && !progress(double(record + 1) / records))
+            throw EExportStopped();
     }
     sheet.finish();
 }
@@ -58,8 +64,15 @@ void exportQuery(QWidget* owner, platform::FileDialog& dialog, TADOQuery& query)
     const auto name = dialog.execute(owner);
     if (!name) return;
     query.Look();  // rows not read yet go out as a read now shows them
-    // Appended to the name as chosen: a.xls becomes a.xls.xls.
-    writeSpreadsheet(query, *name + QStringLiteral(".xls"));
+    try {
+        platform::ProgressBox box(QStringLiteral("正在导出 %1 条记录…").arg(query.recordCount()));
+        // Appended to the name as chosen: a.xls becomes a.xls.xls.
+        writeSpreadsheet(query, *name + QStringLiteral(".xls"), platform::SpreadsheetWriter::kRowsPerSheet,
+                         [&box](double done) { return box.step(done); });
+    } catch (const EExportStopped& stopped) {
+        platform::notice(owner, stopped.message() + QStringLiteral("！"));
+        return;
+    }
     query.Last();
     platform::notice(owner, QStringLiteral("数据导出成功！"));
 }

@@ -55,6 +55,7 @@ void ScriptedInteraction::showModal(QWidget* window)
 bool ScriptedInteraction::progressGoesOn(const QString& what, double fraction)
 {
     progressSteps.emplace_back(what, fraction);
+    if (onProgress) onProgress(fraction);
     return !(cancelAt && fraction >= *cancelAt);
 }
 

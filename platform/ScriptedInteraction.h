@@ -63,6 +63,7 @@ public:
     // the user presses 取消 at the first step at or past `cancelAt`.
     std::vector<std::pair<QString, double>> progressSteps;
     std::optional<double> cancelAt;
+    std::function<void(double)> onProgress;
 
     Answer messageBox(const MessageRecord& box) override;
     std::optional<QString> saveFileName(QWidget* owner, const QString& start) override;

@@ -5,6 +5,8 @@
 #include "platform/Spreadsheet.h"
 
 #include <QFileInfo>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QRegularExpression>
 
@@ -47,6 +49,40 @@ TEST_F(ExportLeftovers, ANewExportRemovesAbandonedTemporariesOfItsPatternOnly)
 
     running->finish();
     EXPECT_TRUE(QFileInfo::exists(outFile("running.xls")));
+}
+
+// A long export shows its progress and keeps the windows going; 取消 half
+// way leaves no file, no temporary one and the grid where it was.
+TEST_F(ExportLeftovers, ACancelHalfWayLeavesNothingBehind)
+{
+    QStringList values;
+    for (int i = 0; i < 5000; ++i) values << QStringLiteral("('C%1', %2)").arg(i).arg(i % 17);
+    store->exec("insert into jxc (商品编号, 进货单价) values " + values.join(','));
+    MainForm->Button2->click();
+    MainForm->ADOQuery1.SetRecNo(3);
+
+    bool tickedDuringExport = false;
+    QTimer::singleShot(0, [&] { tickedDuringExport = true; });
+    std::vector<double> seen;
+    user.onProgress = [&](double done) { seen.push_back(done); };
+    user.cancelAt = 0.5;
+    exportProducts("半");
+    user.cancelAt.reset();
+    user.onProgress = {};
+
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_LT(seen.front(), 0.5);
+    EXPECT_GE(seen.back(), 0.5);
+    EXPECT_TRUE(tickedDuringExport);
+    ASSERT_FALSE(user.messages.empty());
+    EXPECT_EQ(user.messages.back().text, "已取消导出，没有写入文件！");
+    EXPECT_EQ(entries(out.path()), QStringList());
+    EXPECT_EQ(MainForm->ADOQuery1.RecNo(), 3);
+
+    // Not cancelled, the same export is whole.
+    exportProducts("全");
+    EXPECT_EQ(user.messages.back().text, "数据导出成功！");
+    EXPECT_EQ(entries(out.path()), QStringList{"全.xls"});
 }
 
 // A temporary file whose writer died is free of its lock even though the
