@@ -204,6 +204,11 @@ void TADOQuery::openRows(bool withRows) {
     const quint64 now = versionNow();
     const QString shareKey = shareKeyFor(store);
     if (withRows && !shareKey.isEmpty() && adoptLoaded(shareKey, now)) return;
+    // Inside a transaction, rows loaded before it at this very version are
+    // still what a read shows (a deferred query read before a write, say).
+    if (withRows && shareKey.isEmpty() && store.inTransaction() && statement_.keyed() &&
+        adoptLoaded(sharedKeyOf(statement_.text), now, true))
+        return;
     hold(loadRows(store, statement_, params_, withRows), shareKey, now, !withRows);
     opened();
 }
@@ -212,13 +217,20 @@ void TADOQuery::openRows(bool withRows) {
 // they are named by the statement and its values.
 QString TADOQuery::shareKeyFor(const Store& store) const {
     if (!statement_.keyed() || store.inTransaction()) return {};
-    QString key = statement_.text;
+    return sharedKeyOf(statement_.text);
+}
+
+QString TADOQuery::sharedKeyOf(const QString& statement) const {
+    QString key = statement;
     for (const auto& [name, value] : params_) key += '\x1f' + name + '=' + paramText(value);
     return key;
 }
 
-bool TADOQuery::adoptLoaded(const QString& key, quint64 now) {
+bool TADOQuery::adoptLoaded(const QString& key, quint64 now, bool exactOnly) {
     Store& store = this->store();
+    if (exactOnly) {
+        if (store.snapshots().versionOf(key) != now) return false;
+    }
     auto found = store.snapshots().take(key);
     if (!found) return false;
     std::vector<ChangedRow> changes;
@@ -263,7 +275,15 @@ void TADOQuery::readRows() {
     deferred_.reset();
     unread_ = false;
     state_ = State::Inactive;
+    const qint64 appended = std::exchange(appendedUnread_, 0);
     openRows(true);
+    if (appended == 0) return;
+    // The row appended meanwhile is current, as after a post on rows held.
+    for (int r = rows_.rows() - 1; r >= 0; --r)
+        if (rows_.key(r) == appended) {
+            moveCursor(r);
+            break;
+        }
 }
 
 void TADOQuery::deferUntilWrite() {
@@ -277,6 +297,7 @@ void TADOQuery::Close() {
     state_ = State::Inactive;
     unread_ = false;
     deferred_.reset();
+    appendedUnread_ = 0;
     rows_.reset(0);
     meta_ = {};
     edit_.reset();
@@ -448,7 +469,9 @@ void TADOQuery::Edit() {
 }
 
 void TADOQuery::Append() {
-    Look();
+    // Rows nobody has looked at stay unread: a sale need not read every line.
+    const bool keepUnread = unread_ && state_ == State::Browse && !meta_.table.isEmpty();
+    if (!keepUnread) Look();
     requireActive();
     if (meta_.table.isEmpty()) throw EDatabaseError(QStringLiteral("该查询结果是只读的，不能新增"));
     checkBrowseMode();
@@ -534,6 +557,10 @@ void TADOQuery::Post() {
         return;
     }
     Store& store = this->store();
+    if (unread_ && state_ == State::Insert) {
+        postUnread(store);
+        return;
+    }
     // Rows of a whole table stay exact through this query's own writes.
     const bool wereExact = exactNow();
     std::optional<std::vector<CellValue>> previous;
@@ -552,6 +579,26 @@ void TADOQuery::Post() {
     stillExact(wereExact && meta_.wholeTable);
     notifyChange(DataSetEvent::Posted, std::move(previous));
     notify(DataSetEvent::Moved);
+    if (store.inTransaction()) Store::runWriteHook();
+}
+
+// A row appended to rows not read yet is written alone; the rows a later
+// read brings hold it (or not, when its transaction rolled back). This
+// query no longer waits to be read before a write: its first read is after
+// this one, and shows it.
+void TADOQuery::postUnread(Store& store) {
+    try {
+        deferred_.reset();
+        store.deferredReads().readBefore(meta_.table);
+        const EditBuffer::Change change = edit_.change();
+        appendedUnread_ = RowWriter(store, meta_.table, meta_.names).insert(change.columns, change.values);
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+    edit_.reset();
+    state_ = State::Browse;
+    notify(DataSetEvent::StateChanged);
     if (store.inTransaction()) Store::runWriteHook();
 }
 
@@ -649,6 +696,10 @@ void TADOQuery::applyUndoRow(qint64 key, int index, const std::optional<std::vec
 
 TField TADOQuery::FieldByName(const QString& name) {
     Look();
+    return ColumnByName(name);
+}
+
+TField TADOQuery::ColumnByName(const QString& name) {
     const int i = fieldIndex(name);
     if (i < 0) throw EDatabaseError("找不到字段“" + name + "”");
     return TField(this, i);

@@ -115,7 +115,8 @@ public:
     // Looking: rows opened unread are read by the first look, which is any
     // command below that works on rows, asking how many there are, or
     // FieldByName. The const getters only tell what is held.
-    void Look() { if (unread_) readRows(); }
+    // A row being appended to unread rows is written before they are read.
+    void Look() { if (unread_ && state_ != State::Insert) readRows(); }
     int RecordCount() { Look(); return recordCount(); }
     int RecNo() const { return pos_.row + 1; }  // 1-based; 0 when there is no row
     void SetRecNo(int recNo);
@@ -137,13 +138,19 @@ public:
     // server; a file's write transaction holds the whole file). A row that
     // is gone leaves the snapshot too: false. Not while a row is in editing.
     bool Resync();
-    void Append();  // a new empty row at the end, in editing
+    // A new empty row at the end, in editing. On rows not read yet it reads
+    // none: the row is written by itself and is the current one once the
+    // rows are read, as it would be had they been read first.
+    void Append();
     void Post();
     void Cancel();
     void Delete();  // the current row, from the store at once
     bool Modified() const { return edit_.modified(); }
 
     TField FieldByName(const QString& name);  // throws when there is no such column
+    // The same for a command that needs only the column (its kind, to check
+    // a text) or the new row in editing: reads no rows.
+    TField ColumnByName(const QString& name);
     TField Fields(int col) { Look(); return TField(this, col); }
     QStringList GetFieldNames() const { return meta_.names; }
     QString Table() const { return meta_.table; }
@@ -215,9 +222,11 @@ private:
     // Opening.
     void openRows(bool withRows);
     QString shareKeyFor(const Store& store) const;
+    QString sharedKeyOf(const QString& statement) const;
     // The rows of `key` already in memory, brought up to `now` when only
-    // this program's own writes changed them since; false when there are none.
-    bool adoptLoaded(const QString& key, quint64 now);
+    // this program's own writes changed them since (with `exactOnly`, only
+    // when they are exact at `now`); false when there are none.
+    bool adoptLoaded(const QString& key, quint64 now, bool exactOnly = false);
     void hold(LoadedRows loaded, const QString& shareKey, quint64 now, bool unread);
     void opened();  // browsing on the first row of what was loaded
     void readRows();
@@ -237,6 +246,7 @@ private:
     void beginEdit(State state);
     void checkBrowseMode();  // post a changed row, drop an unchanged edit
     std::vector<CellValue> writeEdit(Store& store);
+    void postUnread(Store& store);
     void writeInsert(Store& store);
     void undoOnRollback(Store& store, qint64 key, int index, std::optional<std::vector<CellValue>> old);
     // A rollback undoes a write: the row `key` at `index` gets `old` back, or
@@ -260,6 +270,7 @@ private:
     std::optional<std::vector<CellValue>> previous_;
     bool unread_ = false;  // see OpenUnread
     std::shared_ptr<DeferredReads::Reader> deferred_;  // see OpenDeferred
+    qint64 appendedUnread_ = 0;  // the key of a row appended to unread rows; 0: none
     Content content_;
     Changes changes_;
     quint64 generation_ = 0;  // bumped at every open and close

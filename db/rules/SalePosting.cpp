@@ -14,16 +14,16 @@ long double N(const QString& text) { return StrToFloat(text); }
 QString T(long double value) { return FloatToStr(value); }
 
 QString field(TADOQuery& q, const char* name) { return q.FieldByName(QString::fromUtf8(name)).AsString(); }
-void set(TADOQuery& q, const char* name, const QString& text) { q.FieldByName(QString::fromUtf8(name)).SetAsString(text); }
+void set(TADOQuery& q, const char* name, const QString& text) { q.ColumnByName(QString::fromUtf8(name)).SetAsString(text); }
 
 // The line's number texts are checked as its columns would take them, in the
 // order they are set, so a text that is no number fails with the column's own
 // message before anything is written.
 void checkLine(TADOQuery& lines, const SalesLineTexts& line)
 {
-    lines.FieldByName(QStringLiteral("销售单价")).CheckString(line.price);
-    lines.FieldByName(QStringLiteral("销售数量")).CheckString(line.quantity);
-    lines.FieldByName(QStringLiteral("销售金额")).CheckString(line.amount);
+    lines.ColumnByName(QStringLiteral("销售单价")).CheckString(line.price);
+    lines.ColumnByName(QStringLiteral("销售数量")).CheckString(line.quantity);
+    lines.ColumnByName(QStringLiteral("销售金额")).CheckString(line.amount);
 }
 
 void fillLine(TADOQuery& lines, const SalesLineTexts& line, const QString& profit)
@@ -33,7 +33,7 @@ void fillLine(TADOQuery& lines, const SalesLineTexts& line, const QString& profi
     set(lines, "商品规格", line.size);
     set(lines, "商品型号", line.model);
     set(lines, "单位", line.unit);
-    lines.FieldByName(QStringLiteral("销售日期")).SetAsDate(line.date);
+    lines.ColumnByName(QStringLiteral("销售日期")).SetAsDate(line.date);
     set(lines, "销售单价", line.price);
     set(lines, "销售数量", line.quantity);
     set(lines, "销售金额", line.amount);
@@ -162,7 +162,7 @@ void PostSale(TADOQuery& lines, const SalesLineTexts& line, TADOQuery& products)
     checkStock(stockBefore, field(products, "库存数量"), [&] { return StockShownForSale(products); }, line.quantity);
     const ProductTotals totals = TotalsAfterSale(products, line.quantity, line.amount);
 
-    lines.Last();
+    // Appended at the end; rows the window has not read yet stay unread.
     lines.Append();
     fillLine(lines, line, profit);
     lines.Post();

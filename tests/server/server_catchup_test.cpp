@@ -190,20 +190,24 @@ TEST_F(ServerCatchUp, ThisProgramsOwnWritesAreReadOnceAndNeverTakenForAnotherTil
     EXPECT_EQ(lines(lines1.q), serverLines());
 }
 
-// The sales detail window's lines, opened deferred at start-up, are read at
-// this till's first sale, which goes through them; the window's first
-// showing brings them up to what other tills sold since.
-TEST_F(ServerCatchUp, DeferredLinesReadAtASaleCatchUpWithAnotherTillsSaleReadingOnlyIt) {
+// The sales detail window's lines, opened deferred at start-up, are not read
+// by this till's sale, which goes through them: their first read shows every
+// till's lines, this till's own current, and later reads take in only what
+// other tills sold since.
+TEST_F(ServerCatchUp, ASaleReadsNoDeferredLinesAndTheirFirstReadShowsEveryTillsLines) {
     Window mine(file("data.mdb"), QStringLiteral("select * from xsmx"), false);
     mine.q.OpenDeferred();
-    int whole = linesReadBy([&] { sell(mine.q); });
-    EXPECT_EQ(whole, 20);
+    EXPECT_EQ(linesReadBy([&] { sell(mine.q); }), -1);
     Window other(file("other.mdb"), QStringLiteral("select * from xsmx where 商品编号 = 'none'"));
     sell(other.q);
-    ASSERT_EQ(mine.q.RecordCount(), 21);
-    EXPECT_EQ(linesReadBy([&] { mine.q.CatchUp(); }), 1);
+    int count = 0;
+    EXPECT_EQ(linesReadBy([&] { count = mine.q.RecordCount(); }), 22);
+    EXPECT_EQ(count, 22);
     EXPECT_EQ(lines(mine.q), serverLines());
-    EXPECT_EQ(mine.q.RecordCount(), 22);
+    EXPECT_EQ(mine.q.RecNo(), 21);  // this till's own line, as after a sale on rows held
+    sell(other.q);
+    EXPECT_EQ(linesReadBy([&] { mine.q.CatchUp(); }), 1);
+    EXPECT_EQ(mine.q.RecordCount(), 23);
 }
 
 // Before a correction: other tills' lines are taken in and the current line
@@ -244,6 +248,7 @@ TEST_F(ServerCatchUp, DeferredLinesAfterAReconnectAreReadWholeAtCatchUp) {
     Window mine(file("data.mdb"), QStringLiteral("select * from xsmx"), false);
     mine.q.OpenDeferred();
     sell(mine.q);
+    ASSERT_EQ(mine.q.RecordCount(), 21);
     Window other(file("other.mdb"), QStringLiteral("select * from xsmx where 商品编号 = 'none'"));
     sell(other.q);
     cutOff(mine.q);

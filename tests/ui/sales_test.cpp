@@ -348,6 +348,28 @@ TEST_F(Sales, WorkedExampleSaleWritesTheLineAndTheProductFigureByFigure)
               "7.0,70.0,28.0,3.0,18.0");
 }
 
+// The sales detail window, not shown yet, holds no lines: the first sale
+// writes its line without reading them, and the window's first look shows it
+// current among the rest.
+TEST_F(Sales, TheFirstSaleReadsNoSalesLine)
+{
+    ASSERT_FALSE(detail().ADOQuery1.rowsHeld());
+    int linesRead = 0, reads = 0;
+    TADOQuery::setReadHook([&](const QString& sql, int rows) {
+        ++reads;
+        if (sql.contains(QStringLiteral("xsmx"))) linesRead += rows + 1;
+    });
+    pickProduct(1);
+    sell([&] { sale().SpeedButton1->click(); });
+    TADOQuery::setReadHook({});
+    EXPECT_GT(reads, 0);  // the hook saw the product read again
+    EXPECT_EQ(linesRead, 0);
+    EXPECT_EQ(lineCount(), "6");
+    ASSERT_EQ(detail().ADOQuery1.RecordCount(), 6);
+    EXPECT_EQ(detail().ADOQuery1.RecNo(), 6);
+    EXPECT_EQ(detail().ADOQuery1.FieldByName(QStringLiteral("商品编号")).AsString(), "A1");
+}
+
 TEST_F(Sales, UntouchedSaleSellsOneForNothingAtALossOfThePurchasePrice)
 {
     pickProduct(2);  // product 1: 进货单价 1.5
