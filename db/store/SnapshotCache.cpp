@@ -7,6 +7,12 @@ namespace {
 constexpr size_t kKept = 4;
 }  // namespace
 
+std::optional<quint64> SnapshotCache::versionOf(const QString& key) const {
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) return std::nullopt;
+    return it->second.version;
+}
+
 std::optional<SnapshotCache::Found> SnapshotCache::take(const QString& key) {
     const auto it = entries_.find(key);
     if (it == entries_.end()) return std::nullopt;

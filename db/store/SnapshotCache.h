@@ -29,6 +29,8 @@ public:
         quint64 exactAt = 0;  // the version the rows were named by when kept (0: none)
     };
     std::optional<Found> take(const QString& key);
+    // The version the rows of `key` are exact at, when there are any.
+    std::optional<quint64> versionOf(const QString& key) const;
     // Held weakly: as long as some query holds the rows.
     void remember(const QString& key, const RowStore& rows, const SnapshotMeta& meta, quint64 version);
     // Held by the cache itself, for the few snapshots closed last.
