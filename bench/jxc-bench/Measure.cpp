@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include "bench/jxc-bench/Measure.h"
 
 #include <algorithm>
@@ -21,6 +22,12 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void restartPeakRss()
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 long peakRssKb()

@@ -78,17 +78,7 @@ Operation refresh(const QString& store)
 // 销售商品 on the main grid's current product: a price, then 销售.
 Operation sale(platform::ScriptedInteraction& user)
 {
-    return {QStringLiteral("sale"),
-            [&user] {
-                user.onModal = [](QWidget*) {
-                    XsspForm->Edit1->setText(QStringLiteral("10"));
-                    // As a key typed into the price does: the amount follows.
-                    XsspForm->Edit1KeyUp();
-                    XsspForm->SpeedButton1->click();
-                };
-            },
-            [] { MainForm->SpeedButton9->click(); },
-            {}};
+    return {QStringLiteral("sale"), [&user] { answerSaleWindow(user); }, [] { MainForm->SpeedButton9->click(); }, {}};
 }
 
 // 修改 on a line in the middle of the sales grid, saved unchanged.
@@ -205,6 +195,16 @@ Operation backupJob(const QString& store)
 }
 
 }  // namespace
+
+void answerSaleWindow(platform::ScriptedInteraction& user)
+{
+    user.onModal = [](QWidget*) {
+        XsspForm->Edit1->setText(QStringLiteral("10"));
+        // As a key typed into the price does: the amount follows.
+        XsspForm->Edit1KeyUp();
+        XsspForm->SpeedButton1->click();
+    };
+}
 
 QStringList fileOnlyOperations() { return {QStringLiteral("auto backup"), QStringLiteral("backup job")}; }
 

@@ -30,6 +30,9 @@ std::vector<Operation> operations(const QString& store, platform::ScriptedIntera
 // and its job, which copy the file.
 QStringList fileOnlyOperations();
 
+// The sale window answered as the operation "sale" answers it: a price, and 销售.
+void answerSaleWindow(platform::ScriptedInteraction& user);
+
 // The sales detail window's export of every sales line, 数据导出, answered
 // with `xlsxPath`. Returns false while the program has no export.
 bool exportAllSalesLines(platform::ScriptedInteraction& user, const QString& xlsxPath);

@@ -54,8 +54,11 @@ QString tsvLines(const std::vector<Timing>& timings, const std::vector<Memory>& 
     for (const Timing& t : timings)
         out += QStringList{t.operation, t.size, ms(t.medianMs), floorText(t), ratioText(t)}.join('\t') + '\n';
     for (const Memory& m : memory) {
-        for (long kb : {m.afterStartupKb, m.afterCorrectionKb})
-            out += QStringList{QStringLiteral("peak_rss_kb"), m.size, kbText(kb), QString::number(m.storeKb)}
+        const std::pair<const char*, long> peaks[] = {
+            {"start-up", m.afterStartupKb}, {"correction", m.afterCorrectionKb}, {"first sale", m.afterFirstSaleKb}};
+        for (const auto& [moment, kb] : peaks)
+            out += QStringList{QStringLiteral("peak_rss_kb"), m.size, kbText(kb), QString::number(m.storeKb),
+                               QString::fromLatin1(moment)}
                        .join('\t') +
                    '\n';
     }
@@ -66,11 +69,14 @@ bool parseTsv(const QString& text, std::vector<Timing>& timings, std::vector<Mem
 {
     for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
         const QStringList f = line.split('\t');
-        if (f.size() == 4 && f[0] == QStringLiteral("peak_rss_kb")) {
-            if (memory.empty() || memory.back().size != f[1] || memory.back().afterCorrectionKb)
-                memory.push_back({f[1], f[2].toLong(), 0, f[3].toLong()});
-            else
-                memory.back().afterCorrectionKb = f[2].toLong();
+        if (f.size() == 5 && f[0] == QStringLiteral("peak_rss_kb")) {
+            if (memory.empty() || memory.back().size != f[1]) memory.push_back({f[1], 0, 0, f[3].toLong()});
+            Memory& m = memory.back();
+            const long kb = f[2].toLong();  // "-": not measured, 0
+            if (f[4] == QStringLiteral("start-up")) m.afterStartupKb = kb;
+            else if (f[4] == QStringLiteral("correction")) m.afterCorrectionKb = kb;
+            else if (f[4] == QStringLiteral("first sale")) m.afterFirstSaleKb = kb;
+            else return false;
         } else if (f.size() == 5) {
             timings.push_back({f[0], f[1], f[2].toDouble(), f[3] == QStringLiteral("-") ? -1 : f[3].toDouble()});
         } else {
@@ -108,28 +114,32 @@ QString table(const std::vector<Timing>& timings, const std::vector<Memory>& mem
                    .arg(ms(t.medianMs), 10)
                    .arg(floorText(t), 10)
                    .arg(ratioText(t), 6);
-    out += QStringLiteral("\n%1 %2 %3 %4 %5 %6\n")
+    out += QStringLiteral("\n%1 %2 %3 %4 %5 %6 %7 %8\n")
                .arg(QStringLiteral("size"), -4)
                .arg(QStringLiteral("peak RSS kB after start-up"), 27)
                .arg(QStringLiteral("after correction"), 17)
+               .arg(QStringLiteral("after first sale"), 17)
                .arg(onServer ? QStringLiteral("store kB") : QStringLiteral("data.mdb kB"), 12)
                .arg(QStringLiteral("start/store"), 12)
-               .arg(QStringLiteral("peak/store"), 11);
+               .arg(QStringLiteral("peak/store"), 11)
+               .arg(QStringLiteral("sale/store"), 11);
     const auto perStore = [](long kb, long storeKb) {
         return QString::number(double(kb) / double(std::max(1L, storeKb)), 'f', 2);
     };
     for (const Memory& m : memory)
-        out += QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+        out += QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
                    .arg(m.size, -4)
                    .arg(m.afterStartupKb, 27)
                    .arg(kbText(m.afterCorrectionKb), 17)
+                   .arg(kbText(m.afterFirstSaleKb), 17)
                    .arg(m.storeKb, 12)
                    .arg(perStore(m.afterStartupKb, m.storeKb), 12)
-                   .arg(perStore(std::max(m.afterStartupKb, m.afterCorrectionKb), m.storeKb), 11);
+                   .arg(perStore(std::max(m.afterStartupKb, m.afterCorrectionKb), m.storeKb), 11)
+                   .arg(m.afterFirstSaleKb > 0 ? perStore(m.afterFirstSaleKb, m.storeKb) : QStringLiteral("-"), 11);
     if (onServer)
         out += QStringLiteral("store kB: the SQLite file loaded into the server (data.mdb is a link to it)\n");
     out += '\n';
-    for (const char* op : {"start-up", "sale", "correction", "refresh", "statistics", "paint",
+    for (const char* op : {"start-up", "sales detail", "first sale", "sale", "correction", "refresh", "statistics", "paint",
                            "refresh after another till's sale", "correction after another till's sale"})
         out += growth(timings, QString::fromLatin1(op));
     return out;

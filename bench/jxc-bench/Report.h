@@ -16,6 +16,8 @@ struct Timing {
 struct Memory {
     QString size;
     long afterStartupKb = 0, afterCorrectionKb = 0, storeKb = 0;
+    // A fresh start and its first sale, the peak counted from before the start.
+    long afterFirstSaleKb = 0;
 };
 
 // Where the figures were taken.
@@ -25,8 +27,8 @@ struct RunInfo {
 };
 
 // One line each: operation, size, median_ms, floor_ms, ratio (a dash where
-// there is no floor); peak_rss_kb, size, kb, store_kb (after start-up, then
-// after a correction). A server run starts with "server", URI and
+// there is no floor); peak_rss_kb, size, kb, store_kb, moment (after
+// start-up, after a correction, after a fresh start's first sale). A server run starts with "server", URI and
 // "left_out", the operations left out, comma-separated.
 QString tsvLines(const std::vector<Timing>& timings, const std::vector<Memory>& memory, const RunInfo& run = {});
 bool parseTsv(const QString& text, std::vector<Timing>& timings, std::vector<Memory>& memory);

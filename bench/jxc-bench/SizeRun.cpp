@@ -113,6 +113,30 @@ SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString&
     if (timeDetail)
         result.timings.push_back({salesDetail, size.name, median(detailTimes), median(detailFloors)});
 
+    // The first sale of a run: a fresh start, then 销售商品 on the first
+    // product through the sale command's whole path, nothing read before it.
+    // Its peak memory counts from before that start.
+    const QString firstSale = QStringLiteral("first sale");
+    if (only.isEmpty() || only.contains(firstSale)) {
+        std::vector<double> saleTimes;
+        for (int i = 0; i <= runs; ++i) {
+            program.reset();
+            if (i == 1)
+                restartPeakRss();
+            program.emplace(argc, argv, user);
+            settle();
+            answerSaleWindow(user);
+            saleTimes.push_back(timeMs([] { MainForm->SpeedButton9->click(); }));
+            user.onModal = {};
+            if (i == 1)
+                result.memory.afterFirstSaleKb = peakRssKb();
+            if (i == 0)
+                saleTimes.clear();
+        }
+        tellErrors(user, firstSale, size.name);
+        result.timings.push_back({firstSale, size.name, median(saleTimes), -1});
+    }
+
     for (const Operation& op : operations(store, user, onServer)) {
         if (!only.isEmpty() && !only.contains(op.name))
             continue;
