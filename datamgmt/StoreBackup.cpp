@@ -6,27 +6,34 @@
 #include "db/stores/StoreCopy.h"
 #include "db/stores/Stores.h"
 #include "platform/Platform.h"
+#include "platform/ProgressBox.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 
 namespace {
 
-bool copyStoreTo(const QString& target)
+// A copy of the books' size is long work: it shows its progress, and 取消
+// stops it with nothing written (`cancelled` then says so).
+bool copyStoreTo(const QString& target, bool& cancelled)
 {
-    return stores::backUp(workingStorePath(), target,
-                          [](const QString& from, const QString& to) { return platform::copyFile(from, to, true); });
+    platform::ProgressBox box(QStringLiteral("正在备份数据…"));
+    return stores::backUp(workingStorePath(), target, [&](const QString& from, const QString& to) {
+        return platform::copyFile(from, to, true, [&](double done) { return box.step(done) || !(cancelled = true); });
+    });
 }
 
 // Why the store could not be replaced by `chosen`, or empty when it was.
-QString replaceStoreWith(const QString& chosen, TADOConnection& connection)
+QString replaceStoreWith(const QString& chosen, TADOConnection& connection, bool& cancelled)
 {
     if (const StoreCheckResult check = stores::checkFile(chosen); !check.ok) return check.message;
     connection.Close();
     const QString store = workingStorePath();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString kept = platform::unusedFileName(store + u'.' + stamp + QStringLiteral(".bak"));
-    if (!platform::replaceFileKeepingOld(chosen, store, kept))
+    platform::ProgressBox box(QStringLiteral("正在恢复数据…"));
+    if (!platform::replaceFileKeepingOld(chosen, store, kept,
+                                         [&](double done) { return box.step(done) || !(cancelled = true); }))
         return "无法用“" + chosen + "”替换数据库文件“" + store + "”";
     return {};
 }
@@ -59,9 +66,10 @@ void backUpStore(QWidget* owner, platform::FileDialog& dialog)
     if (!name || name->isEmpty()) return;
     const QString target = *name + QStringLiteral(".bak");
     QString why;
+    bool cancelled = false;
     const bool copied = succeeded([&] {
         try {
-            return copyStoreTo(target);
+            return copyStoreTo(target, cancelled);
         } catch (const EJxcError& e) {
             why = e.message();
             throw;
@@ -69,6 +77,10 @@ void backUpStore(QWidget* owner, platform::FileDialog& dialog)
     });
     if (copied) {
         platform::notice(owner, QStringLiteral("数据备份成功！"));
+        return;
+    }
+    if (cancelled) {
+        platform::notice(owner, QStringLiteral("已取消备份，没有写入文件！"));
         return;
     }
     // A server that cannot be reached, or a store that cannot be read, is
@@ -96,10 +108,15 @@ void restoreStore(QWidget* owner, platform::FileDialog& dialog, TADOConnection& 
     const auto name = dialog.execute(owner);
     if (!name || name->isEmpty()) return;
     QString why;
+    bool cancelled = false;
     const bool replaced = succeeded([&] {
-        why = replaceStoreWith(*name, connection);
+        why = replaceStoreWith(*name, connection, cancelled);
         return why.isEmpty();
     });
+    if (cancelled) {
+        platform::notice(owner, QStringLiteral("已取消恢复，账本没有改动！"));
+        return;
+    }
     if (!replaced) {
         // The second line says why, since trying the same file again cannot help.
         const QString text = QStringLiteral("数据恢复失败，请重试！");

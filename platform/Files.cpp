@@ -7,17 +7,22 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-bool copyContents(QFile& source, QFile& target)
+bool copyContents(QFile& source, QFile& target, const FileProgress& progress)
 {
     constexpr qint64 chunk = 1 << 16;
+    // Told every 8 MiB: often enough for a bar, seldom enough to cost nothing.
+    constexpr int chunksPerStep = 128;
+    const qint64 total = std::max<qint64>(1, source.size());
     QByteArray buffer(chunk, Qt::Uninitialized);
-    for (;;) {
+    qint64 copied = 0;
+    for (int n = 1;; ++n) {
         const qint64 read = source.read(buffer.data(), chunk);
         if (read < 0)
             return false;
@@ -25,19 +30,22 @@ bool copyContents(QFile& source, QFile& target)
             return true;
         if (target.write(buffer.constData(), read) != read)
             return false;
+        copied += read;
+        if (progress && n % chunksPerStep == 0 && !progress(std::min(1.0, double(copied) / double(total))))
+            return false;
     }
 }
 
 // `from` copied into the temporary file of `replacement`, synced, readable
 // and writable by its owner only.
-bool copyInto(const QString& from, FileReplacement& replacement)
+bool copyInto(const QString& from, FileReplacement& replacement, const FileProgress& progress = {})
 {
     if (!QFileInfo(from).isFile())
         return false;
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly) || !replacement.open())
         return false;
-    if (!copyContents(source, replacement.file()) || !replacement.sync())
+    if (!copyContents(source, replacement.file(), progress) || !replacement.sync())
         return false;
     // Copies of the books (a backup, a restored store) are as private as the
     // books, whatever the file they came from allowed.
@@ -58,19 +66,20 @@ bool keepAs(const QString& path, const QString& kept)
 
 // The copy goes to a temporary file next to the target and is renamed over
 // it only when complete, so a failed copy leaves the old target as it was.
-bool copyFile(const QString& from, const QString& to, bool overwrite)
+bool copyFile(const QString& from, const QString& to, bool overwrite, const FileProgress& progress)
 {
     const QFileInfo targetInfo(to);
     if (targetInfo.isDir() || (!overwrite && targetInfo.exists()))
         return false;
     FileReplacement replacement(to);
-    return copyInto(from, replacement) && replacement.commit();
+    return copyInto(from, replacement, progress) && replacement.commit();
 }
 
-bool replaceFileKeepingOld(const QString& from, const QString& target, const QString& kept)
+bool replaceFileKeepingOld(const QString& from, const QString& target, const QString& kept,
+                           const FileProgress& progress)
 {
     FileReplacement replacement(target);
-    if (!copyInto(from, replacement))
+    if (!copyInto(from, replacement, progress))
         return false;
     if (QFileInfo::exists(target) && !keepAs(target, kept))
         return false;

@@ -132,11 +132,15 @@ private:
 };
 
 // Files. The copies are of the books, and as private as they are (mode 600).
-bool copyFile(const QString& from, const QString& to, bool overwrite);
+// A copy is told how far it is, 0 to 1, now and then; false from `progress`
+// stops it as a failure does, leaving nothing of it behind.
+using FileProgress = std::function<bool(double done)>;
+bool copyFile(const QString& from, const QString& to, bool overwrite, const FileProgress& progress = {});
 // Puts a copy of `from` in the place of `target` in one rename, once it is
 // whole on disk; the file that stood there keeps living under `kept`. Any
 // failure leaves `target` as it was.
-bool replaceFileKeepingOld(const QString& from, const QString& target, const QString& kept);
+bool replaceFileKeepingOld(const QString& from, const QString& target, const QString& kept,
+                           const FileProgress& progress = {});
 // `wanted`, or `wanted` with ".2", ".3", ... appended when that name is taken.
 QString unusedFileName(const QString& wanted);
 bool deleteFile(const QString& path);

@@ -7,6 +7,7 @@
 #include "db/pg/StoreLink.h"
 
 #include <QFileInfo>
+#include <QPushButton>
 #include <QRegularExpression>
 
 namespace {
@@ -149,6 +150,38 @@ TEST_F(Backup, ARestoreWhoseCopyFailsLeavesTheStoreInPlace)
     EXPECT_EQ(user.programRestarts, 0);
     EXPECT_EQ(bytes(store->path()), before);
     EXPECT_EQ(entries(store->folder()), files);
+}
+
+// Copying books of a size takes a while: the copy shows its progress, and
+// 取消 stops it with nothing written, whichever way the copy goes.
+TEST_F(Backup, ACancelledCopyWritesNothingAndChangesNothing)
+{
+    // Some 9 MB of books: more than one step of the copy.
+    store->exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 9000) "
+                "insert into jxc (商品编号, 备注) select 'B' || i, hex(randomblob(500)) from n");
+    backUp("整份");
+    ASSERT_EQ(texts().back(), "数据备份成功！");
+    const QByteArray before = bytes(store->path());
+    const QStringList files = entries(store->folder());
+    const QStringList outFiles = entries(out.path());
+
+    user.cancelAt = 0.0;
+    backUp("取消的");
+    EXPECT_EQ(texts().back(), "已取消备份，没有写入文件！");
+    EXPECT_EQ(entries(out.path()), outFiles);
+
+    restore(outFile("整份.bak"));
+    user.cancelAt.reset();
+    EXPECT_EQ(texts().back(), "已取消恢复，账本没有改动！");
+    EXPECT_EQ(user.programRestarts, 0);
+    EXPECT_EQ(bytes(store->path()), before);
+    EXPECT_EQ(entries(store->folder()), files);
+    ASSERT_GE(user.progressSteps.size(), 2u);
+    EXPECT_EQ(user.progressSteps.front().first, "正在备份数据…");
+    EXPECT_EQ(user.progressSteps.back().first, "正在恢复数据…");
+    // The program goes on with its books.
+    MainForm->Button2->click();
+    EXPECT_EQ(MainForm->ADOQuery1.RecordCount(), 9003);
 }
 
 // Books on a server that cannot be reached: trying again at once would not
