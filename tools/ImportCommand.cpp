@@ -4,6 +4,7 @@
 #include "db/import/SheetFile.h"
 #include "db/store/Store.h"
 #include "db/stores/StoreTool.h"
+#include "tools/TerminalProgress.h"
 
 #include <QDate>
 #include <QStringList>
@@ -17,43 +18,13 @@ void say(FILE* f, const QString& text) {
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), f);
 }
 
-// A line of progress on a terminal, rewritten in place; nothing elsewhere.
-class TerminalProgress {
-public:
-    explicit TerminalProgress(FILE* f) : f_(isatty(fileno(f)) ? f : nullptr) {}
-    ~TerminalProgress() { done(); }
-    productimport::Progress step(const QString& what) {
-        return [this, what](double fraction) {
-            const int percent = int(fraction * 100);
-            if (f_ && percent != shown_) {
-                shown_ = percent;
-                const QByteArray line = ("\r" + what + " " + QString::number(percent) + "%").toUtf8();
-                std::fwrite(line.constData(), 1, size_t(line.size()), f_);
-                std::fflush(f_);
-                open_ = true;
-            }
-            return true;
-        };
-    }
-    void done() {
-        if (f_ && open_) std::fputs("\r\033[K", f_);
-        open_ = false;
-        shown_ = -1;
-    }
-
-private:
-    FILE* f_;
-    int shown_ = -1;
-    bool open_ = false;
-};
-
 }  // namespace
 
 int importProducts(const QString& place, const QString& file, bool skipBad, FILE* out, FILE* err) {
     const std::shared_ptr<Store> store = stores::openBooks(place);
     TerminalProgress progress(err);
     const std::unique_ptr<sheet::SheetReader> sheet = sheet::openSheet(file);
-    productimport::Products products = productimport::readProducts(*sheet, QDate::currentDate(), progress.step("读取"));
+    productimport::Products products = productimport::readProducts(*sheet, QDate::currentDate(), progress.bar(QStringLiteral("读取")));
     progress.done();
 
     for (const productimport::Refusal& r : products.refused) say(err, r.text());
@@ -72,7 +43,7 @@ int importProducts(const QString& place, const QString& file, bool skipBad, FILE
         say(out, "由程序计算、没有读取的列：" + products.header.computed.join(u'、'));
 
     productimport::markCodesInStore(products, *store);
-    const int written = productimport::writeProducts(store, products, progress.step("写入"));
+    const int written = productimport::writeProducts(store, products, progress.bar(QStringLiteral("写入")));
     progress.done();
 
     QString done = QStringLiteral("已导入 %1 个商品到“%2”").arg(written).arg(store->path());

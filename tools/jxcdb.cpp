@@ -4,6 +4,7 @@
 #include "db/stores/StoreTool.h"
 #include "tools/ImportCommand.h"
 #include "tools/PasswordPrompt.h"
+#include "tools/TerminalProgress.h"
 #include "tools/sample/SampleData.h"
 
 #include <QDate>
@@ -137,7 +138,12 @@ int run(const QStringList& args) {
         const QString uri = command == "load" ? args[1] : args[2];
         const QString file = command == "load" ? args[2] : args[1];
         if (const QString why = stores::connectionTextFault(uri); !why.isEmpty()) return usageError(why);
-        out(stdout, command == "load" ? stores::load(uri, file) : stores::link(file, uri));
+        TerminalProgress progress(stderr);
+        const QString said = command == "load"
+                                 ? stores::load(uri, file, [&](double done) { progress.show(QStringLiteral("载入"), done); })
+                                 : stores::link(file, uri);
+        progress.done();
+        out(stdout, said);
         return 0;
     }
     if (command == "import") {
@@ -173,7 +179,11 @@ int run(const QStringList& args) {
     SampleOptions o;
     if (const QString why = parseSample(args.mid(2), o); !why.isEmpty()) return usageError(why);
     SampleBooks books(int(o.products), o.lines, o.seed, o.until);
-    out(stdout, stores::createSample(file, books, o.products, o.lines));
+    TerminalProgress progress(stderr);
+    const QString said = stores::createSample(file, books, o.products, o.lines,
+                                              [&](double done) { progress.show(QStringLiteral("写入"), done); });
+    progress.done();
+    out(stdout, said);
     return 0;
 }
 

@@ -81,6 +81,18 @@ FileTableSource::FileTableSource(const QString& path) : db_(std::make_unique<Han
 
 FileTableSource::~FileTableSource() = default;
 
+qint64 FileTableSource::rows() const {
+    qint64 n = 0;
+    for (const schema::Table& t : schema::kTables) {
+        Finalized count;
+        const QByteArray sql = QByteArray("SELECT count(*) FROM ") + t.name;
+        if (sqlite3_prepare_v2(db_->db, sql.constData(), int(sql.size()), &count.st, nullptr) == SQLITE_OK &&
+            sqlite3_step(count.st) == SQLITE_ROW)
+            n += sqlite3_column_int64(count.st, 0);
+    }
+    return n;
+}
+
 void FileTableSource::readTable(const schema::Table& t, RowSink& into) {
     Finalized select;
     const QByteArray sql = "SELECT " + schema::keyedColumnList(t) + " FROM " + t.name + " ORDER BY rowid";

@@ -17,6 +17,8 @@ class FileTableSource : public TableSource {
 public:
     explicit FileTableSource(const QString& path);
     ~FileTableSource() override;
+    // The rows of the three tables, as this reader sees them.
+    qint64 rows() const;
     void readTable(const schema::Table& table, RowSink& into) override;
 
 private:

@@ -6,6 +6,7 @@
 #include "db/schema/Schema.h"
 #include "db/store/RowStore.h"
 
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -36,3 +37,17 @@ public:
 
 // Every row of the three tables, with their keys.
 void copyTables(TableSource& from, TableTarget& to);
+
+// `source` as it is, telling `given` how many rows it has given so far,
+// every few thousand rows (for a bar on a terminal).
+class CountingSource : public TableSource {
+public:
+    CountingSource(TableSource& source, std::function<void(qint64 rows)> given)
+        : source_(source), given_(std::move(given)) {}
+    void readTable(const schema::Table& table, RowSink& into) override;
+
+private:
+    TableSource& source_;
+    std::function<void(qint64)> given_;
+    qint64 rows_ = 0;
+};

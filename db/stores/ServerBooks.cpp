@@ -5,13 +5,20 @@
 #include "db/sqlite/FileCheck.h"
 #include "db/sqlite/FileTables.h"
 #include "db/sqlite/NewStoreFile.h"
+#include "db/store/TableCopy.h"
+
+#include <algorithm>
 
 namespace stores {
 
-void loadFileIntoServer(const QString& file, pg::Connection& c) {
+void loadFileIntoServer(const QString& file, pg::Connection& c, const std::function<void(double)>& progress) {
     if (const StoreCheckResult check = checkStore(file); !check.ok) throw EDatabaseError(check.message);
     sqlitestore::FileTableSource books(file);
-    pg::loadIntoServer(c, books);
+    const double total = double(std::max<qint64>(1, progress ? books.rows() : 1));
+    CountingSource counted(books, [&](qint64 rows) {
+        if (progress) progress(double(rows) / total);
+    });
+    pg::loadIntoServer(c, counted);
 }
 
 void copyServerInto(pg::Connection& c, const QString& file) {

@@ -3,6 +3,8 @@
 // store tool, the backups and the server's tests share.
 #include <QString>
 
+#include <functional>
+
 namespace pg {
 class Connection;
 }
@@ -11,7 +13,8 @@ namespace stores {
 
 // The store file `file` (which must pass the whole check) onto the empty
 // database of `c`, in one transaction. Throws EDatabaseError.
-void loadFileIntoServer(const QString& file, pg::Connection& c);
+// `progress` is told the share of the rows copied, now and then.
+void loadFileIntoServer(const QString& file, pg::Connection& c, const std::function<void(double)>& progress = {});
 
 // The books of `c`, as one moment of them, into the existing empty file
 // (or empty store) `file`, committed with a full sync; nothing else.

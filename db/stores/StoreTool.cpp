@@ -14,6 +14,7 @@
 #include "db/sqlite/StoreFile.h"
 #include "db/stores/ServerBooks.h"
 #include "db/stores/Stores.h"
+#include "db/store/TableCopy.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -112,9 +113,9 @@ StoreCheckResult check(const QString& place) {
     return pg::checkServerStore(*c);
 }
 
-QString load(const QString& connectionText, const QString& file) {
+QString load(const QString& connectionText, const QString& file, const ToolProgress& progress) {
     const auto c = connectTo(connectionText);
-    loadFileIntoServer(file, *c);
+    loadFileIntoServer(file, *c, progress);
     return "已把“" + file + "”的数据载入数据库“" + c->shownUri() + "”：" + counts(*c) + "。";
 }
 
@@ -123,7 +124,13 @@ QString link(const QString& file, const QString& connectionText) {
     return "已写入链接文件“" + file + "”，它指向数据库“" + pg::shownUri(connectionText) + "”。";
 }
 
-QString createSample(const QString& place, TableSource& sample, qint64 products, qint64 lines) {
+QString createSample(const QString& place, TableSource& books, qint64 products, qint64 lines,
+                     const ToolProgress& progress) {
+    // The threshold row besides the products and the lines.
+    const double total = double(products + lines + 1);
+    CountingSource sample(books, [&](qint64 rows) {
+        if (progress) progress(double(rows) / total);
+    });
     if (!pg::isServerUri(place)) {
         writeNewFile(place, sample);
         return "已创建示例数据库“" + place + "”：" + QString::number(products) + " 种商品，" + QString::number(lines) +

@@ -36,12 +36,16 @@ std::shared_ptr<Store> openBooks(const QString& place);
 QString create(const QString& place);
 // The whole check of the books at `place`; a link file's server is checked.
 StoreCheckResult check(const QString& place);
+// How far a long command is, 0 to 1, now and then.
+using ToolProgress = std::function<void(double done)>;
+
 // A store file's books onto the empty server database `connectionText`.
-QString load(const QString& connectionText, const QString& file);
+QString load(const QString& connectionText, const QString& file, const ToolProgress& progress = {});
 // A new link file at `file` naming `connectionText`.
 QString link(const QString& file, const QString& connectionText);
 // New books at `place` filled from `sample` (of `products` and `lines`).
-QString createSample(const QString& place, TableSource& sample, qint64 products, qint64 lines);
+QString createSample(const QString& place, TableSource& sample, qint64 products, qint64 lines,
+                     const ToolProgress& progress = {});
 
 // Creates the store file `path` (an existing one is refused) and fills it
 // from `books`, without journal or sync until it is whole; a file it could

@@ -571,6 +571,70 @@ TEST_F(StoreToolTest, LinkMakesAMissingDataFolderForTheUserAlone) {
 // jxcdb on a server that wants a password nobody gave. At a terminal (here
 // a pseudo-terminal) it asks for it as psql does, without echo, and never
 // shows it; with no terminal it asks nothing and says where the password goes.
+// What a terminal shows of a run of the tool, and its exit code.
+std::pair<QString, int> shownAtTerminal(const QString& tool, const QStringList& args, const QString& folder) {
+    std::vector<QByteArray> argBytes{QFile::encodeName(tool)};
+    for (const QString& a : args) argBytes.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& a : argBytes) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const QByteArray dir = QFile::encodeName(folder);
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        if (::chdir(dir.constData()) == 0) ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (child < 0) {
+        ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+        return {};
+    }
+    QByteArray shown;
+    for (;;) {
+        pollfd fd{terminal, POLLIN, 0};
+        if (::poll(&fd, 1, 120'000) <= 0) {  // a bound for a hang only
+            ::kill(child, SIGKILL);
+            ADD_FAILURE() << "the tool hangs";
+            break;
+        }
+        char buffer[512];
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n <= 0) break;
+        shown.append(buffer, n);
+    }
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return {QString::fromUtf8(shown), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// A long command shows how far it is on a terminal, on one line it clears
+// at the end; elsewhere (a script, a log) it says nothing of it.
+TEST_F(StoreToolTest, LongCommandsShowTheirProgressOnATerminalOnly) {
+    const QStringList options = {"--products", "300", "--lines", "20000"};
+    const auto [shown, code] = shownAtTerminal(tool, QStringList{"sample", file("t.mdb")} + options, dir.path());
+    EXPECT_EQ(code, 0) << s(shown);
+    EXPECT_TRUE(shown.contains(QRegularExpression(QStringLiteral("\r写入 [1-9][0-9]?%")))) << s(shown);
+    EXPECT_TRUE(shown.contains(QStringLiteral("\r\033[K已创建示例数据库"))) << s(shown);
+    const Result quiet = sample(file("u.mdb"), options);
+    made(quiet);
+    EXPECT_TRUE(quiet.err.isEmpty()) << s(quiet.err);
+
+    QFile csv(file("products.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write("商品编号,进货单价,进货数量\n");
+    for (int i = 0; i < 5000; ++i) csv.write("N" + QByteArray::number(i) + ",1.5,2\n");
+    csv.close();
+    const auto [imported, importCode] = shownAtTerminal(tool, {"import", file("t.mdb"), file("products.csv")}, dir.path());
+    EXPECT_EQ(importCode, 0) << s(imported);
+    EXPECT_TRUE(imported.contains(QStringLiteral("\r读取 "))) << s(imported);
+    EXPECT_TRUE(imported.contains(QStringLiteral("\r写入 100%"))) << s(imported);
+    EXPECT_TRUE(imported.contains(QStringLiteral("已导入 5000 个商品"))) << s(imported);
+    const Result quietImport = run({"import", file("u.mdb"), file("products.csv")});
+    EXPECT_EQ(quietImport.code, 0);
+    EXPECT_TRUE(quietImport.err.isEmpty()) << s(quietImport.err);
+}
+
 class ToolPasswordTest : public StoreToolTest {
 protected:
     void SetUp() override {
