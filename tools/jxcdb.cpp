@@ -167,7 +167,10 @@ int run(const QStringList& args) {
         yieldToThePrograms();
         // A full disk or a size limit is a failure to report, not a reason to die silently.
         std::signal(SIGXFSZ, SIG_IGN);
-        const autobackup::Result r = autobackup::backUp(file, QDateTime::currentDateTime());
+        TerminalProgress progress(stderr);
+        const autobackup::Result r = autobackup::backUp(
+            file, QDateTime::currentDateTime(), [&](double done) { progress.show(QStringLiteral("备份"), done); });
+        progress.done();
         out(r.ok ? stdout : stderr, r.ok ? "已备份到“" + r.path + "”。" : "备份失败：" + r.failure);
         return r.ok ? 0 : 1;
     }

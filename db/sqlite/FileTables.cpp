@@ -144,7 +144,7 @@ void FileTableTarget::commit() {
     if (!durable_) sqlite3_exec(db_->db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
 }
 
-QString copyStoreFile(const QString& store, const QString& target) {
+QString copyStoreFile(const QString& store, const QString& target, const std::function<void(double)>& progress) {
     Handle source, copy;
     if (sqlite3_open_v2(QFile::encodeName(store).constData(), &source.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return "无法打开数据库“" + store + "”：" + source.error();
@@ -155,12 +155,25 @@ QString copyStoreFile(const QString& store, const QString& target) {
     sqlite3_backup* backup = sqlite3_backup_init(copy.db, "main", source.db, "main");
     if (!backup) return "无法开始备份：" + copy.error();
     int rc = SQLITE_OK;
+    // Told how far it is, the copy goes in steps, all inside one read of the
+    // store: still one moment of it.
+    const bool inSteps = progress && sqlite3_exec(source.db, "BEGIN; SELECT count(*) FROM sqlite_master",
+                                                  nullptr, nullptr, nullptr) == SQLITE_OK;
+    const int pagesPerStep = inSteps ? 2048 : -1;
     // A writer that holds the store longer than the busy wait gets a few more chances.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        rc = sqlite3_backup_step(backup, -1);
+    for (int attempt = 0; attempt < 10;) {
+        rc = sqlite3_backup_step(backup, pagesPerStep);
+        if (rc == SQLITE_OK) {
+            if (const int pages = sqlite3_backup_pagecount(backup); pages > 0)
+                progress(double(pages - sqlite3_backup_remaining(backup)) / pages);
+            continue;
+        }
         if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+        ++attempt;
     }
     sqlite3_backup_finish(backup);
+    if (inSteps) sqlite3_exec(source.db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_DONE && progress) progress(1);
     if (rc == SQLITE_DONE) return {};
     if (rc == SQLITE_FULL) return QStringLiteral("无法写入备份文件：磁盘空间不足");
     if (const int error = sqlite3_system_errno(copy.db); (rc & 0xff) == SQLITE_IOERR && error != 0)

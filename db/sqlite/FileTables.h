@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace sqlitestore {
@@ -47,6 +48,7 @@ private:
 // Copies the store file `store` into `target` (an empty file) through
 // SQLite's backup, in one read of the store, so the copy is one moment of
 // it even while the program writes. Empty when done, else why not.
-QString copyStoreFile(const QString& store, const QString& target);
+// `progress` is told the share of the pages copied, now and then.
+QString copyStoreFile(const QString& store, const QString& target, const std::function<void(double)>& progress = {});
 
 }  // namespace sqlitestore

@@ -121,7 +121,7 @@ void prune(const QString& folder, int keep)
     for (qsizetype i = 0; i + keep < names.size(); ++i) QFile::remove(QDir(folder).filePath(names[i]));
 }
 
-Result backUp(const QString& storePath, const QDateTime& now)
+Result backUp(const QString& storePath, const QDateTime& now, const std::function<void(double)>& progress)
 {
     if (!QFileInfo(storePath).isFile()) return failed(storePath, "找不到数据库文件“" + storePath + "”");
     const QString folder = folderFor(storePath);
@@ -139,10 +139,16 @@ Result backUp(const QString& storePath, const QDateTime& now)
     QTemporaryFile temporary(QDir(folder).filePath(backupName(now) + QStringLiteral(".XXXXXX.tmp")));
     if (!temporary.open())
         return failed(storePath, "无法写入备份文件夹“" + folder + "”：" + temporary.errorString());
-    if (const QString why = stores::writeCopy(storePath, temporary.fileName()); !why.isEmpty()) return failed(storePath, why);
+    // The copy is most of the time; the check reads it once more.
+    const auto copying = [&](double done) {
+        if (progress) progress(done * 0.6);
+    };
+    if (const QString why = stores::writeCopy(storePath, temporary.fileName(), copying); !why.isEmpty())
+        return failed(storePath, why);
     if (::fsync(temporary.handle()) != 0) return failed(storePath, "无法写入备份文件：" + fileErrorText(errno));
     if (const StoreCheckResult check = stores::checkFile(temporary.fileName()); !check.ok)
         return failed(storePath, "备份副本未通过检查：" + check.message);
+    if (progress) progress(1);
 
     const QString path = QDir(folder).filePath(freeName(folder, now));
     if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)

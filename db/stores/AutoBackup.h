@@ -5,6 +5,8 @@
 // program's start nor its end waits for a copy of a large store.
 #include <QDateTime>
 #include <QString>
+
+#include <functional>
 #include <QStringList>
 
 namespace autobackup {
@@ -35,7 +37,8 @@ struct Result {
 // backups folder, syncs and checks the copy, renames it into place and keeps
 // the kKept newest. Never writes to the store. A failure is also written to
 // the failure note; a success removes an old one.
-Result backUp(const QString& storePath, const QDateTime& now);
+// `progress` is told how far the copy and then its check are, 0 to 1.
+Result backUp(const QString& storePath, const QDateTime& now, const std::function<void(double)>& progress = {});
 
 // Removes all but the `keep` newest backups in `folder`.
 void prune(const QString& folder, int keep = kKept);

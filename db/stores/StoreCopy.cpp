@@ -32,7 +32,7 @@ bool backUp(const QString& place, const QString& target, const FileCopier& copy)
     return copy(place, target);
 }
 
-QString writeCopy(const QString& place, const QString& emptyFile) {
+QString writeCopy(const QString& place, const QString& emptyFile, const std::function<void(double)>& progress) {
     try {
         // Books on a server are copied as one moment of them into the empty
         // file, which is then synced, checked and put in place as any copy.
@@ -43,7 +43,7 @@ QString writeCopy(const QString& place, const QString& emptyFile) {
     } catch (const EJxcError& e) {
         return e.message();
     }
-    return sqlitestore::copyStoreFile(place, emptyFile);
+    return sqlitestore::copyStoreFile(place, emptyFile, progress);
 }
 
 }  // namespace stores

@@ -20,6 +20,7 @@ bool backUp(const QString& place, const QString& target, const FileCopier& copy)
 // Writes the books at `place`, as one moment of them, into `emptyFile`.
 // Empty when done, else why not, in Chinese. Syncing, checking and placing
 // the copy is the caller's.
-QString writeCopy(const QString& place, const QString& emptyFile);
+// `progress` is told the share copied, now and then (of a file).
+QString writeCopy(const QString& place, const QString& emptyFile, const std::function<void(double)>& progress = {});
 
 }  // namespace stores

@@ -633,6 +633,10 @@ TEST_F(StoreToolTest, LongCommandsShowTheirProgressOnATerminalOnly) {
     const Result quietImport = run({"import", file("u.mdb"), file("products.csv")});
     EXPECT_EQ(quietImport.code, 0);
     EXPECT_TRUE(quietImport.err.isEmpty()) << s(quietImport.err);
+
+    const auto [backedUp, backupCode] = shownAtTerminal(tool, {"backup", file("t.mdb")}, dir.path());
+    EXPECT_EQ(backupCode, 0) << s(backedUp);
+    EXPECT_TRUE(backedUp.contains(QStringLiteral("\r备份 100%\r\033[K已备份到"))) << s(backedUp);
 }
 
 class ToolPasswordTest : public StoreToolTest {
