@@ -1,14 +1,11 @@
 #include "platform/ProgressBox.h"
 
+#include "platform/CancelBox.h"
 #include "platform/Platform.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 namespace platform {
 
@@ -30,35 +27,13 @@ bool ProgressBox::step(double fraction)
 
 void ProgressBox::showBox()
 {
-    auto* box = new QDialog(QApplication::activeWindow());
-    box->setWindowTitle(QStringLiteral("提示"));
-    box->setWindowFlags(box->windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* text = new QLabel(what_, box);
-    bar_ = new QProgressBar(box);
+    bar_ = new QProgressBar;
     bar_->setRange(0, 1000);
     bar_->setTextVisible(false);
     bar_->setMinimumWidth(280);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), box);
-    cancel->setObjectName(QStringLiteral("cancelProgress"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addStretch();
-    auto* layout = new QVBoxLayout(box);
-    layout->addWidget(text);
-    layout->addWidget(bar_);
-    layout->addLayout(buttons);
-    // 取消, Esc and closing the box all stop the work; the box stays, saying
-    // so, until the work has undone itself.
-    QObject::connect(cancel, &QPushButton::clicked, box, &QDialog::reject);
-    QObject::connect(box, &QDialog::rejected, box, [this, box, text, cancel] {
-        cancelled_ = true;
-        text->setText(QStringLiteral("正在取消…"));
-        cancel->setEnabled(false);
-        box->show();
-    });
-    box_ = box;
-    interaction().showWaiting(box);
+    // The work undoes itself after 取消; the box stays until it has.
+    box_ = cancelBox(what_, bar_, QStringLiteral("cancelProgress"), [this] { cancelled_ = true; });
+    interaction().showWaiting(box_);
 }
 
 }  // namespace platform
