@@ -22,16 +22,6 @@ constexpr int kWidth = 720, kHeight = 480;
 constexpr int kHeaderHeight = 49, kStatusHeight = 22;
 constexpr int kTabsTop = 124;
 
-QToolButton* headerButton(QWidget* parent, const QString& caption, int x)
-{
-    auto* b = new QToolButton(parent);
-    b->setText(caption);
-    b->setFont(platform::songti(13));
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setGeometry(x, 13, 50, 22);
-    return b;
-}
-
 QLabel* line(QWidget* parent, int top, int height = 18)
 {
     auto* l = new QLabel(parent);
@@ -76,8 +66,8 @@ TSjdrForm::TSjdrForm(QString fileName, productimport::Products products, std::sh
     Panel1 = header.panel;
     Label1 = header.title;
     Label2 = header.at;
-    SpeedButton1 = headerButton(Panel1, QStringLiteral("导入"), kWidth - 147);
-    SpeedButton2 = headerButton(Panel1, QStringLiteral("退出"), kWidth - 83);
+    SpeedButton1 = platform::headerButton(Panel1, QStringLiteral("导入"), kWidth - 147);
+    SpeedButton2 = platform::headerButton(Panel1, QStringLiteral("退出"), kWidth - 83);
 
     buildBody();
 

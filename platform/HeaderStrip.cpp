@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QLabel>
+#include <QToolButton>
 #include <QPainter>
 
 namespace platform {
@@ -53,6 +54,16 @@ HeaderStrip headerStrip(QWidget* parent, int width, const QString& title)
     h.at->setFont(msSansSerif(19, true));
     h.at->setGeometry(104, 12, 21, 24);
     return h;
+}
+
+QToolButton* headerButton(QWidget* parent, const QString& caption, int x)
+{
+    auto* b = new QToolButton(parent);
+    b->setText(caption);
+    b->setFont(platform::songti(13));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setGeometry(x, 13, 50, 22);
+    return b;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 class QFrame;
 class QLabel;
+class QToolButton;
 class QWidget;
 
 namespace platform {
@@ -16,5 +17,9 @@ struct HeaderStrip {
 };
 
 HeaderStrip headerStrip(QWidget* parent, int width, const QString& title);
+
+// A flat button of the strip (保存, 退出), 50 by 22 at (x, 13), that takes
+// no focus.
+QToolButton* headerButton(QWidget* parent, const QString& caption, int x);
 
 }  // namespace platform

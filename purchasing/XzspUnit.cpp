@@ -26,16 +26,6 @@ constexpr int kHeight = 248;
 constexpr int kHeaderHeight = 49;
 constexpr int kStatusHeight = 22;
 
-QToolButton* headerButton(QWidget* parent, const QString& caption, int x)
-{
-    auto* b = new QToolButton(parent);
-    b->setText(caption);
-    b->setFont(platform::songti(13));
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setGeometry(x, 13, 50, 22);
-    return b;
-}
-
 int rowTop(int row) { return 16 + 24 * row; }
 
 void label(QWidget* parent, const QString& text, int fieldLeft, int row)
@@ -75,10 +65,10 @@ void TXzspForm::buildHeader()
     Label1 = header.title;
     Label2 = header.at;
 
-    SpeedButton1 = headerButton(Panel1, QStringLiteral("保存"), 296);
-    SpeedButton3 = headerButton(Panel1, QStringLiteral("保存"), 296);
+    SpeedButton1 = platform::headerButton(Panel1, QStringLiteral("保存"), 296);
+    SpeedButton3 = platform::headerButton(Panel1, QStringLiteral("保存"), 296);
     SpeedButton3->hide();
-    SpeedButton2 = headerButton(Panel1, QStringLiteral("退出"), 360);
+    SpeedButton2 = platform::headerButton(Panel1, QStringLiteral("退出"), 360);
 }
 
 void TXzspForm::buildBody()
