@@ -33,12 +33,14 @@ PasswordPrompt& prompt() {
     return p;
 }
 
-// A connection to `uri`. When the server wants a password that nobody gave
-// and someone can be asked, it asks, as psql does; libpq takes it from
-// PGPASSWORD, which lives only in this process and only while connecting.
-std::unique_ptr<pg::Connection> connectTo(const QString& uri) {
+// What `connect` makes of `uri`. When the server wants a password that
+// nobody gave and someone can be asked, it asks, as psql does; libpq takes
+// it from PGPASSWORD, which lives only in this process, and only while
+// connecting unless `keep` (a store connects again after a break).
+template <class Connect>
+auto askingForPassword(const QString& uri, bool keep, Connect connect) -> decltype(connect()) {
     try {
-        return std::make_unique<pg::Connection>(uri);
+        return connect();
     } catch (const pg::EPasswordNeeded&) {
         std::optional<QByteArray> password;
         if (prompt()) password = prompt()("用户 " + pg::loginRole(uri) + " 的密码：");
@@ -46,10 +48,17 @@ std::unique_ptr<pg::Connection> connectTo(const QString& uri) {
         ::setenv("PGPASSWORD", password->constData(), 1);
         explicit_bzero(password->data(), size_t(password->size()));
         struct Forget {
-            ~Forget() { ::unsetenv("PGPASSWORD"); }
-        } forget;
-        return std::make_unique<pg::Connection>(uri);
+            bool keep;
+            ~Forget() {
+                if (!keep) ::unsetenv("PGPASSWORD");
+            }
+        } forget{keep};
+        return connect();
     }
+}
+
+std::unique_ptr<pg::Connection> connectTo(const QString& uri) {
+    return askingForPassword(uri, false, [&] { return std::make_unique<pg::Connection>(uri); });
 }
 
 // The numbers of products and sales lines in `c`'s store.
@@ -78,17 +87,8 @@ std::shared_ptr<Store> openBooks(const QString& place) {
             if (const StoreCheckResult r = checkStoreIdentity(path); !r.ok) throw EDatabaseError(r.message);
         return open(path);
     }
-    try {
-        return PgStore::open(place);
-    } catch (const pg::EPasswordNeeded&) {
-        std::optional<QByteArray> password;
-        if (prompt()) password = prompt()("用户 " + pg::loginRole(place) + " 的密码：");
-        if (!password) throw;
-        // Kept for the tool's short run: the store connects again after a break.
-        ::setenv("PGPASSWORD", password->constData(), 1);
-        explicit_bzero(password->data(), size_t(password->size()));
-        return PgStore::open(place);
-    }
+    // The password is kept for the tool's short run.
+    return askingForPassword(place, true, [&]() -> std::shared_ptr<Store> { return PgStore::open(place); });
 }
 
 QString create(const QString& place) {
