@@ -77,6 +77,8 @@ SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString&
 
     SizeResult result;
     result.memory.size = size.name;
+    // The store as made, before the commands (an import, the sales) add to it.
+    result.memory.storeKb = long(QFileInfo(onServer ? sample : store).size() / 1024);
     platform::ScriptedInteraction user;
     // What start-up must read: the products and the stock alarm settings.
     const QStringList startupTables = {QStringLiteral("select * from jxc"), QStringLiteral("select * from kcbj")};
@@ -146,7 +148,6 @@ SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString&
             result.memory.afterCorrectionKb = peakRssKb();
     }
     program.reset();
-    result.memory.storeKb = long(QFileInfo(onServer ? sample : store).size() / 1024);
     return result;
 }
 
