@@ -9,8 +9,6 @@
 #include <QDate>
 #include <QStringList>
 
-#include <unistd.h>
-
 namespace {
 
 void say(FILE* f, const QString& text) {
@@ -24,7 +22,8 @@ int importProducts(const QString& place, const QString& file, bool skipBad, FILE
     const std::shared_ptr<Store> store = stores::openBooks(place);
     TerminalProgress progress(err);
     const std::unique_ptr<sheet::SheetReader> sheet = sheet::openSheet(file);
-    productimport::Products products = productimport::readProducts(*sheet, QDate::currentDate(), progress.bar(QStringLiteral("读取")));
+    productimport::Products products =
+        productimport::readProducts(*sheet, QDate::currentDate(), progress.bar(QStringLiteral("读取")));
     progress.done();
 
     for (const productimport::Refusal& r : products.refused) say(err, r.text());
