@@ -1,7 +1,8 @@
 #include "platform/DBGridModel.h"
 
-#include "db/store/DataSet.h"
+#include "core/Errors.h"
 #include "core/NumberText.h"
+#include "db/store/DataSet.h"
 
 namespace grid {
 
@@ -98,6 +99,17 @@ int DBGridModel::columnCount(const QModelIndex& parent) const
 }
 
 QString DBGridModel::cellText(int row, int col) const
+{
+    // Painting never fails: a row the store could not give reads as empty,
+    // and the command that next reads it reports why.
+    try {
+        return dataCellText(row, col);
+    } catch (const EJxcError&) {
+        return {};
+    }
+}
+
+QString DBGridModel::dataCellText(int row, int col) const
 {
     const int f = field(col);
     // The views may ask about rows the data set has just dropped, before the

@@ -23,7 +23,8 @@ public:
     // The data set's field behind grid column `col`; -1 when it has none.
     int field(int col) const;
     // The text a cell shows: empty for an empty cell, "#0.##" for formatted
-    // number columns, otherwise the field's ordinary text.
+    // number columns, otherwise the field's ordinary text. Empty for a row
+    // the data set could not read.
     QString cellText(int row, int col) const;
 
     // Change notices, in the terms the data set gives them.
@@ -39,6 +40,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    QString dataCellText(int row, int col) const;
     int dataSetRows() const;
     void resolveFields();
 

@@ -2,6 +2,7 @@
 
 #include "db/store/DataSet.h"
 #include "core/NumberText.h"
+#include "core/TenThousandths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,17 +11,9 @@ namespace grid {
 
 namespace {
 
-// A whole count of ten-thousandths in a long double: no figure a number
-// column can hold overflows it, and counts up to 2^64 add exactly.
 long double scaled(double value, bool ok)
 {
-    if (!ok || !std::isfinite(value))
-        return 0;
-    // To nearest, ties to even, as the program never changes the rounding
-    // mode. rint, not nearbyint: nearbyint saves and restores the whole
-    // floating point environment on every call, which at a million lines cost
-    // several hundred milliseconds per footer refresh.
-    return std::rint(static_cast<long double>(value) * 10000.0L);
+    return ok ? tenthousandths::of(value) : 0;
 }
 
 bool hasField(const DataSetView& dataSet, int field)
@@ -153,9 +146,15 @@ void FooterSums::update()
         keep();
     } else {
         sums_.assign(columns_.size(), 0);
-        for (size_t i = 0; i < columns_.size(); ++i)
-            if (isSum(columns_[i]) && dataSet_)
-                sums_[i] = sumTenThousandths(*dataSet_, fields_[i]);
+        for (size_t i = 0; i < columns_.size(); ++i) {
+            if (!isSum(columns_[i]) || !dataSet_)
+                continue;
+            // Rows read by their keys were summed on the way: their cells
+            // need not all be read for it.
+            const std::optional<long double> held =
+                hasField(*dataSet_, fields_[i]) ? dataSet_->heldSum(fields_[i]) : std::nullopt;
+            sums_[i] = held ? *held : sumTenThousandths(*dataSet_, fields_[i]);
+        }
         keep();
     }
     stale_ = false;

@@ -209,7 +209,9 @@ void TADOQuery::openRows(bool withRows) {
     if (withRows && shareKey.isEmpty() && store.inTransaction() && statement_.keyed() &&
         adoptLoaded(sharedKeyOf(statement_.text), now, true))
         return;
-    hold(loadRows(store, statement_, params_, withRows), shareKey, now, !withRows);
+    hold(withRows && readsByKey() ? loadKeys(connection_->handle(), statement_)
+                                  : loadRows(store, statement_, params_, withRows),
+         shareKey, now, !withRows);
     opened();
 }
 
@@ -233,19 +235,21 @@ bool TADOQuery::adoptLoaded(const QString& key, quint64 now, bool exactOnly) {
     }
     auto found = store.snapshots().take(key);
     if (!found) return false;
-    std::vector<ChangedRow> changes;
+    std::optional<std::vector<ChangedRow>> changes = std::vector<ChangedRow>{};
     if (found->version != now) {
         std::vector<qint64> written;
         if (!canCatchUp(store, found->meta, found->version, found->rows.rows(), written)) return false;
         changes = rereadRows(store, found->rows, found->meta.table, written);
+        found->meta.sums.clear();
     }
     const quint64 serial = store.serial();
     rows_ = std::move(found->rows);
     meta_ = found->meta;
     unread_ = false;
     content_ = {key, now, now, serial};
-    changes_ = {found->exactAt != 0 && found->version != now ? contentKeyOf(serial, found->exactAt, key) : QString(),
-                contentKeyOf(serial, now, key), std::move(changes)};
+    changes_ = {found->exactAt != 0 && found->version != now && changes ? contentKeyOf(serial, found->exactAt, key)
+                                                                        : QString(),
+                contentKeyOf(serial, now, key), changes ? std::move(*changes) : std::vector<ChangedRow>{}};
     store.snapshots().remember(key, rows_, meta_, now);
     opened();
     return true;
@@ -256,7 +260,7 @@ void TADOQuery::hold(LoadedRows loaded, const QString& shareKey, quint64 now, bo
     rows_ = std::move(loaded.rows);
     // Rows of one table read whole in key order can be kept exact row by row.
     const bool wholeTable = !statement_.onlyTable().isEmpty() && statement_.wholeTable && loaded.ascending;
-    meta_ = {std::move(loaded.names), std::move(loaded.kinds), statement_.table, wholeTable};
+    meta_ = {std::move(loaded.names), std::move(loaded.kinds), statement_.table, wholeTable, std::move(loaded.sums)};
     unread_ = unread;
     content_ = {shareKey, now, now, store.serial()};
     changes_ = {};
@@ -354,9 +358,10 @@ void TADOQuery::CatchUp(bool aroundCurrentRow) {
         const qint64 current = pos_.row >= 0 && pos_.row < rows_.rows() ? rows_.key(pos_.row) : 0;
         if (aroundCurrentRow && std::binary_search(written.begin(), written.end(), current)) return;
         const QString before = contentKey();
-        std::vector<ChangedRow> changes = rereadRows(store, rows_, meta_.table, written);
+        std::optional<std::vector<ChangedRow>> changes = rereadRows(store, rows_, meta_.table, written);
+        rowsChanged();
         content_.version = content_.exactAt = now;
-        changes_ = {before, contentKey(), std::move(changes)};
+        changes_ = changes ? Changes{before, contentKey(), std::move(*changes)} : Changes{};
         if (!content_.shareKey.isEmpty()) store.snapshots().remember(content_.shareKey, rows_, meta_, now);
         // The current row stays the current row, or its place does when it went.
         const int at = keyPlace(rows_, current);
@@ -677,6 +682,7 @@ void TADOQuery::undoOnRollback(Store& store, qint64 key, int index, std::optiona
 
 void TADOQuery::applyUndoRow(qint64 key, int index, const std::optional<std::vector<CellValue>>& old) {
     content_.exactAt = 0;
+    rowsChanged();
     edit_.reset();
     if (state_ != State::Inactive) state_ = State::Browse;
     const bool there = index < rows_.rows() && rows_.key(index) == key;
@@ -755,7 +761,13 @@ int TADOQuery::subscribe(Listener listener) {
 
 void TADOQuery::unsubscribe(int handle) { listeners_.erase(handle); }
 
+std::optional<long double> TADOQuery::heldSum(int field) const {
+    if (!Active() || unread_ || field < 0 || size_t(field) >= meta_.sums.size()) return std::nullopt;
+    return meta_.sums[size_t(field)];
+}
+
 void TADOQuery::notify(DataSetEvent e) {
+    if (e == DataSetEvent::Posted || e == DataSetEvent::Deleted) rowsChanged();
     // A listener may unsubscribe while being told.
     auto copy = listeners_;
     for (auto& [h, l] : copy)

@@ -184,6 +184,7 @@ public:
     bool hasPreviousRow() const override { return previous_.has_value(); }
     bool previousIsNull(int col) const override;
     double previousNumber(int col, bool* ok = nullptr) const override;
+    std::optional<long double> heldSum(int field) const override;
     void deleteCurrent() override { Delete(); }
     QString contentKey() const override;
     const std::vector<ChangedRow>* changesSince(const QString& earlierKey) const override;
@@ -230,6 +231,11 @@ private:
     void hold(LoadedRows loaded, const QString& shareKey, quint64 now, bool unread);
     void opened();  // browsing on the first row of what was loaded
     void readRows();
+    // Whether the rows are read by their keys first and their cells as they
+    // are looked at: every row of one table, in key order.
+    bool readsByKey() const { return statement_.wholeTable && !statement_.onlyTable().isEmpty(); }
+    // The rows changed: sums worked out while reading them no longer hold.
+    void rowsChanged() { meta_.sums.clear(); }
     void deferUntilWrite();  // registers with the store's deferred reads
     void keepForReopen();
 

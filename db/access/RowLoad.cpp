@@ -5,6 +5,9 @@
 #include "db/access/RowWriter.h"
 #include "db/store/Store.h"
 #include "core/NumberText.h"
+#include "core/TenThousandths.h"
+
+#include <algorithm>
 
 namespace {
 std::function<void(const QString&, int)>& readHook() {
@@ -113,9 +116,110 @@ LoadedRows loadRows(Store& store, const dialect::Shape& statement, const Paramet
     return loaded;
 }
 
-std::vector<ChangedRow> rereadRows(Store& store, RowStore& rows, const QString& table,
-                                   const std::vector<qint64>& keys) {
+namespace {
+// Rows looked at one by one are read this many at a time; a pass that goes
+// on where the last chunk ended doubles the chunk, up to the most, so that
+// reading every row costs few statements.
+constexpr int kFirstChunk = 512;
+constexpr int kMostChunk = 65536;
+
+// Fills the unfilled rows of one whole table from the store they came from.
+// Each chunk is read as the table is now: a row written since the keys were
+// read shows as written (the query catches up on it anyway), a row gone
+// since shows empty until the query catches up and drops it.
+class TableFiller final : public RowFiller {
+public:
+    TableFiller(std::weak_ptr<Store> store, const QString& table)
+        : store_(std::move(store)),
+          sql_("SELECT rowid, * FROM " + RowWriter::quoteName(table) + " WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid") {}
+
+    void fill(RowStore& rows, int row) override { fill(rows, row, true); }
+
+    // `tell`: the chunk is told to the read hook as a read of its own, not
+    // as part of the statement's opening.
+    void fill(RowStore& rows, int row, bool tell) {
+        // Once a read failed the rows stay unfilled, and read as empty,
+        // until the query reads them anew: a grid painting them must not
+        // ask a store that just failed again for every cell.
+        if (!failure_.isEmpty()) throw EDatabaseError(failure_);
+        const std::shared_ptr<Store> store = store_.lock();
+        if (!store) throw EDatabaseError(QStringLiteral("数据库已经关闭，读不到这些记录"));
+        const bool onward = row == nextRow_;
+        chunk_ = onward ? std::min(chunk_ * 2, kMostChunk) : kFirstChunk;
+        const int first = onward ? row : row - row % kFirstChunk;
+        const int end = std::min(rows.rows(), first + chunk_);
+        try {
+            readChunk(*store, rows, first, end, tell);
+        } catch (const EJxcError& e) {
+            failure_ = e.message();
+            throw;
+        }
+        nextRow_ = end;
+    }
+
+private:
+    void readChunk(Store& store, RowStore& rows, int first, int end, bool tell) {
+        const std::unique_ptr<Cursor> st = store.prepare(sql_);
+        st->bindInt(1, rows.key(first));
+        st->bindInt(2, rows.key(end - 1));
+        std::vector<CellRef> cells(size_t(rows.columns()));
+        const std::vector<CellRef> none(size_t(rows.columns()));
+        int at = first, read = 0;
+        while (st->step()) {
+            const qint64 key = st->cell(0).integer;
+            for (; at < end && rows.key(at) < key; ++at) rows.fillRow(at, none.data());
+            if (at == end) break;
+            if (rows.key(at) != key) continue;  // a row added since: the catch-up brings it
+            for (int c = 0; c < rows.columns(); ++c) cells[size_t(c)] = st->cell(c + 1);
+            rows.fillRow(at++, cells.data());
+            ++read;
+        }
+        for (; at < end; ++at) rows.fillRow(at, none.data());
+        if (tell) told(sql_, read);
+    }
+
+    std::weak_ptr<Store> store_;
+    QString sql_;
+    int nextRow_ = -1;
+    int chunk_ = kFirstChunk;
+    QString failure_;
+};
+}  // namespace
+
+LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& statement) {
+    LoadedRows loaded = loadRows(*store, statement, {}, false);
+    loaded.sums.assign(size_t(loaded.names.size()), std::nullopt);
+    QString sql = QStringLiteral("SELECT rowid");
+    std::vector<int> numbers;
+    for (int c = 0; c < loaded.names.size(); ++c)
+        if (loaded.kinds[size_t(c)] == FieldKind::Number) {
+            numbers.push_back(c);
+            sql += ", " + RowWriter::quoteName(loaded.names[c]);
+            loaded.sums[size_t(c)] = 0.0L;
+        }
+    sql += " FROM " + RowWriter::quoteName(statement.table) + " ORDER BY rowid";
+    const std::unique_ptr<Cursor> st = store->prepare(sql);
+    while (st->step()) {
+        loaded.rows.appendKey(st->cell(0).integer);
+        for (size_t i = 0; i < numbers.size(); ++i)
+            if (const std::optional<double> v = numberIn(st->cell(int(i) + 1)))
+                *loaded.sums[size_t(numbers[i])] += tenthousandths::of(*v);
+    }
+    auto filler = std::make_shared<TableFiller>(store, statement.table);
+    loaded.rows.setFiller(filler);
+    // The rows a grid shows first are read now, as a read of every row
+    // would have: a window working on them rests on the rows as they were
+    // at the opening, which a table of a few hundred rows holds whole.
+    if (loaded.rows.rows() > 0) filler->fill(loaded.rows, 0, false);
+    // Told as the one read of the statement it stands for.
+    told(statement.text, loaded.rows.rows());
+    return loaded;
+}
+
+std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, const QString& table,
+                                                  const std::vector<qint64>& keys) {
     std::vector<ChangedRow> changes;
+    bool known = true;
     const QString sql = byKey(table);
     const std::unique_ptr<Cursor> cursor = store.prepare(sql);
     Cursor& st = *cursor;
@@ -123,8 +227,12 @@ std::vector<ChangedRow> rereadRows(Store& store, RowStore& rows, const QString& 
     for (const qint64 key : keys) {
         const int at = keyPlace(rows, key);
         const bool held = at < rows.rows() && rows.key(at) == key;
+        // A row never read is not read now for its old figures: it would
+        // come as it is stored now.
+        const bool before = held && rows.filled(at);
+        if (held && !before) known = false;
         ChangedRow change;
-        if (held) change.before = numbersOf(rows, at);
+        if (before) change.before = numbersOf(rows, at);
         st.reset();
         st.bindInt(1, key);
         if (st.step()) {
@@ -139,6 +247,7 @@ std::vector<ChangedRow> rereadRows(Store& store, RowStore& rows, const QString& 
         if (!change.before.empty() || !change.after.empty()) changes.push_back(std::move(change));
     }
     told(sql, found);
+    if (!known) return std::nullopt;
     return changes;
 }
 

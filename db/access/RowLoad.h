@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,9 @@ struct LoadedRows {
     QStringList names;
     std::vector<FieldKind> kinds;
     bool ascending = true;  // keyed rows came in ascending key order
+    // Per column, for rows read by their keys: the sum of a number column
+    // over every row in ten-thousandths; none for other columns.
+    std::vector<std::optional<long double>> sums;
 };
 
 // The columns of `statement` on `store` and, with `withRows`, its rows, the
@@ -32,11 +36,18 @@ struct LoadedRows {
 // opened without its rows is still checked.
 LoadedRows loadRows(Store& store, const dialect::Shape& statement, const Parameters& params, bool withRows);
 
+// The columns of `statement`, a whole table's "select * from T", and its
+// rows by their keys alone: each row's cells are read, a chunk at a time,
+// when something first looks at them. Number columns are summed on the way.
+LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& statement);
+
 // The rows of `keys` (ascending) read again into `rows`, which holds the
 // whole of `table` in key order: each takes its stored state, is added in
-// its place, or goes. What changed, row by row.
-std::vector<ChangedRow> rereadRows(Store& store, RowStore& rows, const QString& table,
-                                   const std::vector<qint64>& keys);
+// its place, or goes. What changed, row by row; none when a row that changed
+// had never been read (held by its key alone), so its figures before are
+// not known.
+std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, const QString& table,
+                                                  const std::vector<qint64>& keys);
 
 // The row of `table` with `key` as stored now, its first `columns` columns;
 // none when it is gone. With `hold`, inside a transaction it stays as read

@@ -82,6 +82,15 @@ public:
         return nullptr;
     }
 
+    // The sum of `field` over every row, in ten-thousandths (each value
+    // rounded to four decimals, then added), when the data set knows it
+    // without reading every row; none when it does not.
+    virtual std::optional<long double> heldSum(int field) const
+    {
+        (void)field;
+        return std::nullopt;
+    }
+
     virtual void deleteCurrent() = 0;         // delete the current row from the store
 
     using Listener = std::function<void(DataSetEvent)>;

@@ -71,6 +71,7 @@ void RowStore::reset(int columns) {
     rows_ = 0;
     arena_ = std::make_shared<RowArena>();
     offsets_ = std::make_shared<Offsets>();
+    filler_.reset();
 }
 
 bool RowStore::takeOver(const Share& share) {
@@ -81,6 +82,7 @@ bool RowStore::takeOver(const Share& share) {
     rows_ = share.rows;
     arena_ = std::move(arena);
     offsets_ = std::move(offsets);
+    filler_ = share.filler;
     return true;
 }
 
@@ -100,11 +102,11 @@ void RowStore::readyToAppend() {
     if (offsets_->at.size() != size_t(rows_)) ownOffsets();
 }
 
-void RowStore::appendCells(qint64 key, const CellRef* cells) {
+uint64_t RowStore::encodeCells(qint64 key, const CellRef* cells, int count) {
     // The row's size is known before it is written, so it goes into the
     // arena in one piece.
     size_t n = sizeof(qint64);
-    for (int c = 0; c < columns_; ++c) {
+    for (int c = 0; c < count; ++c) {
         switch (cells[c].type) {
         case CellType::Null: n += 1; break;
         case CellType::Real:
@@ -113,12 +115,11 @@ void RowStore::appendCells(qint64 key, const CellRef* cells) {
         case CellType::LongText: n += textSize(cells[c].length);
         }
     }
-    readyToAppend();
     uint64_t where = 0;
     char* p = arena_->reserve(n, where);
     std::memcpy(p, &key, sizeof key);
     p += sizeof key;
-    for (int c = 0; c < columns_; ++c) {
+    for (int c = 0; c < count; ++c) {
         const CellRef& v = cells[c];
         switch (v.type) {
         case CellType::Null: *p++ = char(CellType::Null); break;
@@ -128,12 +129,36 @@ void RowStore::appendCells(qint64 key, const CellRef* cells) {
         case CellType::LongText: p = putText(p, v.text, v.length);
         }
     }
-    offsets_->at.push_back(where);
+    return where;
+}
+
+void RowStore::appendCells(qint64 key, const CellRef* cells) {
+    readyToAppend();
+    offsets_->at.push_back(encodeCells(key, cells, columns_));
     ++rows_;
 }
 
+void RowStore::appendKey(qint64 key) {
+    readyToAppend();
+    offsets_->at.push_back(uint64_t(key) | kUnfilled);
+    ++rows_;
+}
+
+void RowStore::fillRow(int row, const CellRef* cells) {
+    uint64_t& at = offsets_->at[size_t(row)];
+    if (at & kUnfilled) at = encodeCells(qint64(at & ~kUnfilled), cells, columns_);
+}
+
+const char* RowStore::rowBytes(int row) const {
+    if (!filled(row) && filler_) filler_->fill(const_cast<RowStore&>(*this), row);
+    const uint64_t at = offsets_->at[size_t(row)];
+    return at & kUnfilled ? nullptr : arena_->at(at);
+}
+
 CellRef RowStore::cell(int row, int col) const {
-    const char* p = rowBytes(row) + sizeof(qint64);
+    const char* bytes = rowBytes(row);
+    if (!bytes) return {};
+    const char* p = bytes + sizeof(qint64);
     CellRef r;
     for (int c = 0;; ++c) {
         const auto type = CellType(uint8_t(*p++));
@@ -163,30 +188,10 @@ CellRef RowStore::cell(int row, int col) const {
 }
 
 uint64_t RowStore::encode(qint64 key, const std::vector<CellValue>& values) {
-    size_t n = sizeof key;
-    for (const CellValue& v : values) {
-        switch (v.type) {
-        case CellType::Null: n += 1; break;
-        case CellType::Real:
-        case CellType::Int: n += 9; break;
-        case CellType::ShortText:
-        case CellType::LongText: n += textSize(uint32_t(v.text.size()));
-        }
-    }
-    uint64_t where = 0;
-    char* p = arena_->reserve(n, where);
-    std::memcpy(p, &key, sizeof key);
-    p += sizeof key;
-    for (const CellValue& v : values) {
-        switch (v.type) {
-        case CellType::Null: *p++ = char(CellType::Null); break;
-        case CellType::Real: p = putTagged<double>(p, CellType::Real, v.real); break;
-        case CellType::Int: p = putTagged<qint64>(p, CellType::Int, v.integer); break;
-        case CellType::ShortText:
-        case CellType::LongText: p = putText(p, v.text.constData(), uint32_t(v.text.size()));
-        }
-    }
-    return where;
+    std::vector<CellRef> cells;
+    cells.reserve(values.size());
+    for (const CellValue& v : values) cells.push_back(v.ref());
+    return encodeCells(key, cells.data(), int(cells.size()));
 }
 
 void RowStore::replaceRow(int row, qint64 key, const std::vector<CellValue>& values) {

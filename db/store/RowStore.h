@@ -4,6 +4,10 @@
 // fixed blocks, found through an offset table. No heap object and no variant
 // per cell.
 //
+// A row may also be held by its key alone, unfilled: its cells are read the
+// first time anything looks at them, by the filler the rows came with, so a
+// table of a million rows costs its keys until its rows are looked at.
+//
 // Copies are cheap and share both the arena and the offset table: a copy
 // takes its own offset table only when it changes a row that another copy
 // can see (copy-on-write). Appending after the last row that every copy
@@ -54,6 +58,17 @@ private:
     size_t total_ = 0;
 };
 
+class RowStore;
+
+// Reads the cells of unfilled rows from where the rows came from.
+class RowFiller {
+public:
+    virtual ~RowFiller() = default;
+    // Fills unfilled rows of `rows` around `row`, `row` among them; a row it
+    // cannot read stays unfilled and reads as empty cells.
+    virtual void fill(RowStore& rows, int row) = 0;
+};
+
 class RowStore {
     struct Offsets {
         std::vector<uint64_t> at;
@@ -67,8 +82,9 @@ public:
         quint64 edits = 0;
         std::weak_ptr<RowArena> arena;
         std::weak_ptr<Offsets> offsets;
+        std::shared_ptr<RowFiller> filler;
     };
-    Share share() const { return {columns_, rows_, offsets_ ? offsets_->edits : 0, arena_, offsets_}; }
+    Share share() const { return {columns_, rows_, offsets_ ? offsets_->edits : 0, arena_, offsets_, filler_}; }
     // The rows of `share` as they were when it was made; false when they are
     // gone or have been changed in place since.
     bool takeOver(const Share& share);
@@ -81,12 +97,23 @@ public:
     // Appends a row of columns() cells, copied; the cells may point into a
     // store's own buffers.
     void appendCells(qint64 key, const CellRef* cells);
+    // Appends an unfilled row: its key (positive) now, its cells when they
+    // are first looked at, from `filler` (set once, shared by every copy).
+    void appendKey(qint64 key);
+    void setFiller(std::shared_ptr<RowFiller> filler) { filler_ = std::move(filler); }
+    bool filled(int row) const { return !(offsets_->at[size_t(row)] & kUnfilled); }
+    // Gives an unfilled row its cells, as read for the same key; every copy
+    // that holds the row sees them, as it is the same row.
+    void fillRow(int row, const CellRef* cells);
 
     qint64 key(int row) const {
+        const uint64_t at = offsets_->at[size_t(row)];
+        if (at & kUnfilled) return qint64(at & ~kUnfilled);
         qint64 k;
-        std::memcpy(&k, rowBytes(row), sizeof k);
+        std::memcpy(&k, arena_->at(at), sizeof k);
         return k;
     }
+    // Of an unfilled row, after the filler was asked to fill it.
     CellRef cell(int row, int col) const;
 
     // Writes a whole row anew (old bytes stay unused in the arena).
@@ -97,8 +124,12 @@ public:
     std::vector<CellValue> rowValues(int row) const;
 
 private:
-    const char* rowBytes(int row) const { return arena_->at(offsets_->at[size_t(row)]); }
+    // An offset table entry with this bit holds the key of an unfilled row.
+    static constexpr uint64_t kUnfilled = uint64_t(1) << 63;
+    // The row's bytes; null when it is unfilled and its filler could not fill it.
+    const char* rowBytes(int row) const;
     uint64_t encode(qint64 key, const std::vector<CellValue>& values);
+    uint64_t encodeCells(qint64 key, const CellRef* cells, int count);
     void ownOffsets();     // before changing a row another copy may see
     void readyToAppend();  // before adding a row after the last
 
@@ -106,4 +137,5 @@ private:
     int rows_ = 0;  // the first rows_ entries of *offsets_ are this store's
     std::shared_ptr<RowArena> arena_;
     std::shared_ptr<Offsets> offsets_;
+    std::shared_ptr<RowFiller> filler_;
 };

@@ -18,6 +18,10 @@ struct SnapshotMeta {
     std::vector<FieldKind> kinds;
     QString table;            // the one table the rows come from, when writable
     bool wholeTable = false;  // every row of that table in key order: can be kept exact row by row
+    // Per column, the sum of a number column over every row in
+    // ten-thousandths, as worked out while the rows were read by their keys;
+    // empty once the rows changed.
+    std::vector<std::optional<long double>> sums;
 };
 
 class SnapshotCache {
