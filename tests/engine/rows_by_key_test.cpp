@@ -1,0 +1,153 @@
+// A query of every row of a table reads its rows' keys and sums at the
+// opening, and the cells of rows further down as they are first looked at:
+// what it shows is what a read of every row shows, chunk boundaries, gaps in
+// the keys and rows changed since included.
+#include "TestStore.h"
+#include "TestWindow.h"
+
+#include "core/Errors.h"
+#include "core/TenThousandths.h"
+#include "db/access/ADOQuery.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 3000;  // several chunks
+const QString kWhole = QStringLiteral("select * from xsmx");
+// The same rows by a statement that is read whole at the opening.
+const QString kEager = QStringLiteral("select * from xsmx where 销售单价 >= 0 or 销售单价 is null");
+
+struct ReadLog {
+    std::vector<std::pair<QString, int>> reads;
+    ReadLog() { TADOQuery::setReadHook([this](const QString& sql, int rows) { reads.emplace_back(sql, rows); }); }
+    ~ReadLog() { TADOQuery::setReadHook({}); }
+    int chunkReads() const {
+        int n = 0;
+        for (const auto& r : reads) n += r.first.contains(QStringLiteral("rowid >= ?1")) ? 1 : 0;
+        return n;
+    }
+};
+
+class RowsByKey : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString values;
+        for (int i = 1; i <= kRows; ++i) {
+            if (i > 1) values += ',';
+            // Decimal fractions that drift when added as doubles, and empty cells.
+            const QString price = i % 11 == 0 ? QStringLiteral("NULL") : QString::number(i % 13) + ".1";
+            values += QStringLiteral("('C%1','名称%1',%2,%3,%4)").arg(i).arg(price).arg(i % 7).arg(i * 0.1, 0, 'f', 1);
+        }
+        store.exec("INSERT INTO xsmx (商品编号,商品名称,销售单价,销售数量,销售金额) VALUES " + values);
+        // Gaps in the keys, one of them at a chunk's edge.
+        store.exec(QStringLiteral("DELETE FROM xsmx WHERE rowid % 97 = 0 OR rowid = 513"));
+    }
+    static std::vector<QStringList> cells(TADOQuery& q) {
+        std::vector<QStringList> out;
+        for (int r = 0; r < q.RecordCount(); ++r) {
+            QStringList row;
+            for (int c = 0; c < q.fieldCount(); ++c) row << (q.cellIsNull(r, c) ? QStringLiteral("<null>") : q.cellText(r, c));
+            out.push_back(row);
+        }
+        return out;
+    }
+    TestStore store;
+};
+
+TEST_F(RowsByKey, ShowWhatAWholeReadShowsInAnyOrderOfLooking) {
+    TestWindow eager(kEager);
+    eager.q.Open();
+    const std::vector<QStringList> expected = cells(eager.q);
+    ASSERT_EQ(int(expected.size()), kRows - kRows / 97 - 1);
+
+    TestWindow lazy(kWhole);
+    ReadLog log;
+    lazy.q.Open();
+    EXPECT_EQ(lazy.q.RecordCount(), int(expected.size()));
+    EXPECT_EQ(log.reads.size(), 1u) << "the opening is one read";
+    EXPECT_EQ(log.chunkReads(), 0);
+    // From the bottom up, then a row in the middle: each its own chunk.
+    const int col = lazy.q.fieldIndex(QStringLiteral("商品编号"));
+    for (const int r : {int(expected.size()) - 1, 1500, 600}) {
+        EXPECT_EQ(lazy.q.cellText(r, col), expected[size_t(r)][col]) << r;
+    }
+    EXPECT_EQ(log.chunkReads(), 3);
+    EXPECT_EQ(cells(lazy.q), expected);
+    // A pass over every row reads on in growing chunks, not one per row.
+    EXPECT_LE(log.chunkReads(), 8);
+}
+
+TEST_F(RowsByKey, SumsReadAtTheOpeningEqualTheSumsOfTheRows) {
+    TestWindow lazy(kWhole);
+    lazy.q.Open();
+    for (const char* field : {"销售单价", "销售数量", "销售金额"}) {
+        const int col = lazy.q.fieldIndex(QString::fromUtf8(field));
+        long double byRow = 0;
+        for (int r = 0; r < lazy.q.RecordCount(); ++r) {
+            bool ok = false;
+            const double v = lazy.q.cellNumber(r, col, &ok);
+            if (ok) byRow += tenthousandths::of(v);
+        }
+        const std::optional<long double> held = lazy.q.heldSum(col);
+        ASSERT_TRUE(held.has_value()) << field;
+        EXPECT_EQ(*held, byRow) << field;
+    }
+    EXPECT_FALSE(lazy.q.heldSum(lazy.q.fieldIndex(QStringLiteral("商品编号"))).has_value()) << "a text column";
+    // A write changes the rows: the sums read at the opening no longer hold.
+    lazy.q.SetRecNo(3);
+    lazy.q.Edit();
+    lazy.q.FieldByName(QStringLiteral("销售金额")).SetAsString(QStringLiteral("1000"));
+    lazy.q.Post();
+    EXPECT_FALSE(lazy.q.heldSum(lazy.q.fieldIndex(QStringLiteral("销售金额"))).has_value());
+}
+
+TEST_F(RowsByKey, ARowThisProgramWroteBeforeItWasLookedAtShowsAsWrittenAndNamesNoChanges) {
+    TestWindow lazy(kWhole), writer(QStringLiteral("select * from xsmx where 商品编号 = 'C2000'"));
+    lazy.q.Open();
+    const QString before = lazy.q.contentKey();
+    ASSERT_FALSE(before.isEmpty());
+    writer.q.Open();
+    writer.q.Edit();
+    writer.set("销售金额", QStringLiteral("7"));
+    writer.q.Post();
+    lazy.q.CatchUp();
+    // Its figures before the write were never read: the change cannot be
+    // told row by row, so whoever followed the rows works them out anew.
+    EXPECT_EQ(lazy.q.changesSince(before), nullptr);
+    const int at = 2000 - 2000 / 97 - 2;  // the rows before C2000 that were deleted: 20 by 97, and 513
+    EXPECT_EQ(lazy.q.cellText(at, lazy.q.fieldIndex(QStringLiteral("商品编号"))), QStringLiteral("C2000"));
+    EXPECT_EQ(lazy.q.cellText(at, lazy.q.fieldIndex(QStringLiteral("销售金额"))), QStringLiteral("7"));
+}
+
+TEST_F(RowsByKey, ARowAnotherProgramDeletedBeforeItWasLookedAtReadsEmptyUntilTheRowsAreReadAgain) {
+    TestWindow lazy(kWhole);
+    lazy.q.Open();
+    const int rows = lazy.q.RecordCount();
+    store.exec(QStringLiteral("DELETE FROM xsmx WHERE 商品编号 = 'C2500'"));
+    const int at = 2500 - 2500 / 97 - 2;
+    const int code = lazy.q.fieldIndex(QStringLiteral("商品编号"));
+    EXPECT_EQ(lazy.q.cellText(at - 1, code), QStringLiteral("C2499"));
+    EXPECT_TRUE(lazy.q.cellIsNull(at, code));
+    EXPECT_EQ(lazy.q.cellText(at + 1, code), QStringLiteral("C2501"));
+    lazy.q.Close();
+    lazy.q.Open();
+    EXPECT_EQ(lazy.q.RecordCount(), rows - 1);
+    EXPECT_EQ(lazy.q.cellText(at, code), QStringLiteral("C2501"));
+}
+
+TEST_F(RowsByKey, AChunkTheStoreRefusesFailsEveryLaterLookWithoutAskingAgain) {
+    TestWindow lazy(kWhole);
+    lazy.q.Open();
+    store.exec(QStringLiteral("ALTER TABLE xsmx RENAME TO xsmx_gone"));
+    ReadLog log;
+    const int code = lazy.q.fieldIndex(QStringLiteral("商品编号"));
+    EXPECT_THROW(lazy.q.cellText(2000, code), EDatabaseError);
+    EXPECT_THROW(lazy.q.cellText(2001, code), EDatabaseError);
+    EXPECT_EQ(log.reads.size(), 0u);
+    // The rows read at the opening are still there.
+    EXPECT_EQ(lazy.q.cellText(0, code), QStringLiteral("C1"));
+    store.exec(QStringLiteral("ALTER TABLE xsmx_gone RENAME TO xsmx"));
+}
+
+}  // namespace
