@@ -26,7 +26,14 @@ bool copyStoreTo(const QString& target, bool& cancelled)
 // Why the store could not be replaced by `chosen`, or empty when it was.
 QString replaceStoreWith(const QString& chosen, TADOConnection& connection, bool& cancelled)
 {
-    if (const StoreCheckResult check = stores::checkFile(chosen); !check.ok) return check.message;
+    {
+        // Every row of the chosen file is read: seconds for large books.
+        platform::ProgressBox box(QStringLiteral("正在检查备份文件…"));
+        const StoreCheckResult check =
+            stores::checkFile(chosen, [&](double done) { return box.step(done) || !(cancelled = true); });
+        if (cancelled) return {};
+        if (!check.ok) return check.message;
+    }
     connection.Close();
     const QString store = workingStorePath();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));

@@ -7,10 +7,60 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <sqlite3.h>
 
 namespace {
+
+// Tells a check's progress from SQLite's progress handler, which runs every
+// few hundred thousand steps of its engine, and stops the check when told.
+// SQLite's integrity check takes about 2,600 steps per page of the file,
+// whatever its size, which gives its share of the whole; the checks of the
+// values after it go column by column, weighed by their table's rows.
+class CheckSteps {
+public:
+    static constexpr int kEvery = 200000;
+    static constexpr double kIntegrityShare = 0.7;
+    static constexpr double kStepsPerPage = 2600;
+    static constexpr double kStepsPerValue = 40;  // about, for a check of one column's values
+
+    CheckSteps(sqlite3* db, const CheckProgress& progress) : db_(db), progress_(progress) {
+        if (!progress_) return;
+        sqlite3_progress_handler(db_, kEvery, &CheckSteps::onSteps, this);
+    }
+    ~CheckSteps() {
+        if (progress_) sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    }
+    // The part of the whole that the next stage is, from `from` to `to`,
+    // expected to take `steps` steps of the engine.
+    void stage(double from, double to, double steps) {
+        from_ = from;
+        to_ = to;
+        expected_ = std::max(1.0, steps);
+        done_ = 0;
+        told(from);
+    }
+    bool stopped() const { return stopped_; }
+
+private:
+    static int onSteps(void* self) {
+        auto* me = static_cast<CheckSteps*>(self);
+        me->done_ += kEvery;
+        me->told(me->from_ + (me->to_ - me->from_) * std::min(1.0, me->done_ / me->expected_));
+        // Non-zero interrupts the statement; the check then ends as stopped.
+        return me->stopped_ ? 1 : 0;
+    }
+    void told(double fraction) {
+        if (progress_ && !stopped_ && !progress_(fraction)) stopped_ = true;
+    }
+
+    sqlite3* db_;
+    const CheckProgress& progress_;
+    double from_ = 0, to_ = 0, expected_ = 1, done_ = 0;
+    bool stopped_ = false;
+};
 
 // Closes the read-only handle on every way out.
 struct ReadOnlyDb {
@@ -199,22 +249,45 @@ void checkIdentity(const QString& path, bool rollBack, Identity& id) {
 
 }  // namespace
 
-StoreCheckResult checkStore(const QString& path) {
+StoreCheckResult checkStore(const QString& path, const CheckProgress& progress) {
     const QString file = "“" + path + "”";
     Identity id;
     checkIdentity(path, true, id);
     if (id.fault) return *id.fault;
     sqlite3* db = id.h.db;
+    CheckSteps steps(db, progress);
+    const StoreCheckResult stopped{false, file + "的检查已停止", true};
 
-    if (const QString fault = integrityFault(db); !fault.isEmpty())
-        return {false, file + "无法使用：文件不完整或已损坏（SQLite 的完整性检查报告：" + fault + "）"};
+    qint64 pages = 0;
+    eachRow(db, "PRAGMA page_count", [&](sqlite3_stmt* st) { pages = sqlite3_column_int64(st, 0); });
+    steps.stage(0, CheckSteps::kIntegrityShare, double(pages) * CheckSteps::kStepsPerPage);
+    const QString integrity = integrityFault(db);
+    if (steps.stopped()) return stopped;
+    if (!integrity.isEmpty())
+        return {false, file + "无法使用：文件不完整或已损坏（SQLite 的完整性检查报告：" + integrity + "）"};
 
+    // The tables' shares of the checks of the values, by their rows.
+    std::vector<double> tableRows;
+    double allRows = 0;
+    for (const schema::Table& table : schema::kTables) {
+        qint64 n = 0;
+        eachRow(db, "SELECT count(*) FROM \"" + QByteArray(table.name) + "\"",
+                [&](sqlite3_stmt* st) { n = sqlite3_column_int64(st, 0); });
+        tableRows.push_back(double(n) + 1);
+        allRows += tableRows.back();
+    }
     // A store made without the kind constraints may hold what no window
     // could read back as its kind; both are named, the values first.
     QStringList faults, missing;
-    for (const schema::Table& table : schema::kTables) {
+    double at = CheckSteps::kIntegrityShare;
+    for (size_t t = 0; t < std::size(schema::kTables); ++t) {
+        const schema::Table& table = schema::kTables[t];
+        const double share = (1 - CheckSteps::kIntegrityShare) * tableRows[t] / allRows;
+        steps.stage(at, at + share, tableRows[t] * double(std::size(table.columns)) * CheckSteps::kStepsPerValue);
+        at += share;
         bool readable = true;
         faults << kindFaults(db, table, &readable);
+        if (steps.stopped()) return stopped;
         if (!readable) return unreadable(file, db);
         missing << constraintFaults(db, table);
     }

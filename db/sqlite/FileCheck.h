@@ -8,7 +8,9 @@
 // their columns in order and their declared types, that SQLite's integrity
 // check finds nothing, that every kind constraint of the schema is in place
 // and every stored value is of its column's kind, and one threshold row.
-StoreCheckResult checkStore(const QString& path);
+// Reading a large file takes seconds: `progress` hears how far it is, and
+// stops it.
+StoreCheckResult checkStore(const QString& path, const CheckProgress& progress = {});
 
 // The part of that check that reads no rows, cheap on a store of any size:
 // a database file, this program's application id, the tables and their

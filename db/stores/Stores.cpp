@@ -16,7 +16,7 @@ std::shared_ptr<Store> open(const QString& place) {
 
 bool heldElsewhere(const QString& place) { return readStoreLink(place).has_value(); }
 
-StoreCheckResult checkFile(const QString& path) { return checkStore(path); }
+StoreCheckResult checkFile(const QString& path, const CheckProgress& progress) { return checkStore(path, progress); }
 
 StoreCheckResult checkFileIdentity(const QString& path) { return checkStoreIdentity(path); }
 

@@ -27,7 +27,8 @@ bool heldElsewhere(const QString& place);
 // Whether the file `path` is a store of this program, wholly checked
 // (every row read), or only by what reads no rows (cheap at any size; ok
 // for a file that is missing or locked, whose opening says why).
-StoreCheckResult checkFile(const QString& path);
+// `progress` hears how far the whole check is, and may stop it.
+StoreCheckResult checkFile(const QString& path, const CheckProgress& progress = {});
 StoreCheckResult checkFileIdentity(const QString& path);
 
 // What keeps the program from opening the books at `place` at its start.

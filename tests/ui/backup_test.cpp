@@ -170,15 +170,26 @@ TEST_F(Backup, ACancelledCopyWritesNothingAndChangesNothing)
     EXPECT_EQ(texts().back(), "已取消备份，没有写入文件！");
     EXPECT_EQ(entries(out.path()), outFiles);
 
-    restore(outFile("整份.bak"));
-    user.cancelAt.reset();
-    EXPECT_EQ(texts().back(), "已取消恢复，账本没有改动！");
-    EXPECT_EQ(user.programRestarts, 0);
-    EXPECT_EQ(bytes(store->path()), before);
-    EXPECT_EQ(entries(store->folder()), files);
-    ASSERT_GE(user.progressSteps.size(), 2u);
+    ASSERT_FALSE(user.progressSteps.empty());
     EXPECT_EQ(user.progressSteps.front().first, "正在备份数据…");
-    EXPECT_EQ(user.progressSteps.back().first, "正在恢复数据…");
+
+    // 取消 while the chosen file is checked, and while it replaces the books.
+    for (const QString stage : {QStringLiteral("正在检查备份文件…"), QStringLiteral("正在恢复数据…")}) {
+        user.progressSteps.clear();
+        user.cancelAt.reset();
+        user.onProgress = [&](double) {
+            if (user.progressSteps.back().first == stage) user.cancelAt = 0.0;
+        };
+        restore(outFile("整份.bak"));
+        user.onProgress = nullptr;
+        user.cancelAt.reset();
+        EXPECT_EQ(texts().back(), "已取消恢复，账本没有改动！") << stage.toStdString();
+        EXPECT_EQ(user.programRestarts, 0);
+        EXPECT_EQ(bytes(store->path()), before);
+        EXPECT_EQ(entries(store->folder()), files);
+        ASSERT_FALSE(user.progressSteps.empty());
+        EXPECT_EQ(user.progressSteps.back().first, stage);
+    }
     // The program goes on with its books.
     MainForm->Button2->click();
     EXPECT_EQ(MainForm->ADOQuery1.RecordCount(), 9003);
