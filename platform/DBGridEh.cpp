@@ -1,5 +1,6 @@
 #include "platform/DBGridEh.h"
 
+#include "core/Errors.h"
 #include "db/store/DataSet.h"
 #include "platform/DBGridModel.h"
 #include "platform/GridCellText.h"
@@ -481,8 +482,14 @@ void DBGridEh::cellColors(int row, int col, QColor& background, QColor& text) co
     const bool highlighted = row == dataSetCurrent() || marks_.has(row);
     const QColor highlight = view_->palette().color(QPalette::Highlight);
     background = highlighted ? highlight : (row % 2 == 0 ? oddRowColor() : evenRowColor());
-    if (onGetCellParams)
-        onGetCellParams(row, col, background);
+    // Painting never fails: a row the store could not give keeps the grid's
+    // own colour, and the command that next reads it reports why.
+    if (onGetCellParams) {
+        try {
+            onGetCellParams(row, col, background);
+        } catch (const EJxcError&) {
+        }
+    }
     text = highlighted && background == highlight ? view_->palette().color(QPalette::HighlightedText)
                                                   : QColor(Qt::black);
 }

@@ -12,11 +12,17 @@
 namespace stores {
 
 void loadFileIntoServer(const QString& file, pg::Connection& c, const std::function<void(double)>& progress) {
-    if (const StoreCheckResult check = checkStore(file); !check.ok) throw EDatabaseError(check.message);
+    // The check reads every row too: the first part of the way.
+    constexpr double kCheckShare = 0.2;
+    const StoreCheckResult check = checkStore(file, [&](double done) {
+        if (progress) progress(kCheckShare * done);
+        return true;
+    });
+    if (!check.ok) throw EDatabaseError(check.message);
     sqlitestore::FileTableSource books(file);
     const double total = double(std::max<qint64>(1, progress ? books.rows() : 1));
     CountingSource counted(books, [&](qint64 rows) {
-        if (progress) progress(double(rows) / total);
+        if (progress) progress(kCheckShare + (1 - kCheckShare) * double(rows) / total);
     });
     pg::loadIntoServer(c, counted);
 }
