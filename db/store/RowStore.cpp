@@ -82,7 +82,8 @@ bool RowStore::takeOver(const Share& share) {
     rows_ = share.rows;
     arena_ = std::move(arena);
     offsets_ = std::move(offsets);
-    filler_ = share.filler;
+    // Every copy holds the filler with the arena: alive while they are.
+    filler_ = share.filler.lock();
     return true;
 }
 

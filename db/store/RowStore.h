@@ -82,7 +82,7 @@ public:
         quint64 edits = 0;
         std::weak_ptr<RowArena> arena;
         std::weak_ptr<Offsets> offsets;
-        std::shared_ptr<RowFiller> filler;
+        std::weak_ptr<RowFiller> filler;
     };
     Share share() const { return {columns_, rows_, offsets_ ? offsets_->edits : 0, arena_, offsets_, filler_}; }
     // The rows of `share` as they were when it was made; false when they are
