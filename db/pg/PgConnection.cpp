@@ -49,10 +49,13 @@ serverwait::Millis connectTimeout(PGconn* conn) {
 // Drives a connection started with PQconnectStartParams to its end. The
 // timeout bounds the whole attempt, every address and every try of it
 // together, and the windows stay alive meanwhile.
-bool finishConnecting(PGconn* conn, serverwait::GaveUp& gaveUp) {
+// `roundTrips` counts each wait for the server that follows a send.
+bool finishConnecting(PGconn* conn, serverwait::GaveUp& gaveUp, quint64& roundTrips) {
     SocketWait wait(connectTimeout(conn));
-    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING, before = PGRES_POLLING_WRITING;
     while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
+        // More of the same answer is no new round trip.
+        if (status == PGRES_POLLING_READING && before != PGRES_POLLING_READING) ++roundTrips;
         if (const int fd = PQsocket(conn); fd >= 0) {
             bool ready = false;
             while (!ready) {
@@ -64,6 +67,7 @@ bool finishConnecting(PGconn* conn, serverwait::GaveUp& gaveUp) {
                 ready = ::poll(&p, 1, 0) != 0;
             }
         }
+        before = status;
         status = PQconnectPoll(conn);
     }
     return status == PGRES_POLLING_OK;
@@ -111,7 +115,7 @@ Connection::Connection(const QString& uri, serverwait::Millis waitLimit)
     if (conn_ && PQstatus(conn_) != CONNECTION_BAD) {
         // libpq keeps no SQLSTATE of a refused login; a verbose message shows it.
         PQsetErrorVerbosity(conn_, PQERRORS_VERBOSE);
-        finishConnecting(conn_, gaveUp);
+        finishConnecting(conn_, gaveUp, roundTrips_);
     }
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         QString why = connectionErrorText(conn_, uri);
@@ -225,6 +229,13 @@ void Connection::refuseWhileWaiting() const {
 void Connection::aboutToSend() {
     refuseWhileWaiting();
     gaveUp_ = serverwait::GaveUp::No;
+    sent_ = true;
+}
+
+void Connection::answerAwaited() {
+    if (!sent_) return;
+    sent_ = false;
+    ++roundTrips_;
 }
 
 namespace {
@@ -247,6 +258,7 @@ private:
 
 bool Connection::awaitResult() {
     const Waiting waiting(*this, waiting_);
+    answerAwaited();
     SocketWait wait(waitLimit_);
     // Once given up, the server has a few seconds to answer the cancel
     // request; a server that does not is dropped.
@@ -284,6 +296,7 @@ int Connection::copyRow(char** row) {
 
 void Connection::awaitInput() {
     const Waiting waiting(*this, waiting_);
+    answerAwaited();
     SocketWait wait(waitLimit_);
     for (;;) {
         if (!wait.slice(PQsocket(conn_), false)) {

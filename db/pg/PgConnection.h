@@ -97,6 +97,11 @@ public:
     // How the last statement's wait ended: not given up, or by whom.
     serverwait::GaveUp gaveUp() const { return gaveUp_; }
     serverwait::Millis waitLimit() const { return waitLimit_; }
+    // How many times so far this connection sent something and then waited
+    // for the server's answer, the making of the connection included: what
+    // a distant server makes every command pay, however many results each
+    // answer brings.
+    quint64 roundTrips() const { return roundTrips_; }
     // Throws the error of `failed` (or of the connection when null), with
     // `context` leading the text when given.
     [[noreturn]] void fail(const PGresult* failed, const QString& context = {}) const;
@@ -108,12 +113,16 @@ private:
     // Waits until more of a copy's rows have come.
     void awaitInput();
     [[noreturn]] void throwGaveUp() const;
+    // A wait for an answer begins: the first after a send is a round trip.
+    void answerAwaited();
 
     PGconn* conn_ = nullptr;
     QString shownUri_;
     serverwait::Millis waitLimit_;
     serverwait::GaveUp gaveUp_ = serverwait::GaveUp::No;
     bool waiting_ = false;
+    bool sent_ = false;  // something sent whose answer has not been waited for yet
+    quint64 roundTrips_ = 0;
 };
 
 // The text of a wait on the server given up `why`, after `limit`.

@@ -24,6 +24,7 @@ void Session::reset(std::unique_ptr<Connection> conn) {
     // A stream still holding rows of the old connection learns from the
     // serial that they are gone.
     coming_.reset();
+    roundTripsBefore_ += conn_->roundTrips();
     conn_ = std::move(conn);
     ++serial_;
     forgetPrepared();

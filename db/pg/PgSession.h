@@ -35,6 +35,8 @@ public:
     quint64 serial() const { return serial_; }
     // Moves whenever the server forgets every prepared statement.
     quint64 generation() const { return generation_; }
+    // The round trips of every connection it has had, the one now included.
+    quint64 roundTrips() const { return roundTripsBefore_ + conn_->roundTrips(); }
     // Goes on with `conn` in place of the connection it had.
     void reset(std::unique_ptr<Connection> conn);
 
@@ -70,6 +72,7 @@ private:
 
     std::unique_ptr<Connection> conn_;
     quint64 serial_ = 1;
+    quint64 roundTripsBefore_ = 0;  // of the connections it had before
     quint64 generation_ = 1;
     quint64 names_ = 0;  // prepared statement names never repeat
     std::map<QString, Prepared> prepared_;

@@ -25,6 +25,7 @@ public:
     ~PgStore() override;
 
     bool sharedByTills() const override { return true; }
+    quint64 roundTrips() const override { return session_.roundTrips(); }
     std::unique_ptr<Cursor> prepare(const QString& statement) override;
     void exec(const char* sql) override;
 

@@ -1,0 +1,97 @@
+// The round trips a till pays: each time it sent something to the server
+// and then waited for the answer, counted, so that what a distant server
+// costs every command can be checked without a clock.
+#include "ServerDatabase.h"
+
+#include "core/Errors.h"
+#include "db/pg/PgStore.h"
+
+#include <functional>
+#include <libpq-fe.h>
+
+namespace servertest {
+namespace {
+
+class RoundTrips : public ServerDatabase {
+protected:
+    void SetUp() override {
+        ServerDatabase::SetUp();
+        if (HasFatalFailure()) return;
+        makeStore();
+    }
+    static void run(Store& till, const QString& sql) {
+        const std::unique_ptr<Cursor> c = till.prepare(sql);
+        while (c->step()) {
+        }
+    }
+};
+
+TEST_F(RoundTrips, EachSendAndWaitOnAConnectionIsOne) {
+    const struct {
+        const char* what;
+        std::function<void(pg::Connection&)> work;
+        quint64 expected;
+    } cases[] = {
+        {"one statement", [](pg::Connection& c) { c.exec("SELECT 1"); }, 1},
+        {"a statement with parameters", [](pg::Connection& c) { c.exec("SELECT $1::int + 1", {QByteArray("2")}); },
+         1},
+        {"three statements in one script", [](pg::Connection& c) { c.execScript("SELECT 1; SELECT 2; SELECT 3"); },
+         1},
+        {"two statements one after the other",
+         [](pg::Connection& c) {
+             c.exec("SELECT 1");
+             c.exec("SELECT 2");
+         },
+         2},
+        {"a statement the server refuses",
+         [](pg::Connection& c) { EXPECT_THROW(c.exec("SELECT 1/0"), EDatabaseError); }, 1},
+        {"rows of a copy, however many",
+         [](pg::Connection& c) {
+             c.aboutToSend();
+             ASSERT_EQ(PQsendQuery(c.get(), "COPY (SELECT generate_series(1, 5000)) TO STDOUT"), 1);
+             pg::Result started(c.nextResult());
+             int rows = 0;
+             for (char* row = nullptr; c.copyRow(&row) >= 0; row = nullptr) {
+                 PQfreemem(row);
+                 ++rows;
+             }
+             EXPECT_EQ(rows, 5000);
+             while (PGresult* r = c.nextResult()) PQclear(r);
+         },
+         1},
+        {"looking whether the connection is still there", [](pg::Connection& c) { EXPECT_TRUE(c.stillThere()); },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const quint64 before = db->roundTrips();
+        c.work(*db);
+        EXPECT_EQ(db->roundTrips() - before, c.expected);
+    }
+}
+
+TEST_F(RoundTrips, MakingAConnectionCountsItsExchanges) {
+    // The greeting, and the settings every connection of the program has.
+    const quint64 made = connect()->roundTrips();
+    EXPECT_GE(made, 1u);
+    EXPECT_LE(made, 2u);
+}
+
+TEST_F(RoundTrips, AStoreCountsEveryConnectionItHad) {
+    std::shared_ptr<PgStore> till = PgStore::open(uri());
+    run(*till, QStringLiteral("SELECT 1"));
+    const quint64 first = till->roundTrips();
+    EXPECT_EQ(first, till->connection().roundTrips());
+    // A statement run again is sent as it was prepared: one round trip.
+    run(*till, QStringLiteral("SELECT 1"));
+    EXPECT_EQ(till->roundTrips() - first, 1u);
+
+    // A connection the server ended is made again; the count goes on.
+    db->exec("SELECT pg_terminate_backend($1, 10000)", {QByteArray::number(till->connection().backendPid())});
+    run(*till, QStringLiteral("SELECT 1"));
+    EXPECT_GT(till->roundTrips(), first + 1);
+    EXPECT_LT(till->connection().roundTrips(), till->roundTrips());
+}
+
+}  // namespace
+}  // namespace servertest
