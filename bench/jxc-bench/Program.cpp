@@ -2,6 +2,7 @@
 
 #include "app/MainUnit.h"
 #include "app/Startup.h"
+#include "db/store/Store.h"
 #include "platform/ScriptedInteraction.h"
 
 #include <QApplication>
@@ -26,6 +27,13 @@ Program::~Program()
     DestroyWindows();
     app_.reset();
     platform::setInteraction(nullptr);
+}
+
+double storeRoundTrips()
+{
+    if (!MainForm || !MainForm->ADOConnection1.Connected())
+        return -1;
+    return double(MainForm->ADOConnection1.handle()->roundTrips());
 }
 
 void settle()
