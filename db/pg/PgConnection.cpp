@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -88,7 +89,7 @@ std::optional<TimedOut>& lastTimeout() {
 
 }  // namespace
 
-Connection::Connection(const QString& uri, serverwait::Millis waitLimit)
+Connection::Connection(const QString& uri, serverwait::Millis waitLimit, const QByteArray& setup)
     : shownUri_(pg::shownUri(uri)), waitLimit_(waitLimit) {
     const QString shown = "“" + shownUri_ + "”";
     if (!isConnectionText(uri))
@@ -137,7 +138,8 @@ Connection::Connection(const QString& uri, serverwait::Millis waitLimit)
     try {
         // Date-times as 'YYYY-MM-DD HH:MM:SS', every float text the shortest
         // that reads back exactly, and no zone ever shifting a time.
-        execScript("SET DateStyle = ISO, YMD; SET extra_float_digits = 1; SET TimeZone = 'UTC'");
+        execScript("SET DateStyle = ISO, YMD; SET extra_float_digits = 1; SET TimeZone = 'UTC'" +
+                   (setup.isEmpty() ? QByteArray() : "; " + setup));
     } catch (...) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -167,6 +169,12 @@ bool succeeded(const PGresult* r) {
 }  // namespace
 
 Result Connection::exec(const QByteArray& sql, const Params& params) {
+    if (!ahead_.empty())
+        if (const auto kept = ahead_.find({sql, params}); kept != ahead_.end()) {
+            Result answer = std::move(kept->second);
+            ahead_.erase(kept);
+            return answer;
+        }
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const std::optional<QByteArray>& p : params) values.push_back(p ? p->constData() : nullptr);
@@ -192,18 +200,85 @@ Result Connection::result() {
     return last;
 }
 
-void Connection::execScript(const QByteArray& sql) {
+Result Connection::execScript(const QByteArray& sql) {
     aboutToSend();
     if (!PQsendQuery(conn_, sql.constData())) fail(nullptr);
-    Result failed;
-    bool any = false;
+    Result failed, last;
     while (PGresult* r = nextResult()) {
         Result one(r);
-        any = true;
         if (!succeeded(one.get()) && !failed.get()) failed = std::move(one);
+        else last = std::move(one);
     }
     if (failed.get()) fail(failed.get());
-    if (!any) fail(nullptr);
+    if (!last.get()) fail(nullptr);
+    return last;
+}
+
+std::vector<Result> Connection::pipelined(const std::function<bool()>& send, int requests) {
+    aboutToSend();
+    // The requests go out together at the sync and are answered together.
+    if (!PQenterPipelineMode(conn_)) fail(nullptr);
+    if (!send() || !PQpipelineSync(conn_)) {
+        while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+        if (!PQexitPipelineMode(conn_)) ::shutdown(PQsocket(conn_), SHUT_RDWR);
+        fail(nullptr);
+    }
+    std::vector<Result> answers(size_t(std::max(requests, 0)));
+    bool synced = false;
+    try {
+        for (Result& answer : answers)
+            while (PGresult* r = nextResult()) {
+                Result one(r);
+                if (!answer.get() || succeeded(answer.get())) answer = std::move(one);
+            }
+        while (!synced) {
+            PGresult* r = nextResult();
+            if (!r) break;
+            synced = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+        }
+    } catch (...) {
+        // Given up: what is left of the answer is read off, or the
+        // connection goes, so that no later statement meets it.
+        while (PGresult* r = nextResultQuietly()) PQclear(r);
+        if (!PQexitPipelineMode(conn_)) ::shutdown(PQsocket(conn_), SHUT_RDWR);
+        throw;
+    }
+    if (synced) PQclear(nextResult());  // the end of the pipeline's results
+    if (!PQexitPipelineMode(conn_) && ok()) ::shutdown(PQsocket(conn_), SHUT_RDWR);
+    return answers;
+}
+
+Result Connection::prepareDescribed(const QByteArray& name, const QByteArray& sql) {
+    std::vector<Result> answers = pipelined(
+        [&] {
+            return PQsendPrepare(conn_, name.constData(), sql.constData(), 0, nullptr) &&
+                   PQsendDescribePrepared(conn_, name.constData());
+        },
+        2);
+    for (const Result& a : answers)
+        if (!succeeded(a.get())) fail(a.get());
+    return std::move(answers[1]);
+}
+
+void Connection::askAhead(const std::vector<Statement>& statements) {
+    std::vector<std::vector<const char*>> values(statements.size());
+    std::vector<Result> answers = pipelined(
+        [&] {
+            for (size_t i = 0; i < statements.size(); ++i) {
+                for (const std::optional<QByteArray>& p : statements[i].params)
+                    values[i].push_back(p ? p->constData() : nullptr);
+                if (!PQsendQueryParams(conn_, statements[i].sql.constData(), int(values[i].size()), nullptr,
+                                       values[i].data(), nullptr, nullptr, 0))
+                    return false;
+            }
+            return true;
+        },
+        int(statements.size()));
+    // A statement that failed, or did not run after one that failed, is
+    // asked again when it comes, and fails or runs then on its own.
+    for (size_t i = 0; i < statements.size(); ++i)
+        if (succeeded(answers[i].get())) ahead_[{statements[i].sql, statements[i].params}] = std::move(answers[i]);
 }
 
 bool Connection::stillThere() {
@@ -230,6 +305,7 @@ void Connection::aboutToSend() {
     refuseWhileWaiting();
     gaveUp_ = serverwait::GaveUp::No;
     sent_ = true;
+    ++exchanges_;
 }
 
 void Connection::answerAwaited() {
@@ -316,7 +392,13 @@ void Connection::awaitInput() {
 
 PGresult* Connection::nextResult() {
     if (!awaitResult()) throwGaveUp();
-    return PQgetResult(conn_);
+    PGresult* r = PQgetResult(conn_);
+    if (!r) answered();
+    return r;
+}
+
+void Connection::answered() {
+    if (PQtransactionStatus(conn_) == PQTRANS_IDLE) heardAtRest_ = exchanges_;
 }
 
 PGresult* Connection::nextResultQuietly() noexcept {
@@ -329,7 +411,9 @@ PGresult* Connection::nextResultQuietly() noexcept {
         PQconsumeInput(conn_);
         return nullptr;
     }
-    return PQgetResult(conn_);
+    PGresult* r = PQgetResult(conn_);
+    if (!r) answered();
+    return r;
 }
 
 void Connection::throwGaveUp() const { throw EConnectionLost(gaveUpText(gaveUp_, waitLimit_)); }

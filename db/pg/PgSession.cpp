@@ -61,12 +61,7 @@ const Prepared& Session::prepare(const QString& statement) {
     p.writtenTable = translated.writtenTable;
     p.generation = generation_;
     const lockwait::WaitEnd waited;
-    conn_->aboutToSend();
-    if (!PQsendPrepare(conn_->get(), p.name.constData(), translated.sql.constData(), 0, nullptr)) conn_->fail(nullptr);
-    conn_->result();
-    conn_->aboutToSend();
-    if (!PQsendDescribePrepared(conn_->get(), p.name.constData())) conn_->fail(nullptr);
-    Result described = conn_->result();
+    Result described = conn_->prepareDescribed(p.name, translated.sql);
     p.description = std::shared_ptr<void>(described.release(), [](void* r) { PQclear(static_cast<PGresult*>(r)); });
     return prepared_[statement] = std::move(p);
 }
@@ -105,8 +100,12 @@ void Session::putResultAside() {
 
 void Session::setLockTimeout(int ms) {
     if (ms == lockTimeout_) return;
-    conn_->exec("SET lock_timeout = " + QByteArray::number(ms));
+    conn_->exec(lockTimeoutStatement(ms));
     lockTimeout_ = ms;
+}
+
+QByteArray Session::lockTimeoutStatement(int ms) const {
+    return ms == lockTimeout_ ? QByteArray() : "SET lock_timeout = " + QByteArray::number(ms);
 }
 
 void Session::takeNotices() {

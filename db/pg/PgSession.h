@@ -58,6 +58,11 @@ public:
 
     // Sets the server's lock_timeout, unless it is that already.
     void setLockTimeout(int ms);
+    // The statement that sets it to `ms`, to be sent with others; empty when
+    // it is that already. The caller tells lockTimeoutIs once it ran.
+    QByteArray lockTimeoutStatement(int ms) const;
+    // The connection was made with this lock_timeout.
+    void lockTimeoutIs(int ms) { lockTimeout_ = ms; }
     // A transaction rolled back has undone the SET made inside it.
     void lockTimeoutUndone() { lockTimeout_ = -1; }
 

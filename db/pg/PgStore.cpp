@@ -24,19 +24,21 @@ std::map<QString, std::weak_ptr<PgStore>>& pool() {
 std::shared_ptr<PgStore> PgStore::open(const QString& uri, serverwait::Millis waitLimit) {
     if (auto it = pool().find(uri); it != pool().end())
         if (auto h = it->second.lock()) return h;
-    std::shared_ptr<PgStore> h(new PgStore(connect(uri, waitLimit), uri, waitLimit));
+    const int lockTimeout = lockWaitNow();
+    std::shared_ptr<PgStore> h(new PgStore(connect(uri, waitLimit, lockTimeout), uri, waitLimit));
+    h->session_.lockTimeoutIs(lockTimeout);
     pool()[uri] = h;
     return h;
 }
 
-std::unique_ptr<pg::Connection> PgStore::connect(const QString& uri, serverwait::Millis waitLimit) {
-    auto conn = std::make_unique<pg::Connection>(uri, waitLimit);
+std::unique_ptr<pg::Connection> PgStore::connect(const QString& uri, serverwait::Millis waitLimit, int lockTimeout) {
+    // Another till's commits are announced by the tables' triggers.
+    auto conn = std::make_unique<pg::Connection>(
+        uri, waitLimit, "LISTEN jxc_changed; SET lock_timeout = " + QByteArray::number(lockTimeout));
     pg::logNotices(conn->get());
     // A till never works on a database that the store check refuses: one
     // whose columns changed kind would take figures it cannot hold.
     if (const QString fault = pg::connectFault(*conn); !fault.isEmpty()) throw EDatabaseError(fault);
-    // Another till's commits are announced by the tables' triggers.
-    conn->exec("LISTEN jxc_changed");
     return conn;
 }
 
@@ -47,7 +49,9 @@ PgStore::PgStore(std::unique_ptr<pg::Connection> conn, QString uri, serverwait::
 PgStore::~PgStore() = default;
 
 void PgStore::reconnect() {
-    session_.reset(connect(uri_, waitLimit_));
+    const int lockTimeout = lockWaitNow();
+    session_.reset(connect(uri_, waitLimit_, lockTimeout));
+    session_.lockTimeoutIs(lockTimeout);
     // What other tills wrote meanwhile went unannounced.
     versions_.unknownChange();
 }
@@ -88,10 +92,12 @@ void PgStore::exec(const char* sql) {
     connection().exec(sql);
 }
 
-void PgStore::applyLockWait() {
+int PgStore::lockWaitNow() {
     // A command waits the whole time once; after that every wait fails at once.
-    session_.setLockTimeout(lockwait::spent() ? 1 : lockwait::timeoutMs());
+    return lockwait::spent() ? 1 : lockwait::timeoutMs();
 }
+
+void PgStore::applyLockWait() { session_.setLockTimeout(lockWaitNow()); }
 
 void PgStore::rowWritten(const QString& table, qint64 key) { versions_.rowWritten(table, key); }
 
@@ -106,24 +112,35 @@ void PgStore::beginTransaction() {
     // inside it.
     beginCommand();
     try {
-        applyLockWait();
-        connection().exec("BEGIN");
+        sendBegin();
     } catch (const EDatabaseError&) {
         // Broken just now, with nothing of the command sent yet: once more.
         if (!reconnectedAfterBreak()) throw;
-        applyLockWait();
-        connection().exec("BEGIN");
+        sendBegin();
     }
     wroteInTransaction_ = false;
 }
 
+void PgStore::sendBegin() {
+    // One exchange: the lock wait this command has left, the transaction,
+    // and its id, so that a connection lost during COMMIT can still learn
+    // whether the server committed it (the id is there before COMMIT is
+    // sent). The transactions of this program are there to write.
+    const int lockTimeout = lockWaitNow();
+    QByteArray script = session_.lockTimeoutStatement(lockTimeout);
+    if (!script.isEmpty()) script += "; ";
+    const pg::Result r = connection().execScript(script + "BEGIN; SELECT pg_current_xact_id()");
+    session_.lockTimeoutIs(lockTimeout);
+    xid_ = r.value(0, 0);
+}
+
 void PgStore::commitTransaction() {
     session_.putResultAside();
-    // A transaction that wrote is known by its id, so that a connection
-    // lost during COMMIT can still learn whether the server committed it.
-    QByteArray xid;
+    // A transaction that wrote is known by its id, taken at its BEGIN, so
+    // that a connection lost during COMMIT can still learn whether the
+    // server committed it.
+    const QByteArray xid = wroteInTransaction_ ? xid_ : QByteArray();
     const int backend = connection().backendPid();
-    if (wroteInTransaction_) xid = connection().exec("SELECT pg_current_xact_id()").value(0, 0);
     try {
         const pg::Result r = connection().exec("COMMIT");
         // A transaction the server had already aborted answers COMMIT with ROLLBACK.
@@ -198,12 +215,27 @@ void PgStore::syncVersions() {
     beginCommand();
     // A commit announces itself before it returns to its till; a round trip
     // makes sure the notice has reached this connection too. It also tells a
-    // connection that broke since, which is made again here.
-    try {
-        connection().execScript("");
-    } catch (const EDatabaseError&) {
-        if (!reconnectedAfterBreak()) throw;
-        return;
+    // connection that broke since, which is made again here. Within one
+    // stretch of a command, any answer that came whole outside a
+    // transaction since the stretch began did the same already.
+    if (!heardSinceStretchBegan()) {
+        try {
+            connection().execScript("");
+        } catch (const EDatabaseError&) {
+            if (!reconnectedAfterBreak()) throw;
+            return;
+        }
     }
     changeLog_.catchUp(session_, versions_);
+}
+
+bool PgStore::heardSinceStretchBegan() {
+    const quint64 stretch = lockwait::commandStretch();
+    // Outside a command each catch-up asks the server.
+    if (stretch == 0) return false;
+    if (stretch != stretch_.stretch || session_.serial() != stretch_.connection) {
+        stretch_ = {stretch, session_.serial(), connection().exchanges()};
+        return false;
+    }
+    return connection().heardAtRestSince(stretch_.exchanges);
 }

@@ -44,7 +44,10 @@ public:
 
 private:
     PgStore(std::unique_ptr<pg::Connection> conn, QString uri, serverwait::Millis waitLimit);
-    static std::unique_ptr<pg::Connection> connect(const QString& uri, serverwait::Millis waitLimit);
+    // Made with `lockTimeout` set on it, as the session is told.
+    static std::unique_ptr<pg::Connection> connect(const QString& uri, serverwait::Millis waitLimit, int lockTimeout);
+    // The server's lock_timeout for this moment of the command.
+    static int lockWaitNow();
     // Where every command begins: a connection lost since the last command
     // is made again, and the change notices received meanwhile taken in.
     void beginCommand();
@@ -60,13 +63,25 @@ private:
     // connection (to `backend`) that broke before the answer came.
     CommitOutcome commitOutcome(const QByteArray& xid, int backend);
     void beginTransaction() override;
+    // Sends the lock wait, BEGIN, and asks for the transaction's id.
+    void sendBegin();
     void commitTransaction() override;
     void rollbackTransaction() override;
     void syncVersions() override;
+    // Whether an answer since the current stretch of a command began has
+    // brought every change notice a catch-up needs.
+    bool heardSinceStretchBegan();
 
     pg::Session session_;
     QString uri_;
     serverwait::Millis waitLimit_;
     bool wroteInTransaction_ = false;
+    QByteArray xid_;  // of the transaction open, from its BEGIN
+    // The stretch of a command last caught up in, on which connection, and
+    // the exchanges that connection had begun when it was first seen.
+    struct Stretch {
+        unsigned long long stretch = 0;
+        quint64 connection = 0, exchanges = 0;
+    } stretch_;
     pg::ChangeLog changeLog_;
 };
