@@ -3,6 +3,7 @@
 #include "app/MainUnit.h"
 #include "app/Startup.h"
 #include "db/store/Store.h"
+#include "platform/Platform.h"
 #include "platform/ScriptedInteraction.h"
 
 #include <QApplication>
@@ -14,8 +15,12 @@ Program::Program(int& argc, char** argv, platform::ScriptedInteraction& user)
 {
     platform::setInteraction(&user);
     app_ = std::make_unique<QApplication>(argc, argv);
-    CreateWindows();
-    MainForm->show();
+    {
+        // One command, as the program's start is.
+        const platform::CommandScope startUp;
+        CreateWindows();
+        MainForm->show();
+    }
     settle();
     // The clock would tick into the measurements of later operations.
     MainForm->Timer1->stop();

@@ -89,7 +89,7 @@ std::optional<TimedOut>& lastTimeout() {
 
 }  // namespace
 
-Connection::Connection(const QString& uri, serverwait::Millis waitLimit, const QByteArray& setup)
+Connection::Connection(const QString& uri, serverwait::Millis waitLimit, const std::vector<Statement>& askedAhead)
     : shownUri_(pg::shownUri(uri)), waitLimit_(waitLimit) {
     const QString shown = "“" + shownUri_ + "”";
     if (!isConnectionText(uri))
@@ -138,8 +138,15 @@ Connection::Connection(const QString& uri, serverwait::Millis waitLimit, const Q
     try {
         // Date-times as 'YYYY-MM-DD HH:MM:SS', every float text the shortest
         // that reads back exactly, and no zone ever shifting a time.
-        execScript("SET DateStyle = ISO, YMD; SET extra_float_digits = 1; SET TimeZone = 'UTC'" +
-                   (setup.isEmpty() ? QByteArray() : "; " + setup));
+        std::vector<Statement> setup{{"SET DateStyle = ISO, YMD", {}},
+                                     {"SET extra_float_digits = 1", {}},
+                                     {"SET TimeZone = 'UTC'", {}}};
+        setup.insert(setup.end(), askedAhead.begin(), askedAhead.end());
+        askAhead(setup);
+        for (size_t i = 0; i < 3; ++i) exec(setup[i].sql);
+        // A statement of the caller's that failed there leaves no
+        // transaction open for the ones that come after.
+        if (PQtransactionStatus(conn_) != PQTRANS_IDLE) exec("ROLLBACK");
     } catch (...) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -275,10 +282,11 @@ void Connection::askAhead(const std::vector<Statement>& statements) {
             return true;
         },
         int(statements.size()));
-    // A statement that failed, or did not run after one that failed, is
-    // asked again when it comes, and fails or runs then on its own.
-    for (size_t i = 0; i < statements.size(); ++i)
-        if (succeeded(answers[i].get())) ahead_[{statements[i].sql, statements[i].params}] = std::move(answers[i]);
+    // When one failed, those after it did not run: each is asked again when
+    // it comes, and fails or runs then on its own.
+    for (const Result& a : answers)
+        if (!succeeded(a.get())) return;
+    for (size_t i = 0; i < statements.size(); ++i) ahead_[{statements[i].sql, statements[i].params}] = std::move(answers[i]);
 }
 
 bool Connection::stillThere() {

@@ -60,10 +60,10 @@ public:
     // Unless the URI says otherwise the attempt gives up after
     // kConnectTimeoutSeconds, and TCP keepalives notice a peer that vanished.
     // `waitLimit`: how long any later wait for an answer may last.
-    // `setup`: statements of the caller's own (no parameters, separated by
-    // semicolons) run with those settings, in the same exchange.
+    // `askedAhead`: statements of the caller's, asked ahead (see askAhead)
+    // in the exchange that makes those settings.
     explicit Connection(const QString& uri, serverwait::Millis waitLimit = kDefaultWaitLimit,
-                        const QByteArray& setup = {});
+                        const std::vector<Statement>& askedAhead = {});
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -90,10 +90,11 @@ public:
     // Prepares `sql` as statement `name` and returns its description, in
     // one exchange. Throws on failure.
     Result prepareDescribed(const QByteArray& name, const QByteArray& sql);
-    // Sends `statements` (reads) in one exchange and keeps their answers:
-    // the next exec of one of them, with the same parameters, takes its
-    // answer instead of asking again. For a series of questions that do not
-    // depend on each other's answers; forgetAnswersAhead drops what is left.
+    // Sends `statements` in one exchange and, when all of them succeeded,
+    // keeps their answers: the next exec of one of them, with the same
+    // parameters, takes its answer instead of asking again. For a series of
+    // statements that do not depend on each other's answers;
+    // forgetAnswersAhead drops what is left.
     void askAhead(const std::vector<Statement>& statements);
     void forgetAnswersAhead() { ahead_.clear(); }
 

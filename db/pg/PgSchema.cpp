@@ -521,14 +521,9 @@ StoreCheckResult checkIn(Connection& c) {
 
 }  // namespace
 
+std::vector<Statement> connectQuestions() { return catalogQuestions(); }
+
 QString connectFault(Connection& c) {
-    // The questions do not depend on each other's answers: all of them go
-    // in one exchange, and the check takes the answers as it asks.
-    c.askAhead(catalogQuestions());
-    struct Forget {
-        Connection& c;
-        ~Forget() { c.forgetAnswersAhead(); }
-    } forget{c};
     if (const QString fault = structureFault(c, false); !fault.isEmpty()) return notAStore(c, fault);
     // The values themselves the column kinds and their constraints keep.
     if (const QStringList faults = kindFaults(c, false); !faults.isEmpty())

@@ -24,22 +24,47 @@ std::map<QString, std::weak_ptr<PgStore>>& pool() {
 std::shared_ptr<PgStore> PgStore::open(const QString& uri, serverwait::Millis waitLimit) {
     if (auto it = pool().find(uri); it != pool().end())
         if (auto h = it->second.lock()) return h;
-    const int lockTimeout = lockWaitNow();
-    std::shared_ptr<PgStore> h(new PgStore(connect(uri, waitLimit, lockTimeout), uri, waitLimit));
-    h->session_.lockTimeoutIs(lockTimeout);
+    Connected made = connect(uri, waitLimit);
+    std::shared_ptr<PgStore> h(new PgStore(std::move(made.conn), uri, waitLimit));
+    h->madeNow(made);
     pool()[uri] = h;
     return h;
 }
 
-std::unique_ptr<pg::Connection> PgStore::connect(const QString& uri, serverwait::Millis waitLimit, int lockTimeout) {
-    // Another till's commits are announced by the tables' triggers.
-    auto conn = std::make_unique<pg::Connection>(
-        uri, waitLimit, "LISTEN jxc_changed; SET lock_timeout = " + QByteArray::number(lockTimeout));
-    pg::logNotices(conn->get());
+PgStore::Connected PgStore::connect(const QString& uri, serverwait::Millis waitLimit) {
+    const int lockTimeout = lockWaitNow();
+    const QByteArray listen = "LISTEN jxc_changed";
+    const QByteArray lockWait = "SET lock_timeout = " + QByteArray::number(lockTimeout);
+    const QByteArray snapshot = "SELECT pg_current_snapshot()::text";
+    // All in the exchange that makes the connection's settings: another
+    // till's commits are announced by the tables' triggers, from the end of
+    // this transaction on, so the change log is followed from a moment
+    // after it; then the questions of the store check.
+    std::vector<pg::Statement> ahead{{"BEGIN", {}}, {listen, {}}, {"COMMIT", {}}, {lockWait, {}}, {snapshot, {}}};
+    const std::vector<pg::Statement> questions = pg::connectQuestions();
+    ahead.insert(ahead.end(), questions.begin(), questions.end());
+    Connected made{std::make_unique<pg::Connection>(uri, waitLimit, ahead), lockTimeout, {}};
+    pg::Connection& c = *made.conn;
+    pg::logNotices(c.get());
+    // Each taken from its answer there, or run now when one failed there.
+    c.exec(listen);
+    c.exec(lockWait);
+    made.snapshot = c.exec(snapshot).value(0, 0);
     // A till never works on a database that the store check refuses: one
     // whose columns changed kind would take figures it cannot hold.
-    if (const QString fault = pg::connectFault(*conn); !fault.isEmpty()) throw EDatabaseError(fault);
-    return conn;
+    const QString fault = pg::connectFault(c);
+    c.forgetAnswersAhead();
+    if (!fault.isEmpty()) throw EDatabaseError(fault);
+    return made;
+}
+
+void PgStore::madeNow(const Connected& made) {
+    session_.lockTimeoutIs(made.lockTimeout);
+    changeLog_.followFrom(session_.serial(), made.snapshot);
+    // Every exchange on a connection made in this stretch of a command
+    // began after the stretch did.
+    if (const unsigned long long stretch = lockwait::commandStretch(); stretch != 0)
+        stretch_ = {stretch, session_.serial(), 0};
 }
 
 // The base is made first, while `conn` is still there to name the store.
@@ -49,9 +74,9 @@ PgStore::PgStore(std::unique_ptr<pg::Connection> conn, QString uri, serverwait::
 PgStore::~PgStore() = default;
 
 void PgStore::reconnect() {
-    const int lockTimeout = lockWaitNow();
-    session_.reset(connect(uri_, waitLimit_, lockTimeout));
-    session_.lockTimeoutIs(lockTimeout);
+    Connected made = connect(uri_, waitLimit_);
+    session_.reset(std::move(made.conn));
+    madeNow(made);
     // What other tills wrote meanwhile went unannounced.
     versions_.unknownChange();
 }

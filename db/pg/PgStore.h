@@ -44,8 +44,16 @@ public:
 
 private:
     PgStore(std::unique_ptr<pg::Connection> conn, QString uri, serverwait::Millis waitLimit);
-    // Made with `lockTimeout` set on it, as the session is told.
-    static std::unique_ptr<pg::Connection> connect(const QString& uri, serverwait::Millis waitLimit, int lockTimeout);
+    // A connection as made: with `lockTimeout` set on it, listening for
+    // other tills' commits since before `snapshot`, and checked.
+    struct Connected {
+        std::unique_ptr<pg::Connection> conn;
+        int lockTimeout = -1;
+        QByteArray snapshot;
+    };
+    static Connected connect(const QString& uri, serverwait::Millis waitLimit);
+    // The session has just taken the connection `made`.
+    void madeNow(const Connected& made);
     // The server's lock_timeout for this moment of the command.
     static int lockWaitNow();
     // Where every command begins: a connection lost since the last command
