@@ -5,6 +5,7 @@
 
 #include "core/Errors.h"
 #include "db/pg/PgStore.h"
+#include "db/store/LockWait.h"
 
 #include <functional>
 #include <libpq-fe.h>
@@ -91,6 +92,74 @@ TEST_F(RoundTrips, AStoreCountsEveryConnectionItHad) {
     run(*till, QStringLiteral("SELECT 1"));
     EXPECT_GT(till->roundTrips(), first + 1);
     EXPECT_LT(till->connection().roundTrips(), till->roundTrips());
+}
+
+TEST_F(RoundTrips, ACatchUpAsksTheServerOncePerStretchOfACommand) {
+    std::shared_ptr<PgStore> till = PgStore::open(uri());
+    const QString lines = QStringLiteral("xsmx");
+    const auto sellOne = [this] {
+        return db->exec("INSERT INTO xsmx (\"商品编号\") VALUES ('P0001') RETURNING rowid").text(0, 0).toLongLong();
+    };
+    // Outside a command every catch-up asks.
+    for (int i = 0; i < 2; ++i) {
+        const quint64 before = till->roundTrips();
+        till->catchUp();
+        EXPECT_EQ(till->roundTrips() - before, 1u);
+    }
+    qint64 soldDuring = 0;
+    {
+        lockwait::Scope command;
+        const quint64 before = till->roundTrips();
+        till->catchUp();
+        EXPECT_EQ(till->roundTrips() - before, 1u) << "the stretch's first catch-up asks";
+        run(*till, QStringLiteral("SELECT 1"));
+        const quint64 asked = till->roundTrips();
+        // The answers of this stretch brought every notice it needs.
+        till->catchUp();
+        till->catchUp();
+        EXPECT_EQ(till->roundTrips(), asked);
+        soldDuring = sellOne();
+    }
+    // The next command hears of a sale made before it began: its catch-up
+    // asks, and then reads the change log.
+    const qint64 soldBefore = sellOne();
+    {
+        lockwait::Scope command;
+        const quint64 version = till->versions().table(lines);
+        const quint64 before = till->roundTrips();
+        std::vector<qint64> written;
+        EXPECT_TRUE(till->catchUp().rowsWrittenSince(lines, version, written));
+        EXPECT_EQ(written, (std::vector<qint64>{soldDuring, soldBefore}));
+        EXPECT_EQ(till->roundTrips() - before, 2u);
+    }
+    // An inner command's end gives the outer one back after a wait for the
+    // user: the outer one asks again.
+    {
+        lockwait::Scope outer;
+        till->catchUp();
+        {
+            lockwait::Scope inner;
+            till->catchUp();
+        }
+        const qint64 soldMeanwhile = sellOne();
+        const quint64 version = till->versions().table(lines);
+        std::vector<qint64> written;
+        EXPECT_TRUE(till->catchUp().rowsWrittenSince(lines, version, written));
+        EXPECT_EQ(written, std::vector<qint64>{soldMeanwhile});
+    }
+}
+
+TEST_F(RoundTrips, AConnectionMadeInACommandNeedsNoCatchUpExchangeOfItsOwn) {
+    lockwait::Scope command;
+    std::shared_ptr<PgStore> till = PgStore::open(uri());
+    // The greeting, then the settings, the change log's start and the
+    // store check in one exchange.
+    EXPECT_EQ(till->roundTrips(), 2u);
+    till->catchUp();
+    EXPECT_EQ(till->roundTrips(), 2u);
+    // A statement prepared, then run: two more.
+    run(*till, QStringLiteral("SELECT 1"));
+    EXPECT_EQ(till->roundTrips(), 4u);
 }
 
 }  // namespace
