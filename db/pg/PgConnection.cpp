@@ -400,9 +400,66 @@ void Connection::awaitInput() {
 
 PGresult* Connection::nextResult() {
     if (!awaitResult()) throwGaveUp();
+    return takeResult();
+}
+
+PGresult* Connection::takeResult() {
     PGresult* r = PQgetResult(conn_);
+    if (!r && requestsLeft_ > 0 && --requestsLeft_ == 0) endPipeline();
     if (!r) answered();
     return r;
+}
+
+void Connection::endPipeline() {
+    // The sync's own result comes last; then the exchange is over.
+    while (awaitResult()) {
+        PGresult* r = PQgetResult(conn_);
+        if (!r) break;
+        const bool synced = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (synced) {
+            PQclear(PQgetResult(conn_));
+            break;
+        }
+    }
+    if (!PQexitPipelineMode(conn_) && ok()) ::shutdown(PQsocket(conn_), SHUT_RDWR);
+}
+
+std::vector<Result> Connection::sendAfter(const std::vector<QByteArray>& ahead, const std::function<bool()>& send) {
+    aboutToSend();
+    if (!PQenterPipelineMode(conn_)) fail(nullptr);
+    bool sent = true;
+    for (const QByteArray& sql : ahead)
+        sent = sent && PQsendQueryParams(conn_, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (!sent || !send() || !PQpipelineSync(conn_)) {
+        while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+        if (!PQexitPipelineMode(conn_)) ::shutdown(PQsocket(conn_), SHUT_RDWR);
+        fail(nullptr);
+    }
+    // The request's own end is followed by the sync's, read with it.
+    requestsLeft_ = int(ahead.size()) + 1;
+    std::vector<Result> answers(ahead.size());
+    try {
+        for (Result& answer : answers)
+            while (PGresult* r = nextResult()) {
+                Result one(r);
+                if (!answer.get() || succeeded(answer.get())) answer = std::move(one);
+            }
+        for (const Result& a : answers)
+            if (!succeeded(a.get())) {
+                // The request did not run: its end and the sync are read off.
+                while (PGresult* r = nextResult()) PQclear(r);
+                fail(a.get());
+            }
+    } catch (...) {
+        if (requestsLeft_ > 0) {
+            requestsLeft_ = 0;
+            while (PGresult* r = nextResultQuietly()) PQclear(r);
+            if (!PQexitPipelineMode(conn_)) ::shutdown(PQsocket(conn_), SHUT_RDWR);
+        }
+        throw;
+    }
+    return answers;
 }
 
 void Connection::answered() {
@@ -419,9 +476,13 @@ PGresult* Connection::nextResultQuietly() noexcept {
         PQconsumeInput(conn_);
         return nullptr;
     }
-    PGresult* r = PQgetResult(conn_);
-    if (!r) answered();
-    return r;
+    try {
+        return takeResult();
+    } catch (...) {
+        ::shutdown(PQsocket(conn_), SHUT_RDWR);
+        PQconsumeInput(conn_);
+        return nullptr;
+    }
 }
 
 void Connection::throwGaveUp() const { throw EConnectionLost(gaveUpText(gaveUp_, waitLimit_)); }

@@ -90,6 +90,12 @@ public:
     // Prepares `sql` as statement `name` and returns its description, in
     // one exchange. Throws on failure.
     Result prepareDescribed(const QByteArray& name, const QByteArray& sql);
+    // Sends `ahead` (statements without parameters), then the one request
+    // `send` queues, in one exchange, and returns the answers to `ahead`
+    // once they came (throwing the first failure, when the request did not
+    // run); the request's results follow with nextResult, and their end is
+    // the exchange's.
+    std::vector<Result> sendAfter(const std::vector<QByteArray>& ahead, const std::function<bool()>& send);
     // Sends `statements` in one exchange and, when all of them succeeded,
     // keeps their answers: the next exec of one of them, with the same
     // parameters, takes its answer instead of asking again. For a series of
@@ -145,6 +151,10 @@ private:
     void answerAwaited();
     // The whole answer to the last exchange has come.
     void answered();
+    // The next result, when one can be taken without waiting; a pipeline
+    // whose last request ended is closed.
+    PGresult* takeResult();
+    void endPipeline();
     // Sends in pipeline mode the `requests` that `send` queues (false: it
     // could not), with a sync, and returns each one's answer: its first
     // failure, else its last result.
@@ -160,6 +170,7 @@ private:
     quint64 exchanges_ = 0;
     quint64 heardAtRest_ = 0;  // the last exchange answered whole outside a transaction
     std::map<std::pair<QByteArray, Params>, Result> ahead_;  // answers asked for ahead
+    int requestsLeft_ = 0;  // of a pipeline sent with sendAfter whose results are being read
 };
 
 // The text of a wait on the server given up `why`, after `limit`.

@@ -85,7 +85,7 @@ void PgCursor::start() {
     std::function<void(qint64)> written;
     if (!p_.writtenTable.isEmpty())
         written = [store = store_.get(), table = p_.writtenTable](qint64 key) { store->rowWritten(table, key); };
-    result_ = session.send(p_, values_, std::move(written));
+    result_ = store_->send(statement_, p_, values_, written);
 }
 
 int PgCursor::columnCount() const { return PQnfields(description()); }

@@ -67,8 +67,8 @@ const Prepared& Session::prepare(const QString& statement) {
 }
 
 std::shared_ptr<ResultStream> Session::send(const Prepared& p, const Params& values,
-                                            std::function<void(qint64)> written) {
-    conn_->aboutToSend();
+                                            std::function<void(qint64)> written, const std::vector<QByteArray>& ahead,
+                                            std::vector<Result>* aheadAnswers) {
     std::vector<const char*> texts;
     std::vector<int> lengths;
     texts.reserve(values.size());
@@ -77,9 +77,17 @@ std::shared_ptr<ResultStream> Session::send(const Prepared& p, const Params& val
         texts.push_back(v ? v->constData() : nullptr);
         lengths.push_back(v ? int(v->size()) : 0);
     }
-    if (!PQsendQueryPrepared(conn_->get(), p.name.constData(), int(texts.size()), texts.data(), lengths.data(),
-                             nullptr, 0))
-        conn_->fail(nullptr);
+    const auto sendIt = [&] {
+        return PQsendQueryPrepared(conn_->get(), p.name.constData(), int(texts.size()), texts.data(), lengths.data(),
+                                   nullptr, 0) != 0;
+    };
+    if (ahead.empty()) {
+        conn_->aboutToSend();
+        if (!sendIt()) conn_->fail(nullptr);
+    } else {
+        std::vector<Result> answers = conn_->sendAfter(ahead, sendIt);
+        if (aheadAnswers) *aheadAnswers = std::move(answers);
+    }
     auto stream = std::make_shared<ResultStream>(*this, std::move(written));
     coming_ = stream;
     // Rows come one by one, never the whole result in the client at once.

@@ -48,8 +48,11 @@ public:
 
     // Sends prepared statement `p` with text `values` (nullopt is NULL); its
     // result is the one coming from now on. `written`: as ResultStream takes it.
+    // `ahead`: statements sent before it in the same exchange, whose answers
+    // go to `aheadAnswers` (see Connection::sendAfter).
     std::shared_ptr<ResultStream> send(const Prepared& p, const std::vector<std::optional<QByteArray>>& values,
-                                       std::function<void(qint64)> written);
+                                       std::function<void(qint64)> written, const std::vector<QByteArray>& ahead = {},
+                                       std::vector<Result>* aheadAnswers = nullptr);
     // Whether a sent statement's rows are still coming.
     bool resultComing() const;
     // Before another statement is sent: the rows still coming are read off

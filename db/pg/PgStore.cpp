@@ -11,6 +11,7 @@
 #include <cstring>
 #include <libpq-fe.h>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -96,9 +97,38 @@ void PgStore::beforeStatement() {
     connection().refuseWhileWaiting();
     session_.putResultAside();
     // Inside a transaction a lost connection has lost the transaction too:
-    // its statements fail, and the command rolls back whole.
-    if (!inTransaction()) beginCommand();
-    applyLockWait();
+    // its statements fail, and the command rolls back whole. Before the
+    // transaction's first statement nothing of it was sent yet.
+    if (!inTransaction() || beginPending_) beginCommand();
+    // Else the lock wait goes with BEGIN.
+    if (!beginPending_) applyLockWait();
+}
+
+std::shared_ptr<pg::ResultStream> PgStore::send(const QString& statement, pg::Prepared& p, const pg::Params& values,
+                                                const std::function<void(qint64)>& written) {
+    if (!beginPending_) return session_.send(p, values, written);
+    // BEGIN goes in the exchange of the transaction's first statement.
+    const auto withBegin = [&] {
+        std::vector<pg::Result> answers;
+        std::shared_ptr<pg::ResultStream> stream = session_.send(p, values, written, beginStatements(), &answers);
+        begun(answers.back());
+        return stream;
+    };
+    try {
+        return withBegin();
+    } catch (const EDatabaseError&) {
+        // A transaction left open by what failed is rolled back by the command.
+        const PGTransactionStatusType status = PQtransactionStatus(connection().get());
+        if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) {
+            beginPending_ = false;
+            transactionOn_ = session_.serial();
+        }
+        // Broken just now, with nothing of the transaction done: once more,
+        // on a connection made again, which has the statement to prepare.
+        if (!beginPending_ || !reconnectedAfterBreak()) throw;
+        p = prepared(statement);
+        return withBegin();
+    }
 }
 
 const pg::Prepared& PgStore::prepared(const QString& statement) {
@@ -114,6 +144,15 @@ std::unique_ptr<Cursor> PgStore::prepare(const QString& statement) {
 
 void PgStore::exec(const char* sql) {
     beforeStatement();
+    if (beginPending_) {
+        try {
+            sendBegin();
+        } catch (const EDatabaseError&) {
+            // Broken just now, with nothing of the transaction sent yet: once more.
+            if (!reconnectedAfterBreak()) throw;
+            sendBegin();
+        }
+    }
     connection().exec(sql);
 }
 
@@ -134,33 +173,48 @@ void PgStore::noteWrite() {
 void PgStore::beginTransaction() {
     session_.putResultAside();
     // The transaction is the command: it begins here, not at a statement
-    // inside it.
+    // inside it, and a connection lost since the last command is made again
+    // here. BEGIN itself goes with the transaction's first statement.
     beginCommand();
-    try {
-        sendBegin();
-    } catch (const EDatabaseError&) {
-        // Broken just now, with nothing of the command sent yet: once more.
-        if (!reconnectedAfterBreak()) throw;
-        sendBegin();
-    }
     wroteInTransaction_ = false;
+    xid_.clear();
+    beginPending_ = true;
+}
+
+std::vector<QByteArray> PgStore::beginStatements() const {
+    // The lock wait this command has left, the transaction, and its id, so
+    // that a connection lost during COMMIT can still learn whether the
+    // server committed it (the id is there before COMMIT is sent). The
+    // transactions of this program are there to write.
+    std::vector<QByteArray> statements;
+    if (QByteArray lockWait = session_.lockTimeoutStatement(lockWaitNow()); !lockWait.isEmpty())
+        statements.push_back(lockWait);
+    statements.push_back("BEGIN");
+    statements.push_back("SELECT pg_current_xact_id()");
+    return statements;
+}
+
+void PgStore::begun(const pg::Result& xid) {
+    session_.lockTimeoutIs(lockWaitNow());
+    xid_ = xid.value(0, 0);
+    beginPending_ = false;
+    transactionOn_ = session_.serial();
 }
 
 void PgStore::sendBegin() {
-    // One exchange: the lock wait this command has left, the transaction,
-    // and its id, so that a connection lost during COMMIT can still learn
-    // whether the server committed it (the id is there before COMMIT is
-    // sent). The transactions of this program are there to write.
-    const int lockTimeout = lockWaitNow();
-    QByteArray script = session_.lockTimeoutStatement(lockTimeout);
-    if (!script.isEmpty()) script += "; ";
-    const pg::Result r = connection().execScript(script + "BEGIN; SELECT pg_current_xact_id()");
-    session_.lockTimeoutIs(lockTimeout);
-    xid_ = r.value(0, 0);
+    // For a statement that cannot carry them: in an exchange of their own.
+    QByteArray script;
+    for (const QByteArray& s : beginStatements()) script += (script.isEmpty() ? "" : "; ") + s;
+    begun(connection().execScript(script));
 }
 
 void PgStore::commitTransaction() {
     session_.putResultAside();
+    // Nothing of it was sent: there is nothing to commit.
+    if (std::exchange(beginPending_, false)) {
+        wroteInTransaction_ = false;
+        return;
+    }
     // A transaction that wrote is known by its id, taken at its BEGIN, so
     // that a connection lost during COMMIT can still learn whether the
     // server committed it.
@@ -222,11 +276,14 @@ PgStore::CommitOutcome PgStore::commitOutcome(const QByteArray& xid, int backend
 
 void PgStore::rollbackTransaction() {
     wroteInTransaction_ = false;
+    if (std::exchange(beginPending_, false)) return;  // nothing of it was sent
     session_.lockTimeoutUndone();
     try {
         session_.putResultAside();
-        // Nothing to undo on a broken connection: the server has rolled back.
-        if (connection().ok()) connection().exec("ROLLBACK");
+        // Nothing to undo on a broken connection, nor on one made since the
+        // transaction began (to learn the fate of its COMMIT): the server
+        // rolled it back with the connection it was on.
+        if (connection().ok() && session_.serial() == transactionOn_) connection().exec("ROLLBACK");
     } catch (const EDatabaseError&) {
         // A rollback that fails leaves the server to roll back when the
         // connection ends; nothing of the transaction was committed.

@@ -38,6 +38,11 @@ public:
     // put aside, a command begins unless a transaction is open, and the lock
     // wait this command has left is set.
     void beforeStatement();
+    // Sends the cursor's statement `statement`, prepared as `p` (prepared
+    // again, should the connection be made again), with a transaction's
+    // BEGIN before it when it is the transaction's first.
+    std::shared_ptr<pg::ResultStream> send(const QString& statement, pg::Prepared& p, const pg::Params& values,
+                                           const std::function<void(qint64)>& written);
     // The keys a write returned are this program's own changes.
     void rowWritten(const QString& table, qint64 key);
     void noteWrite();
@@ -71,7 +76,12 @@ private:
     // connection (to `backend`) that broke before the answer came.
     CommitOutcome commitOutcome(const QByteArray& xid, int backend);
     void beginTransaction() override;
-    // Sends the lock wait, BEGIN, and asks for the transaction's id.
+    // What a transaction's BEGIN sends: the lock wait, BEGIN, and the
+    // question of the transaction's id, answered last.
+    std::vector<QByteArray> beginStatements() const;
+    // They ran; `xid` answered the last.
+    void begun(const pg::Result& xid);
+    // Sends them in an exchange of their own.
     void sendBegin();
     void commitTransaction() override;
     void rollbackTransaction() override;
@@ -85,6 +95,8 @@ private:
     serverwait::Millis waitLimit_;
     bool wroteInTransaction_ = false;
     QByteArray xid_;  // of the transaction open, from its BEGIN
+    bool beginPending_ = false;  // a transaction begun whose BEGIN is not sent yet
+    quint64 transactionOn_ = 0;  // the session's connection the open transaction is on
     // The stretch of a command last caught up in, on which connection, and
     // the exchanges that connection had begun when it was first seen.
     struct Stretch {

@@ -118,8 +118,8 @@ TEST_F(RoundTrips, EachMainCommandStaysWithinItsBound)
              user.onModal = nullptr;
          },
          3},
-        // BEGIN with the transaction's id, the product read again and held,
-        // the line, the product's totals, COMMIT.
+        // The product read again and held (with BEGIN and the transaction's
+        // id before it), the line, the product's totals, COMMIT.
         {"sale",
          [this, &saleShown] {
              MainForm->ADOQuery1.SetRecNo(1);
@@ -127,7 +127,7 @@ TEST_F(RoundTrips, EachMainCommandStaysWithinItsBound)
              MainForm->SpeedButton9->click();
              user.onModal = nullptr;
          },
-         5},
+         4},
         // The catch-up, the line's product, then as a sale (the line written
         // in place of a new one), and after COMMIT the rows it wrote read
         // again for the windows that hold them.
@@ -138,7 +138,7 @@ TEST_F(RoundTrips, EachMainCommandStaysWithinItsBound)
              XsmxForm->SpeedButton4->click();
              user.onModal = nullptr;
          },
-         11},
+         10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
