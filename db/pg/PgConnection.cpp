@@ -425,20 +425,17 @@ void Connection::endPipeline() {
     if (!PQexitPipelineMode(conn_) && ok()) ::shutdown(PQsocket(conn_), SHUT_RDWR);
 }
 
-std::vector<Result> Connection::sendAfter(const std::vector<QByteArray>& ahead, const std::function<bool()>& send) {
+std::vector<Result> Connection::sendAfter(int before, const std::function<bool()>& send) {
     aboutToSend();
     if (!PQenterPipelineMode(conn_)) fail(nullptr);
-    bool sent = true;
-    for (const QByteArray& sql : ahead)
-        sent = sent && PQsendQueryParams(conn_, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    if (!sent || !send() || !PQpipelineSync(conn_)) {
+    if (!send() || !PQpipelineSync(conn_)) {
         while (PGresult* r = PQgetResult(conn_)) PQclear(r);
         if (!PQexitPipelineMode(conn_)) ::shutdown(PQsocket(conn_), SHUT_RDWR);
         fail(nullptr);
     }
     // The request's own end is followed by the sync's, read with it.
-    requestsLeft_ = int(ahead.size()) + 1;
-    std::vector<Result> answers(ahead.size());
+    requestsLeft_ = before + 1;
+    std::vector<Result> answers(size_t(std::max(before, 0)));
     try {
         for (Result& answer : answers)
             while (PGresult* r = nextResult()) {

@@ -90,12 +90,12 @@ public:
     // Prepares `sql` as statement `name` and returns its description, in
     // one exchange. Throws on failure.
     Result prepareDescribed(const QByteArray& name, const QByteArray& sql);
-    // Sends `ahead` (statements without parameters), then the one request
-    // `send` queues, in one exchange, and returns the answers to `ahead`
-    // once they came (throwing the first failure, when the request did not
-    // run); the request's results follow with nextResult, and their end is
-    // the exchange's.
-    std::vector<Result> sendAfter(const std::vector<QByteArray>& ahead, const std::function<bool()>& send);
+    // Sends the requests `send` queues (false: it could not), `before` of
+    // them and then one more, in one exchange, and returns the answers to
+    // the `before` once they came (throwing the first failure, when the last
+    // request did not run); the last one's results follow with nextResult,
+    // and their end is the exchange's.
+    std::vector<Result> sendAfter(int before, const std::function<bool()>& send);
     // Sends `statements` in one exchange and, when all of them succeeded,
     // keeps their answers: the next exec of one of them, with the same
     // parameters, takes its answer instead of asking again. For a series of

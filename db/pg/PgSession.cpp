@@ -42,12 +42,7 @@ const Prepared* Session::preparedFor(const QString& statement) const {
     return it == prepared_.end() ? nullptr : &it->second;
 }
 
-const Prepared& Session::prepare(const QString& statement) {
-    if (prepared_.size() >= kMostPrepared) {
-        // Cursors still holding one of them prepare theirs again.
-        conn_->exec("DEALLOCATE ALL");
-        forgetPrepared();
-    }
+Prepared Session::unprepared(const QString& statement) {
     const dialect::PgStatement translated = dialect::toPostgres(statement);
     // libpq takes the description of more parameters than this for a broken
     // connection; the statement is refused before anything is sent.
@@ -56,19 +51,50 @@ const Prepared& Session::prepare(const QString& statement) {
                                  .arg(translated.parameters.size())
                                  .arg(kMostDescribedParameters));
     Prepared p;
+    p.statement = statement;
+    p.sql = translated.sql;
     p.name = "jxc" + QByteArray::number(++names_);
     p.parameters = translated.parameters;
     p.writtenTable = translated.writtenTable;
     p.generation = generation_;
-    const lockwait::WaitEnd waited;
-    Result described = conn_->prepareDescribed(p.name, translated.sql);
-    p.description = std::shared_ptr<void>(described.release(), [](void* r) { PQclear(static_cast<PGresult*>(r)); });
-    return prepared_[statement] = std::move(p);
+    return p;
 }
 
-std::shared_ptr<ResultStream> Session::send(const Prepared& p, const Params& values,
-                                            std::function<void(qint64)> written, const std::vector<QByteArray>& ahead,
-                                            std::vector<Result>* aheadAnswers) {
+void Session::roomForOneMore() {
+    if (prepared_.size() < kMostPrepared) return;
+    // Cursors still holding one of them prepare theirs again.
+    conn_->exec("DEALLOCATE ALL");
+    forgetPrepared();
+}
+
+void Session::keep(const Prepared& p, Result described) {
+    Prepared& kept = prepared_[p.statement] = p;
+    kept.description =
+        std::shared_ptr<void>(described.release(), [](void* r) { PQclear(static_cast<PGresult*>(r)); });
+}
+
+const Prepared& Session::prepare(const QString& statement) {
+    Prepared p = unprepared(statement);
+    describe(p);
+    return prepared_[statement];
+}
+
+void Session::describe(Prepared& p) {
+    if (p.description && p.generation == generation_) return;
+    roomForOneMore();
+    p.generation = generation_;
+    const lockwait::WaitEnd waited;
+    keep(p, conn_->prepareDescribed(p.name, p.sql));
+    p = prepared_[p.statement];
+}
+
+std::shared_ptr<ResultStream> Session::send(Prepared& p, const Params& values, std::function<void(qint64)> written,
+                                            const std::vector<QByteArray>& ahead, std::vector<Result>* aheadAnswers) {
+    const bool toPrepare = !p.description;
+    if (toPrepare) {
+        roomForOneMore();
+        p.generation = generation_;
+    }
     std::vector<const char*> texts;
     std::vector<int> lengths;
     texts.reserve(values.size());
@@ -81,11 +107,27 @@ std::shared_ptr<ResultStream> Session::send(const Prepared& p, const Params& val
         return PQsendQueryPrepared(conn_->get(), p.name.constData(), int(texts.size()), texts.data(), lengths.data(),
                                    nullptr, 0) != 0;
     };
-    if (ahead.empty()) {
+    if (ahead.empty() && !toPrepare) {
         conn_->aboutToSend();
         if (!sendIt()) conn_->fail(nullptr);
     } else {
-        std::vector<Result> answers = conn_->sendAfter(ahead, sendIt);
+        // What goes before it, in the same exchange: the statements ahead,
+        // then its own preparing and description.
+        const auto sendAll = [&] {
+            for (const QByteArray& sql : ahead)
+                if (!PQsendQueryParams(conn_->get(), sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+                    return false;
+            if (toPrepare && (!PQsendPrepare(conn_->get(), p.name.constData(), p.sql.constData(), 0, nullptr) ||
+                              !PQsendDescribePrepared(conn_->get(), p.name.constData())))
+                return false;
+            return sendIt();
+        };
+        std::vector<Result> answers = conn_->sendAfter(int(ahead.size()) + (toPrepare ? 2 : 0), sendAll);
+        if (toPrepare) {
+            keep(p, std::move(answers.back()));
+            p = prepared_[p.statement];
+            answers.resize(ahead.size());
+        }
         if (aheadAnswers) *aheadAnswers = std::move(answers);
     }
     auto stream = std::make_shared<ResultStream>(*this, std::move(written));

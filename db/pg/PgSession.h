@@ -15,7 +15,11 @@ namespace pg {
 class ResultStream;
 
 // A statement the server has prepared, with what it returns.
+// A statement as it goes to the server, prepared there once its
+// description is known.
 struct Prepared {
+    QString statement;  // as the engine wrote it
+    QByteArray sql;     // as the server takes it
     QByteArray name;
     QStringList parameters;
     QString writtenTable;
@@ -45,12 +49,19 @@ public:
     // Prepares `statement` (the caller has got the connection ready for a
     // statement first).
     const Prepared& prepare(const QString& statement);
+    // `statement` as it would be prepared, not yet sent: its first send
+    // prepares it in the same exchange. Refuses one the server could not take.
+    Prepared unprepared(const QString& statement);
+    // Prepares `p` now, unless it is (the caller has got the connection
+    // ready for a statement first).
+    void describe(Prepared& p);
 
     // Sends prepared statement `p` with text `values` (nullopt is NULL); its
     // result is the one coming from now on. `written`: as ResultStream takes it.
     // `ahead`: statements sent before it in the same exchange, whose answers
-    // go to `aheadAnswers` (see Connection::sendAfter).
-    std::shared_ptr<ResultStream> send(const Prepared& p, const std::vector<std::optional<QByteArray>>& values,
+    // go to `aheadAnswers` (see Connection::sendAfter). A statement not yet
+    // prepared is prepared in that exchange too, and `p` gets its description.
+    std::shared_ptr<ResultStream> send(Prepared& p, const std::vector<std::optional<QByteArray>>& values,
                                        std::function<void(qint64)> written, const std::vector<QByteArray>& ahead = {},
                                        std::vector<Result>* aheadAnswers = nullptr);
     // Whether a sent statement's rows are still coming.
@@ -77,6 +88,9 @@ public:
 
 private:
     void forgetPrepared();
+    // Makes room for one more prepared statement.
+    void roomForOneMore();
+    void keep(const Prepared& p, Result described);
 
     std::unique_ptr<Connection> conn_;
     quint64 serial_ = 1;

@@ -126,16 +126,25 @@ std::shared_ptr<pg::ResultStream> PgStore::send(const QString& statement, pg::Pr
         // Broken just now, with nothing of the transaction done: once more,
         // on a connection made again, which has the statement to prepare.
         if (!beginPending_ || !reconnectedAfterBreak()) throw;
-        p = prepared(statement);
+        p = statementFor(statement);
         return withBegin();
     }
 }
 
-const pg::Prepared& PgStore::prepared(const QString& statement) {
+pg::Prepared PgStore::statementFor(const QString& statement) {
     connection().refuseWhileWaiting();
     if (const pg::Prepared* p = session_.preparedFor(statement)) return *p;
+    return session_.unprepared(statement);
+}
+
+void PgStore::describe(pg::Prepared& p) {
+    connection().refuseWhileWaiting();
+    if (const pg::Prepared* kept = session_.preparedFor(p.statement)) {
+        p = *kept;
+        return;
+    }
     beforeStatement();
-    return session_.prepare(statement);
+    session_.describe(p);
 }
 
 std::unique_ptr<Cursor> PgStore::prepare(const QString& statement) {

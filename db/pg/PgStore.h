@@ -32,8 +32,11 @@ public:
     // For the cursors.
     pg::Session& session() { return session_; }
     pg::Connection& connection() { return session_.connection(); }
-    // The prepared statement of `statement` on the connection as it is now.
-    const pg::Prepared& prepared(const QString& statement);
+    // `statement` as prepared on the connection as it is now, or as it will
+    // be by its first send (no round trip either way).
+    pg::Prepared statementFor(const QString& statement);
+    // Prepares `p` now, when its description is wanted before its first send.
+    void describe(pg::Prepared& p);
     // Before each of the program's statements: the result still coming is
     // put aside, a command begins unless a transaction is open, and the lock
     // wait this command has left is set.

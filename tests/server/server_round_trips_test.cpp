@@ -157,9 +157,50 @@ TEST_F(RoundTrips, AConnectionMadeInACommandNeedsNoCatchUpExchangeOfItsOwn) {
     EXPECT_EQ(till->roundTrips(), 2u);
     till->catchUp();
     EXPECT_EQ(till->roundTrips(), 2u);
-    // A statement prepared, then run: two more.
+    // A statement's first run prepares it in the same exchange: one more.
     run(*till, QStringLiteral("SELECT 1"));
-    EXPECT_EQ(till->roundTrips(), 4u);
+    EXPECT_EQ(till->roundTrips(), 3u);
+}
+
+TEST_F(RoundTrips, AStatementIsPreparedWithItsFirstRunUnlessItsColumnsAreWantedBefore) {
+    db->execScript("INSERT INTO jxc (商品编号, 商品名称) VALUES ('P1', '铅笔'), ('P2', '橡皮')");
+    std::shared_ptr<PgStore> till = PgStore::open(uri());
+    run(*till, QStringLiteral("SELECT 1"));
+    const struct {
+        const char* what;
+        const char* statement;
+        bool columnsFirst;
+        quint64 expected;
+    } cases[] = {
+        {"run first, its columns read after", "select 商品名称 from jxc where 商品编号 = ?1", false, 1},
+        {"its columns wanted before it runs", "select 商品编号 from jxc where 商品名称 = ?1", true, 2},
+        {"run again, prepared already", "select 商品名称 from jxc where 商品编号 = ?1", false, 1},
+        {"run again after its columns were wanted", "select 商品编号 from jxc where 商品名称 = ?1", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const quint64 before = till->roundTrips();
+        const std::unique_ptr<Cursor> cursor = till->prepare(QString::fromUtf8(c.statement));
+        ASSERT_EQ(cursor->parameterCount(), 1);
+        const bool byName = QByteArray(c.statement).contains("商品名称 =");
+        cursor->bindText(1, byName ? QByteArray("橡皮") : QByteArray("P1"));
+        if (c.columnsFirst) {
+            ASSERT_EQ(cursor->columnCount(), 1);
+            EXPECT_EQ(cursor->columnName(0), QStringLiteral("商品编号"));
+        }
+        ASSERT_TRUE(cursor->step());
+        EXPECT_EQ(cursor->columnCount(), 1);
+        EXPECT_EQ(cursor->declaredKind(0), FieldKind::Text);
+        const CellRef v = cursor->cell(0);
+        EXPECT_EQ(QString::fromUtf8(v.text, qsizetype(v.length)),
+                  byName ? QStringLiteral("P2") : QStringLiteral("铅笔"));
+        EXPECT_FALSE(cursor->step());
+        EXPECT_EQ(till->roundTrips() - before, c.expected);
+    }
+    // A statement the server refuses says so when it runs, and the
+    // connection goes on.
+    EXPECT_THROW(run(*till, QStringLiteral("select nothing_here from jxc")), EDatabaseError);
+    run(*till, QStringLiteral("SELECT 1"));
 }
 
 }  // namespace
