@@ -28,6 +28,10 @@ void CreateWindows()
 
 bool StartProgram()
 {
+    // The start-up is one command, its check of the store included: a
+    // locked store costs it one wait in all, and a server is asked once
+    // what other tills changed.
+    const platform::CommandScope startUp;
     // A file that is not the books is told once, before seven windows each
     // fail on it and an empty main window makes the books look lost.
     std::shared_ptr<Store> opened;
@@ -35,8 +39,6 @@ bool StartProgram()
         platform::notice(nullptr, why);
         return false;
     }
-    // The start-up is one command: a locked store costs it one wait in all.
-    const platform::CommandScope startUp;
     CreateWindows();
     MainForm->show();
     return true;

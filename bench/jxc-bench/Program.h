@@ -25,4 +25,8 @@ private:
 // Lets the windows paint and settle.
 void settle();
 
+// The round trips the program's store has made so far (none on a file);
+// negative while no program runs.
+double storeRoundTrips();
+
 }  // namespace bench

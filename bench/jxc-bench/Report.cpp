@@ -15,6 +15,11 @@ QString ratioText(const Timing& t)
     return t.floorMs <= 0 ? QStringLiteral("-") : QString::number(t.medianMs / t.floorMs, 'f', 2);
 }
 
+QString tripsText(const Timing& t)
+{
+    return t.roundTrips < 0 ? QStringLiteral("-") : QString::number(t.roundTrips, 'g', 6);
+}
+
 // A peak not measured in this run (--only left the correction out).
 QString kbText(long kb) { return kb > 0 ? QString::number(kb) : QStringLiteral("-"); }
 
@@ -48,11 +53,13 @@ QString tsvLines(const std::vector<Timing>& timings, const std::vector<Memory>& 
     QString out;
     if (!run.server.isEmpty()) {
         out += QStringLiteral("server\t") + run.server + '\n';
+        out += QStringLiteral("rtt\t") + QString::number(run.rttMs) + '\n';
         if (!run.leftOut.isEmpty())
             out += QStringLiteral("left_out\t") + run.leftOut.join(',') + '\n';
     }
     for (const Timing& t : timings)
-        out += QStringList{t.operation, t.size, ms(t.medianMs), floorText(t), ratioText(t)}.join('\t') + '\n';
+        out += QStringList{t.operation, t.size, ms(t.medianMs), floorText(t), ratioText(t), tripsText(t)}.join('\t') +
+               '\n';
     for (const Memory& m : memory) {
         const std::pair<const char*, long> peaks[] = {
             {"start-up", m.afterStartupKb}, {"correction", m.afterCorrectionKb}, {"first sale", m.afterFirstSaleKb}};
@@ -77,8 +84,9 @@ bool parseTsv(const QString& text, std::vector<Timing>& timings, std::vector<Mem
             else if (f[4] == QStringLiteral("correction")) m.afterCorrectionKb = kb;
             else if (f[4] == QStringLiteral("first sale")) m.afterFirstSaleKb = kb;
             else return false;
-        } else if (f.size() == 5) {
-            timings.push_back({f[0], f[1], f[2].toDouble(), f[3] == QStringLiteral("-") ? -1 : f[3].toDouble()});
+        } else if (f.size() == 6) {
+            const auto number = [](const QString& v) { return v == QStringLiteral("-") ? -1 : v.toDouble(); };
+            timings.push_back({f[0], f[1], f[2].toDouble(), number(f[3]), number(f[5])});
         } else {
             return false;
         }
@@ -96,24 +104,30 @@ QString table(const std::vector<Timing>& timings, const std::vector<Memory>& mem
         width = std::max(width, int(t.operation.size()));
     if (onServer) {
         out += QStringLiteral("server: ") + run.server + '\n';
+        if (run.rttMs > 0)
+            out += QStringLiteral("through a delay of %1 ms per round trip\n").arg(run.rttMs);
         if (!run.leftOut.isEmpty())
             out += QStringLiteral("left out, as they copy the store file: ") + run.leftOut.join(QStringLiteral(", ")) +
                    '\n';
         out += '\n';
     }
-    out += QStringLiteral("%1 %2 %3 %4 %5\n")
+    // A server run says how many times each command waited for the server.
+    const QString tripsHeading = onServer ? QStringLiteral(" %1").arg(QStringLiteral("round trips"), 11) : QString();
+    out += QStringLiteral("%1 %2 %3 %4 %5%6\n")
                       .arg(QStringLiteral("operation"), -width)
                       .arg(QStringLiteral("size"), -4)
                       .arg(QStringLiteral("median ms"), 10)
                       .arg(QStringLiteral("floor ms"), 10)
-                      .arg(QStringLiteral("ratio"), 6);
+                      .arg(QStringLiteral("ratio"), 6)
+                      .arg(tripsHeading);
     for (const Timing& t : timings)
-        out += QStringLiteral("%1 %2 %3 %4 %5\n")
+        out += QStringLiteral("%1 %2 %3 %4 %5%6\n")
                    .arg(t.operation, -width)
                    .arg(t.size, -4)
                    .arg(ms(t.medianMs), 10)
                    .arg(floorText(t), 10)
-                   .arg(ratioText(t), 6);
+                   .arg(ratioText(t), 6)
+                   .arg(onServer ? QStringLiteral(" %1").arg(tripsText(t), 11) : QString());
     out += QStringLiteral("\n%1 %2 %3 %4 %5 %6 %7 %8\n")
                .arg(QStringLiteral("size"), -4)
                .arg(QStringLiteral("peak RSS kB after start-up"), 27)

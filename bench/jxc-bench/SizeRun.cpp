@@ -21,22 +21,34 @@ namespace bench {
 
 namespace {
 
+// The store's round trips during `work` (negative: not counted), and its time.
+double timeCountingMs(const std::function<void()>& work, std::vector<double>& trips)
+{
+    const double before = storeRoundTrips();
+    const double t = timeMs(work);
+    const double after = storeRoundTrips();
+    trips.push_back(before < 0 || after < 0 ? -1 : after - before);
+    return t;
+}
+
 // A warm-up, then `runs` timed runs, each followed by its floor.
 Timing measure(const Operation& op, const QString& size, int runs)
 {
-    std::vector<double> times, floors;
+    std::vector<double> times, floors, trips;
     for (int i = 0; i <= runs; ++i) {
         op.prepare();
         settle();
-        const double t = timeMs(op.work);
+        const double t = timeCountingMs(op.work, trips);
         settle();
         const double f = op.floor ? op.floor() : -1;
-        if (i == 0)
+        if (i == 0) {
+            trips.clear();
             continue;
+        }
         times.push_back(t);
         floors.push_back(f);
     }
-    return {op.name, size, median(times), op.floor ? median(floors) : -1};
+    return {op.name, size, median(times), op.floor ? median(floors) : -1, median(trips)};
 }
 
 // An error box shown during `what` means the command was cut short and its
@@ -90,16 +102,18 @@ SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString&
     const QString salesDetail = QStringLiteral("sales detail");
     const bool timeDetail = only.isEmpty() || only.contains(salesDetail);
     std::optional<Program> program;
-    std::vector<double> times, floors, detailTimes, detailFloors;
+    std::vector<double> times, floors, detailTimes, detailFloors, trips, detailTrips;
     for (int i = 0; i <= runs; ++i) {
         program.reset();
         times.push_back(timeMs([&] { program.emplace(argc, argv, user); }));
+        // The program's store is made by the start.
+        trips.push_back(storeRoundTrips());
         floors.push_back(floorReadMs(store, startupTables));
         if (i == 0)
             result.memory.afterStartupKb = peakRssKb();
         if (timeDetail) {
             settle();
-            detailTimes.push_back(timeMs([&] { showSalesDetail(user); }));
+            detailTimes.push_back(timeCountingMs([&] { showSalesDetail(user); }, detailTrips));
             settle();
             detailFloors.push_back(floorReadMs(store, {QStringLiteral("select * from xsmx")}));
         }
@@ -108,19 +122,22 @@ SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString&
             floors.clear();
             detailTimes.clear();
             detailFloors.clear();
+            trips.clear();
+            detailTrips.clear();
         }
     }
     tellErrors(user, QStringLiteral("start-up"), size.name);
-    result.timings.push_back({QStringLiteral("start-up"), size.name, median(times), median(floors)});
+    result.timings.push_back({QStringLiteral("start-up"), size.name, median(times), median(floors), median(trips)});
     if (timeDetail)
-        result.timings.push_back({salesDetail, size.name, median(detailTimes), median(detailFloors)});
+        result.timings.push_back(
+            {salesDetail, size.name, median(detailTimes), median(detailFloors), median(detailTrips)});
 
     // The first sale of a run: a fresh start, then 销售商品 on the first
     // product through the sale command's whole path, nothing read before it.
     // Its peak memory counts from before that start.
     const QString firstSale = QStringLiteral("first sale");
     if (only.isEmpty() || only.contains(firstSale)) {
-        std::vector<double> saleTimes;
+        std::vector<double> saleTimes, saleTrips;
         for (int i = 0; i <= runs; ++i) {
             program.reset();
             if (i == 1)
@@ -128,15 +145,17 @@ SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString&
             program.emplace(argc, argv, user);
             settle();
             answerSaleWindow(user);
-            saleTimes.push_back(timeMs([] { MainForm->SpeedButton9->click(); }));
+            saleTimes.push_back(timeCountingMs([] { MainForm->SpeedButton9->click(); }, saleTrips));
             user.onModal = {};
             if (i == 1)
                 result.memory.afterFirstSaleKb = peakRssKb();
-            if (i == 0)
+            if (i == 0) {
                 saleTimes.clear();
+                saleTrips.clear();
+            }
         }
         tellErrors(user, firstSale, size.name);
-        result.timings.push_back({firstSale, size.name, median(saleTimes), -1});
+        result.timings.push_back({firstSale, size.name, median(saleTimes), -1, median(saleTrips)});
     }
 
     for (const Operation& op : operations(store, user, onServer)) {

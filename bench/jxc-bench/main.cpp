@@ -1,7 +1,7 @@
 // jxc-bench: how long the program's commands take at three store sizes, each
 // beside its floor, and how much memory it holds.
 //
-//   jxc-bench [--sizes S,M,L] [--runs N] [--dir DIR] [--only OPS] [--server URI] [--tsv]
+//   jxc-bench [--sizes S,M,L] [--runs N] [--dir DIR] [--only OPS] [--server URI [--rtt MS]] [--tsv]
 //
 // Every size runs in a process of its own (this program again, with
 // --one SIZE), so that its peak resident size is its own.
@@ -10,6 +10,7 @@
 // goes into a database jxc_bench_<size> there (made through the URI's own
 // database), data.mdb is a link file to it, and the floors are bare libpq
 // reads. The operations that copy the store file are left out.
+#include "bench/jxc-bench/DelayProxy.h"
 #include "bench/jxc-bench/Operations.h"
 #include "bench/jxc-bench/Report.h"
 #include "bench/jxc-bench/ServerStore.h"
@@ -17,11 +18,14 @@
 #include "bench/jxc-bench/Stores.h"
 #include "db/pg/PgConnection.h"
 #include "db/pg/PgUri.h"
+#include "db/pg/StoreLink.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -34,16 +38,19 @@ struct Options {
     QString one;  // the size this process measures
     QString only;  // operations to time besides start-up, e.g. "statistics,summary"; empty: all
     QString server;  // a postgresql:// URI; empty: the books in store files
+    int rttMs = 0;   // a delay put in front of the server, a round trip's
 };
 
 const char kUsage[] =
     "usage: jxc-bench [--sizes S,M,L] [--runs N (at least 5)] [--dir DIR] [--only OP,OP...]\n"
-    "                 [--server postgresql://...] [--tsv]\n"
+    "                 [--server postgresql://... [--rtt MS]] [--tsv]\n"
     "  --server URI  the books on that PostgreSQL server, each size in a database\n"
     "                jxc_bench_<size> that is dropped and made again (through the\n"
     "                URI's own database); the URI holds no password (~/.pgpass or\n"
     "                PGPASSWORD supply it), e.g.\n"
-    "                postgresql:///postgres?host=/tmp/pg/sock&port=55432&user=postgres\n";
+    "                postgresql:///postgres?host=/tmp/pg/sock&port=55432&user=postgres\n"
+    "  --rtt MS      the program and the floors reach the server through a proxy\n"
+    "                that delays every chunk by MS/2 each way, as a distant server\n";
 
 bool parse(int argc, char** argv, Options& o)
 {
@@ -64,11 +71,16 @@ bool parse(int argc, char** argv, Options& o)
             o.one = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--server" && hasValue)
             o.server = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--rtt" && hasValue)
+            o.rttMs = std::atoi(argv[++i]);
         else
             return false;
     }
     // The link file the program opens holds no password.
     if (!o.server.isEmpty() && (!pg::isServerUri(o.server) || pg::hasPassword(o.server)))
+        return false;
+    // A size's own run finds the server in its link file.
+    if (o.rttMs < 0 || (o.rttMs > 0 && o.server.isEmpty() && o.one.isEmpty()))
         return false;
     for (const QString& s : o.sizes)
         if (!bench::findSize(s))
@@ -92,6 +104,14 @@ int measureOne(int& argc, char** argv, const Options& o)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", QDir(runDir).absolutePath().toUtf8());
+    // A distant server: the link the program reads goes through the delay.
+    std::optional<bench::DelayProxy> distance;
+    const QString link = QDir(runDir).filePath(QStringLiteral("data.mdb"));
+    if (const std::optional<QString> uri = readStoreLink(link); uri && o.rttMs > 0) {
+        distance.emplace(*uri, std::chrono::milliseconds(o.rttMs));
+        QFile::remove(link);
+        writeStoreLink(link, distance->through(*uri));
+    }
     const bench::SizeResult r = bench::runSize(argc, argv, size, runDir, bench::samplePath(o.dir, size), o.runs,
                                                o.only.split(',', Qt::SkipEmptyParts));
     print(bench::tsvLines(r.timings, {r.memory}));
@@ -115,7 +135,8 @@ int measureAll(const Options& o, const QString& self)
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(self, {QStringLiteral("--one"), name, QStringLiteral("--runs"), QString::number(o.runs),
-                           QStringLiteral("--dir"), o.dir, QStringLiteral("--only"), o.only});
+                           QStringLiteral("--dir"), o.dir, QStringLiteral("--only"), o.only,
+                           QStringLiteral("--rtt"), QString::number(o.rttMs)});
         if (!child.waitForFinished(-1) || child.exitCode() != 0 ||
             !bench::parseTsv(QString::fromUtf8(child.readAllStandardOutput()), timings, memory)) {
             std::fprintf(stderr, "jxc-bench: the run at size %s failed\n", qPrintable(name));
@@ -125,6 +146,7 @@ int measureAll(const Options& o, const QString& self)
     bench::RunInfo run;
     if (!o.server.isEmpty()) {
         run.server = pg::withoutPassword(o.server);
+        run.rttMs = o.rttMs;
         for (const QString& op : bench::fileOnlyOperations())
             if (o.only.isEmpty() || o.only.split(',').contains(op))
                 run.leftOut << op;

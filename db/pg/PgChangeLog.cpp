@@ -26,6 +26,12 @@ void ChangeLog::catchUp(Session& session, TableVersions& versions) {
     if (others) readSince(session, versions);
 }
 
+void ChangeLog::followFrom(quint64 serial, const QByteArray& snapshot) {
+    followedOn_ = serial;
+    everFollowed_ = true;
+    seen_ = snapshot;
+}
+
 void ChangeLog::follow(Session& session) {
     followedOn_ = session.serial();
     everFollowed_ = true;

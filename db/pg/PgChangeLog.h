@@ -17,6 +17,9 @@ public:
     // before it has been heard: takes into `versions` the rows other
     // connections' commits wrote since the last look.
     void catchUp(Session& session, TableVersions& versions);
+    // The connection `serial` listens for the commits made after `snapshot`,
+    // which it read: the log is followed from there.
+    void followFrom(quint64 serial, const QByteArray& snapshot);
 
 private:
     // Starts following the log on the session's connection as it is now.

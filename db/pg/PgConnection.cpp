@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -49,10 +50,13 @@ serverwait::Millis connectTimeout(PGconn* conn) {
 // Drives a connection started with PQconnectStartParams to its end. The
 // timeout bounds the whole attempt, every address and every try of it
 // together, and the windows stay alive meanwhile.
-bool finishConnecting(PGconn* conn, serverwait::GaveUp& gaveUp) {
+// `roundTrips` counts each wait for the server that follows a send.
+bool finishConnecting(PGconn* conn, serverwait::GaveUp& gaveUp, quint64& roundTrips) {
     SocketWait wait(connectTimeout(conn));
-    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING, before = PGRES_POLLING_WRITING;
     while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
+        // More of the same answer is no new round trip.
+        if (status == PGRES_POLLING_READING && before != PGRES_POLLING_READING) ++roundTrips;
         if (const int fd = PQsocket(conn); fd >= 0) {
             bool ready = false;
             while (!ready) {
@@ -64,6 +68,7 @@ bool finishConnecting(PGconn* conn, serverwait::GaveUp& gaveUp) {
                 ready = ::poll(&p, 1, 0) != 0;
             }
         }
+        before = status;
         status = PQconnectPoll(conn);
     }
     return status == PGRES_POLLING_OK;
@@ -84,7 +89,7 @@ std::optional<TimedOut>& lastTimeout() {
 
 }  // namespace
 
-Connection::Connection(const QString& uri, serverwait::Millis waitLimit)
+Connection::Connection(const QString& uri, serverwait::Millis waitLimit, const std::vector<Statement>& askedAhead)
     : shownUri_(pg::shownUri(uri)), waitLimit_(waitLimit) {
     const QString shown = "“" + shownUri_ + "”";
     if (!isConnectionText(uri))
@@ -111,7 +116,7 @@ Connection::Connection(const QString& uri, serverwait::Millis waitLimit)
     if (conn_ && PQstatus(conn_) != CONNECTION_BAD) {
         // libpq keeps no SQLSTATE of a refused login; a verbose message shows it.
         PQsetErrorVerbosity(conn_, PQERRORS_VERBOSE);
-        finishConnecting(conn_, gaveUp);
+        finishConnecting(conn_, gaveUp, roundTrips_);
     }
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         QString why = connectionErrorText(conn_, uri);
@@ -133,7 +138,15 @@ Connection::Connection(const QString& uri, serverwait::Millis waitLimit)
     try {
         // Date-times as 'YYYY-MM-DD HH:MM:SS', every float text the shortest
         // that reads back exactly, and no zone ever shifting a time.
-        execScript("SET DateStyle = ISO, YMD; SET extra_float_digits = 1; SET TimeZone = 'UTC'");
+        std::vector<Statement> setup{{"SET DateStyle = ISO, YMD", {}},
+                                     {"SET extra_float_digits = 1", {}},
+                                     {"SET TimeZone = 'UTC'", {}}};
+        setup.insert(setup.end(), askedAhead.begin(), askedAhead.end());
+        askAhead(setup);
+        for (size_t i = 0; i < 3; ++i) exec(setup[i].sql);
+        // A statement of the caller's that failed there leaves no
+        // transaction open for the ones that come after.
+        if (PQtransactionStatus(conn_) != PQTRANS_IDLE) exec("ROLLBACK");
     } catch (...) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -163,6 +176,12 @@ bool succeeded(const PGresult* r) {
 }  // namespace
 
 Result Connection::exec(const QByteArray& sql, const Params& params) {
+    if (!ahead_.empty())
+        if (const auto kept = ahead_.find({sql, params}); kept != ahead_.end()) {
+            Result answer = std::move(kept->second);
+            ahead_.erase(kept);
+            return answer;
+        }
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const std::optional<QByteArray>& p : params) values.push_back(p ? p->constData() : nullptr);
@@ -188,18 +207,86 @@ Result Connection::result() {
     return last;
 }
 
-void Connection::execScript(const QByteArray& sql) {
+Result Connection::execScript(const QByteArray& sql) {
     aboutToSend();
     if (!PQsendQuery(conn_, sql.constData())) fail(nullptr);
-    Result failed;
-    bool any = false;
+    Result failed, last;
     while (PGresult* r = nextResult()) {
         Result one(r);
-        any = true;
         if (!succeeded(one.get()) && !failed.get()) failed = std::move(one);
+        else last = std::move(one);
     }
     if (failed.get()) fail(failed.get());
-    if (!any) fail(nullptr);
+    if (!last.get()) fail(nullptr);
+    return last;
+}
+
+std::vector<Result> Connection::pipelined(const std::function<bool()>& send, int requests) {
+    aboutToSend();
+    // The requests go out together at the sync and are answered together.
+    if (!PQenterPipelineMode(conn_)) fail(nullptr);
+    if (!send() || !PQpipelineSync(conn_)) {
+        while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+        if (!PQexitPipelineMode(conn_)) ::shutdown(PQsocket(conn_), SHUT_RDWR);
+        fail(nullptr);
+    }
+    std::vector<Result> answers(size_t(std::max(requests, 0)));
+    bool synced = false;
+    try {
+        for (Result& answer : answers)
+            while (PGresult* r = nextResult()) {
+                Result one(r);
+                if (!answer.get() || succeeded(answer.get())) answer = std::move(one);
+            }
+        while (!synced) {
+            PGresult* r = nextResult();
+            if (!r) break;
+            synced = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+        }
+    } catch (...) {
+        // Given up: what is left of the answer is read off, or the
+        // connection goes, so that no later statement meets it.
+        while (PGresult* r = nextResultQuietly()) PQclear(r);
+        if (!PQexitPipelineMode(conn_)) ::shutdown(PQsocket(conn_), SHUT_RDWR);
+        throw;
+    }
+    if (synced) PQclear(nextResult());  // the end of the pipeline's results
+    if (!PQexitPipelineMode(conn_) && ok()) ::shutdown(PQsocket(conn_), SHUT_RDWR);
+    return answers;
+}
+
+Result Connection::prepareDescribed(const QByteArray& name, const QByteArray& sql) {
+    std::vector<Result> answers = pipelined(
+        [&] {
+            return PQsendPrepare(conn_, name.constData(), sql.constData(), 0, nullptr) &&
+                   PQsendDescribePrepared(conn_, name.constData());
+        },
+        2);
+    for (const Result& a : answers)
+        if (!succeeded(a.get())) fail(a.get());
+    return std::move(answers[1]);
+}
+
+void Connection::askAhead(const std::vector<Statement>& statements) {
+    std::vector<std::vector<const char*>> values(statements.size());
+    std::vector<Result> answers = pipelined(
+        [&] {
+            for (size_t i = 0; i < statements.size(); ++i) {
+                for (const std::optional<QByteArray>& p : statements[i].params)
+                    values[i].push_back(p ? p->constData() : nullptr);
+                if (!PQsendQueryParams(conn_, statements[i].sql.constData(), int(values[i].size()), nullptr,
+                                       values[i].data(), nullptr, nullptr, 0))
+                    return false;
+            }
+            return true;
+        },
+        int(statements.size()));
+    // When one failed, those after it did not run: each is asked again when
+    // it comes, and fails or runs then on its own.
+    for (const Result& a : answers)
+        if (!succeeded(a.get())) return;
+    for (size_t i = 0; i < statements.size(); ++i) ahead_[{statements[i].sql, statements[i].params}] = std::move(answers[i]);
 }
 
 bool Connection::stillThere() {
@@ -225,6 +312,14 @@ void Connection::refuseWhileWaiting() const {
 void Connection::aboutToSend() {
     refuseWhileWaiting();
     gaveUp_ = serverwait::GaveUp::No;
+    sent_ = true;
+    ++exchanges_;
+}
+
+void Connection::answerAwaited() {
+    if (!sent_) return;
+    sent_ = false;
+    ++roundTrips_;
 }
 
 namespace {
@@ -247,6 +342,7 @@ private:
 
 bool Connection::awaitResult() {
     const Waiting waiting(*this, waiting_);
+    answerAwaited();
     SocketWait wait(waitLimit_);
     // Once given up, the server has a few seconds to answer the cancel
     // request; a server that does not is dropped.
@@ -284,6 +380,7 @@ int Connection::copyRow(char** row) {
 
 void Connection::awaitInput() {
     const Waiting waiting(*this, waiting_);
+    answerAwaited();
     SocketWait wait(waitLimit_);
     for (;;) {
         if (!wait.slice(PQsocket(conn_), false)) {
@@ -303,7 +400,67 @@ void Connection::awaitInput() {
 
 PGresult* Connection::nextResult() {
     if (!awaitResult()) throwGaveUp();
-    return PQgetResult(conn_);
+    return takeResult();
+}
+
+PGresult* Connection::takeResult() {
+    PGresult* r = PQgetResult(conn_);
+    if (!r && requestsLeft_ > 0 && --requestsLeft_ == 0) endPipeline();
+    if (!r) answered();
+    return r;
+}
+
+void Connection::endPipeline() {
+    // The sync's own result comes last; then the exchange is over.
+    while (awaitResult()) {
+        PGresult* r = PQgetResult(conn_);
+        if (!r) break;
+        const bool synced = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (synced) {
+            PQclear(PQgetResult(conn_));
+            break;
+        }
+    }
+    if (!PQexitPipelineMode(conn_) && ok()) ::shutdown(PQsocket(conn_), SHUT_RDWR);
+}
+
+std::vector<Result> Connection::sendAfter(int before, const std::function<bool()>& send) {
+    aboutToSend();
+    if (!PQenterPipelineMode(conn_)) fail(nullptr);
+    if (!send() || !PQpipelineSync(conn_)) {
+        while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+        if (!PQexitPipelineMode(conn_)) ::shutdown(PQsocket(conn_), SHUT_RDWR);
+        fail(nullptr);
+    }
+    // The request's own end is followed by the sync's, read with it.
+    requestsLeft_ = before + 1;
+    std::vector<Result> answers(size_t(std::max(before, 0)));
+    try {
+        for (Result& answer : answers)
+            while (PGresult* r = nextResult()) {
+                Result one(r);
+                if (!answer.get() || succeeded(answer.get())) answer = std::move(one);
+            }
+        for (const Result& a : answers)
+            if (!succeeded(a.get())) {
+                // The request did not run: its end and the sync are read off.
+                while (PGresult* r = nextResult()) PQclear(r);
+                fail(a.get());
+            }
+    } catch (...) {
+        if (requestsLeft_ > 0) {
+            requestsLeft_ = 0;
+            while (PGresult* r = nextResultQuietly()) PQclear(r);
+            if (!PQexitPipelineMode(conn_)) ::shutdown(PQsocket(conn_), SHUT_RDWR);
+        }
+        throw;
+    }
+    return answers;
+}
+
+void Connection::answered() {
+    if (PQtransactionStatus(conn_) == PQTRANS_IDLE) heardAtRest_ = exchanges_;
 }
 
 PGresult* Connection::nextResultQuietly() noexcept {
@@ -316,7 +473,13 @@ PGresult* Connection::nextResultQuietly() noexcept {
         PQconsumeInput(conn_);
         return nullptr;
     }
-    return PQgetResult(conn_);
+    try {
+        return takeResult();
+    } catch (...) {
+        ::shutdown(PQsocket(conn_), SHUT_RDWR);
+        PQconsumeInput(conn_);
+        return nullptr;
+    }
 }
 
 void Connection::throwGaveUp() const { throw EConnectionLost(gaveUpText(gaveUp_, waitLimit_)); }

@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +46,11 @@ private:
 
 using Params = std::vector<std::optional<QByteArray>>;  // text values; nullopt is NULL
 
+struct Statement {
+    QByteArray sql;
+    Params params;
+};
+
 class Connection {
 public:
     // Connects to `uri` (a postgresql:// URI or key=value settings) with
@@ -53,7 +60,10 @@ public:
     // Unless the URI says otherwise the attempt gives up after
     // kConnectTimeoutSeconds, and TCP keepalives notice a peer that vanished.
     // `waitLimit`: how long any later wait for an answer may last.
-    explicit Connection(const QString& uri, serverwait::Millis waitLimit = kDefaultWaitLimit);
+    // `askedAhead`: statements of the caller's, asked ahead (see askAhead)
+    // in the exchange that makes those settings.
+    explicit Connection(const QString& uri, serverwait::Millis waitLimit = kDefaultWaitLimit,
+                        const std::vector<Statement>& askedAhead = {});
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -74,8 +84,25 @@ public:
 
     // Runs one statement with text parameters ($1, $2, ...). Throws on failure.
     Result exec(const QByteArray& sql, const Params& params = {});
-    // Runs several statements separated by semicolons, without parameters.
-    void execScript(const QByteArray& sql);
+    // Runs several statements separated by semicolons, without parameters,
+    // and returns the last one's result.
+    Result execScript(const QByteArray& sql);
+    // Prepares `sql` as statement `name` and returns its description, in
+    // one exchange. Throws on failure.
+    Result prepareDescribed(const QByteArray& name, const QByteArray& sql);
+    // Sends the requests `send` queues (false: it could not), `before` of
+    // them and then one more, in one exchange, and returns the answers to
+    // the `before` once they came (throwing the first failure, when the last
+    // request did not run); the last one's results follow with nextResult,
+    // and their end is the exchange's.
+    std::vector<Result> sendAfter(int before, const std::function<bool()>& send);
+    // Sends `statements` in one exchange and, when all of them succeeded,
+    // keeps their answers: the next exec of one of them, with the same
+    // parameters, takes its answer instead of asking again. For a series of
+    // statements that do not depend on each other's answers;
+    // forgetAnswersAhead drops what is left.
+    void askAhead(const std::vector<Statement>& statements);
+    void forgetAnswersAhead() { ahead_.clear(); }
 
     // For statements sent with libpq's PQsend* functions: call before the
     // send (it refuses one while another wait is going on), then take the
@@ -97,6 +124,18 @@ public:
     // How the last statement's wait ended: not given up, or by whom.
     serverwait::GaveUp gaveUp() const { return gaveUp_; }
     serverwait::Millis waitLimit() const { return waitLimit_; }
+    // How many times so far this connection sent something and then waited
+    // for the server's answer, the making of the connection included: what
+    // a distant server makes every command pay, however many results each
+    // answer brings.
+    quint64 roundTrips() const { return roundTrips_; }
+    // Exchanges begun so far (every send counts one), and whether the whole
+    // answer to one begun after the first `exchanges` came with no
+    // transaction open: the server sends the change notices it holds before
+    // it says it is ready, so such an answer brought every notice of a
+    // commit made before that exchange began.
+    quint64 exchanges() const { return exchanges_; }
+    bool heardAtRestSince(quint64 exchanges) const { return heardAtRest_ > exchanges; }
     // Throws the error of `failed` (or of the connection when null), with
     // `context` leading the text when given.
     [[noreturn]] void fail(const PGresult* failed, const QString& context = {}) const;
@@ -108,12 +147,30 @@ private:
     // Waits until more of a copy's rows have come.
     void awaitInput();
     [[noreturn]] void throwGaveUp() const;
+    // A wait for an answer begins: the first after a send is a round trip.
+    void answerAwaited();
+    // The whole answer to the last exchange has come.
+    void answered();
+    // The next result, when one can be taken without waiting; a pipeline
+    // whose last request ended is closed.
+    PGresult* takeResult();
+    void endPipeline();
+    // Sends in pipeline mode the `requests` that `send` queues (false: it
+    // could not), with a sync, and returns each one's answer: its first
+    // failure, else its last result.
+    std::vector<Result> pipelined(const std::function<bool()>& send, int requests);
 
     PGconn* conn_ = nullptr;
     QString shownUri_;
     serverwait::Millis waitLimit_;
     serverwait::GaveUp gaveUp_ = serverwait::GaveUp::No;
     bool waiting_ = false;
+    bool sent_ = false;  // something sent whose answer has not been waited for yet
+    quint64 roundTrips_ = 0;
+    quint64 exchanges_ = 0;
+    quint64 heardAtRest_ = 0;  // the last exchange answered whole outside a transaction
+    std::map<std::pair<QByteArray, Params>, Result> ahead_;  // answers asked for ahead
+    int requestsLeft_ = 0;  // of a pipeline sent with sendAfter whose results are being read
 };
 
 // The text of a wait on the server given up `why`, after `limit`.

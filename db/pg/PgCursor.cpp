@@ -44,8 +44,15 @@ QByteArray textOf(const CellRef& v) {
 }  // namespace
 
 PgCursor::PgCursor(std::shared_ptr<PgStore> store, const QString& statement)
-    : store_(std::move(store)), statement_(statement), p_(store_->prepared(statement)),
-      values_(static_cast<size_t>(PQnparams(description()))) {}
+    : store_(std::move(store)), statement_(statement), p_(store_->statementFor(statement)),
+      values_(static_cast<size_t>(p_.parameters.size())) {}
+
+const PGresult* PgCursor::description() const {
+    // Wanted before the statement ran: it is prepared now, in a round trip
+    // of its own; else its first run brings it.
+    if (!p_.description) store_->describe(p_);
+    return static_cast<const PGresult*>(p_.description.get());
+}
 
 PgCursor::~PgCursor() = default;
 
@@ -80,12 +87,12 @@ void PgCursor::start() {
     pg::Session& session = store_->session();
     // The server forgets the statements prepared on it when the connection
     // is made again, or when too many of them made it drop them all.
-    if (p_.generation != session.generation()) p_ = store_->prepared(statement_);
+    if (p_.generation != session.generation()) p_ = store_->statementFor(statement_);
     started_ = true;
     std::function<void(qint64)> written;
     if (!p_.writtenTable.isEmpty())
         written = [store = store_.get(), table = p_.writtenTable](qint64 key) { store->rowWritten(table, key); };
-    result_ = session.send(p_, values_, std::move(written));
+    result_ = store_->send(statement_, p_, values_, written);
 }
 
 int PgCursor::columnCount() const { return PQnfields(description()); }

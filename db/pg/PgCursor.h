@@ -33,12 +33,12 @@ public:
     qint64 insertedKey() const override;
 
 private:
-    const PGresult* description() const { return static_cast<const PGresult*>(p_.description.get()); }
+    const PGresult* description() const;
     void start();
 
     std::shared_ptr<PgStore> store_;  // outlives the stream (declared after it), whose session it holds
     QString statement_;
-    pg::Prepared p_;
+    mutable pg::Prepared p_;  // described when first wanted
     pg::Params values_;
     std::shared_ptr<pg::ResultStream> result_;  // of the last run
     std::optional<pg::Result> row_;

@@ -221,6 +221,72 @@ std::vector<ColumnInfo> serverColumns(const schema::Table& table) {
 
 QByteArray utf8(const char* text) { return QByteArray(text); }
 
+// The catalog questions of the store check, each as it is asked.
+constexpr char kIsTable[] = "SELECT to_regclass($1) IS NOT NULL";
+constexpr char kMarker[] = "SELECT obj_description(to_regclass('jxc'), 'pg_class')";
+constexpr char kColumnsOf[] =
+    "SELECT attname, format_type(atttypid, atttypmod), attidentity FROM pg_attribute "
+    "WHERE attrelid = to_regclass($1) AND attnum > 0 AND NOT attisdropped ORDER BY attnum";
+constexpr char kPrimaryKeyOf[] =
+    "SELECT count(*) FROM pg_constraint WHERE conrelid = to_regclass($1) AND contype = 'p' "
+    "AND conkey = ARRAY[(SELECT attnum FROM pg_attribute WHERE attrelid = to_regclass($1) AND attname = 'rowid')]";
+constexpr char kLogColumns[] =
+    "SELECT attname, format_type(atttypid, atttypmod) FROM pg_attribute "
+    "WHERE attrelid = to_regclass('jxc_change') AND attnum > 0 AND NOT attisdropped ORDER BY attnum";
+constexpr char kFunctionOf[] =
+    "SELECT format_type(prorettype, NULL), prosrc FROM pg_proc WHERE oid = to_regprocedure($1)";
+// Triggers of function $2 on table $1, enabled, with the bits $3 of their
+// type set and those of $4 clear.
+constexpr char kTriggersOf[] =
+    "SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass($1) AND NOT tgisinternal "
+    "AND tgfoid = to_regprocedure($2) AND tgenabled <> 'D' AND tgtype & $3::int = $3::int AND tgtype & $4::int = 0";
+constexpr char kKindConstraintsOf[] =
+    "SELECT a.attname, pg_get_constraintdef(k.oid) FROM pg_constraint k JOIN pg_attribute a "
+    "ON a.attrelid = k.conrelid AND k.conkey = ARRAY[a.attnum] "
+    "WHERE k.conrelid = to_regclass($1) AND k.contype = 'c' AND k.convalidated";
+
+// The triggers every table of the store has.
+struct TriggerCheck {
+    const char* function;
+    int kinds, notKinds;
+    const char* name;
+    const char* purpose;
+};
+constexpr TriggerCheck kTriggerChecks[] = {
+    // After each statement that writes, whatever it wrote.
+    {"jxc_changed()", 28, 67, kTrigger, "它告诉其他电脑数据有了改动"},
+    // After each row written, in the change log.
+    {"jxc_change_row()", 29, 66, kRowTrigger, "它告诉其他电脑哪些行有了改动"},
+};
+
+Params triggerParams(const char* table, const TriggerCheck& t) {
+    return {utf8(table), utf8(t.function), QByteArray::number(t.kinds), QByteArray::number(t.notKinds)};
+}
+
+std::vector<Function> allFunctions() {
+    std::vector<Function> functions(std::begin(kFunctions), std::end(kFunctions));
+    functions.insert(functions.end(), std::begin(kLogFunctions), std::end(kLogFunctions));
+    return functions;
+}
+
+// Every question a till's check of the catalog asks, in the order asked.
+std::vector<Statement> catalogQuestions() {
+    std::vector<Statement> q;
+    for (const schema::Table& t : schema::kTables) q.push_back({kIsTable, {utf8(t.name)}});
+    q.push_back({kMarker, {}});
+    for (const schema::Table& t : schema::kTables) {
+        q.push_back({kColumnsOf, {utf8(t.name)}});
+        q.push_back({kPrimaryKeyOf, {utf8(t.name)}});
+    }
+    for (const char* table : kLogTables) q.push_back({kIsTable, {utf8(table)}});
+    q.push_back({kLogColumns, {}});
+    for (const Function& f : allFunctions()) q.push_back({kFunctionOf, {utf8(f.signature)}});
+    for (const schema::Table& t : schema::kTables)
+        for (const TriggerCheck& check : kTriggerChecks) q.push_back({kTriggersOf, triggerParams(t.name, check)});
+    for (const schema::Table& t : schema::kTables) q.push_back({kKindConstraintsOf, {utf8(t.name)}});
+    return q;
+}
+
 }  // namespace
 
 QString storeMarker() { return "JXC5 " + QString::number(schema::kUserVersion); }
@@ -340,15 +406,14 @@ namespace {
 QString changeLogFault(Connection& c, bool readsRows) {
     const QString missing = QStringLiteral("（这个数据库是本程序较早的版本建立的；用 jxcdb init 加上它）");
     for (const char* table : kLogTables)
-        if (c.exec("SELECT to_regclass($1) IS NOT NULL", {utf8(table)}).text(0, 0).startsWith('f'))
+        if (c.exec(kIsTable, {utf8(table)}).text(0, 0).startsWith('f'))
             return "缺少记录改动的表 " + QString::fromUtf8(table) + missing;
     const std::vector<ColumnInfo> expected{{QStringLiteral("seq"), QStringLiteral("bigint")},
                                            {QStringLiteral("xid"), QStringLiteral("xid8")},
                                            {QStringLiteral("pid"), QStringLiteral("integer")},
                                            {QStringLiteral("tbl"), QStringLiteral("text")},
                                            {QStringLiteral("row_key"), QStringLiteral("bigint")}};
-    const Result r = c.exec("SELECT attname, format_type(atttypid, atttypmod) FROM pg_attribute "
-                            "WHERE attrelid = to_regclass('jxc_change') AND attnum > 0 AND NOT attisdropped ORDER BY attnum");
+    const Result r = c.exec(kLogColumns);
     std::vector<ColumnInfo> columns;
     for (int row = 0; row < r.rows(); ++row) columns.push_back({r.text(row, 0), r.text(row, 1)});
     if (const QString fault = columnFault(QStringLiteral("jxc_change"), expected, columns); !fault.isEmpty()) return fault;
@@ -363,39 +428,31 @@ QString changeLogFault(Connection& c, bool readsRows) {
 // without `readsRows`, from the catalog alone.
 QString structureFault(Connection& c, bool readsRows = true) {
     for (const schema::Table& t : schema::kTables)
-        if (c.exec("SELECT to_regclass($1) IS NOT NULL", {utf8(t.name)}).text(0, 0).startsWith('f'))
+        if (c.exec(kIsTable, {utf8(t.name)}).text(0, 0).startsWith('f'))
             return "缺少表 " + QString::fromUtf8(t.name);
 
-    const Result marker = c.exec("SELECT obj_description(to_regclass('jxc'), 'pg_class')");
+    const Result marker = c.exec(kMarker);
     if (marker.isNull(0, 0)) return "表 jxc 上没有本程序的标记“" + storeMarker() + "”";
     if (marker.text(0, 0) != storeMarker())
         return "表 jxc 上的标记为“" + marker.text(0, 0) + "”，应为“" + storeMarker() + "”";
 
     for (const schema::Table& t : schema::kTables) {
         const QString name = QString::fromUtf8(t.name);
-        const Result r = c.exec("SELECT attname, format_type(atttypid, atttypmod), attidentity FROM pg_attribute "
-                                "WHERE attrelid = to_regclass($1) AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
-                                {utf8(t.name)});
+        const Result r = c.exec(kColumnsOf, {utf8(t.name)});
         std::vector<ColumnInfo> columns;
         for (int row = 0; row < r.rows(); ++row) columns.push_back({r.text(row, 0), r.text(row, 1)});
         if (const QString fault = columnFault(name, serverColumns(t), columns); !fault.isEmpty()) return fault;
         if (r.text(0, 2) != QLatin1String("d"))
             return "表 " + name + " 的列“rowid”不是自动编号（GENERATED BY DEFAULT AS IDENTITY）";
-        const Result key = c.exec("SELECT count(*) FROM pg_constraint WHERE conrelid = to_regclass($1) AND contype = 'p' "
-                                  "AND conkey = ARRAY[(SELECT attnum FROM pg_attribute WHERE attrelid = to_regclass($1) "
-                                  "AND attname = 'rowid')]",
-                                  {utf8(t.name)});
+        const Result key = c.exec(kPrimaryKeyOf, {utf8(t.name)});
         if (key.text(0, 0) != QLatin1String("1")) return "表 " + name + " 的主键不是列“rowid”";
     }
 
     if (const QString fault = changeLogFault(c, readsRows); !fault.isEmpty()) return fault;
 
-    std::vector<Function> functions(std::begin(kFunctions), std::end(kFunctions));
-    functions.insert(functions.end(), std::begin(kLogFunctions), std::end(kLogFunctions));
-    for (const Function& f : functions) {
+    for (const Function& f : allFunctions()) {
         const QString name = QString::fromUtf8(f.signature);
-        const Result r = c.exec("SELECT format_type(prorettype, NULL), prosrc FROM pg_proc WHERE oid = to_regprocedure($1)",
-                                {utf8(f.signature)});
+        const Result r = c.exec(kFunctionOf, {utf8(f.signature)});
         if (r.rows() == 0) return "缺少函数 " + name;
         // A function that returns a table shows its rows' type as record.
         const QString returns =
@@ -404,25 +461,11 @@ QString structureFault(Connection& c, bool readsRows = true) {
             return "函数 " + name + " 与本程序的定义不同";
     }
 
-    // A trigger of `function` on `table`, enabled, with the bits of `kinds`
-    // of its type set and those of `not` clear.
-    const auto hasTrigger = [&c](const char* table, const char* function, int kinds, int notKinds) {
-        const Result r = c.exec("SELECT count(*) FROM pg_trigger WHERE tgrelid = to_regclass($1) AND NOT tgisinternal "
-                                "AND tgfoid = to_regprocedure($2) AND tgenabled <> 'D' "
-                                "AND tgtype & $3::int = $3::int AND tgtype & $4::int = 0",
-                                {utf8(table), QByteArray(function), QByteArray::number(kinds), QByteArray::number(notKinds)});
-        return r.text(0, 0) != QLatin1String("0");
-    };
-    for (const schema::Table& t : schema::kTables) {
-        // After each statement that writes, whatever it wrote.
-        if (!hasTrigger(t.name, "jxc_changed()", 28, 67))
-            return "表 " + QString::fromUtf8(t.name) + " 缺少触发器 " + QString::fromLatin1(kTrigger) +
-                   "（它告诉其他电脑数据有了改动）";
-        // After each row written, in the change log.
-        if (!hasTrigger(t.name, "jxc_change_row()", 29, 66))
-            return "表 " + QString::fromUtf8(t.name) + " 缺少触发器 " + QString::fromLatin1(kRowTrigger) +
-                   "（它告诉其他电脑哪些行有了改动）";
-    }
+    for (const schema::Table& t : schema::kTables)
+        for (const TriggerCheck& check : kTriggerChecks)
+            if (c.exec(kTriggersOf, triggerParams(t.name, check)).text(0, 0) == QLatin1String("0"))
+                return "表 " + QString::fromUtf8(t.name) + " 缺少触发器 " + QString::fromLatin1(check.name) + "（" +
+                       QString::fromUtf8(check.purpose) + "）";
     return {};
 }
 
@@ -441,11 +484,7 @@ QStringList kindFaults(Connection& c, bool values = true) {
             }
         // One pass over the table counts them all.
         const Result bad = values ? c.exec("SELECT " + counts.join(", ").toUtf8() + " FROM " + t.name) : Result();
-        const Result defined =
-            c.exec("SELECT a.attname, pg_get_constraintdef(k.oid) FROM pg_constraint k JOIN pg_attribute a "
-                   "ON a.attrelid = k.conrelid AND k.conkey = ARRAY[a.attnum] "
-                   "WHERE k.conrelid = to_regclass($1) AND k.contype = 'c' AND k.convalidated",
-                   {utf8(t.name)});
+        const Result defined = c.exec(kKindConstraintsOf, {utf8(t.name)});
         for (size_t i = 0; i < kept.size(); ++i) {
             const schema::Column& col = *kept[i];
             const QString cond = serverKindCondition(col);
@@ -481,6 +520,8 @@ StoreCheckResult checkIn(Connection& c) {
 }
 
 }  // namespace
+
+std::vector<Statement> connectQuestions() { return catalogQuestions(); }
 
 QString connectFault(Connection& c) {
     if (const QString fault = structureFault(c, false); !fault.isEmpty()) return notAStore(c, fault);

@@ -3,6 +3,7 @@
 // own, the functions the program's statements call, the notice that tells
 // the other tills that something changed, and the check that a database is
 // such a store.
+#include "db/pg/PgConnection.h"
 #include "db/store/DataSet.h"
 #include "db/store/StoreCheck.h"
 
@@ -10,8 +11,6 @@
 #include <QStringList>
 
 namespace pg {
-
-class Connection;
 
 // The comment on table jxc that marks a database as a store of this program.
 QString storeMarker();
@@ -47,5 +46,8 @@ StoreCheckResult checkServerStore(Connection& c);
 // functions, the notices and the kind constraints. Empty when it passes,
 // else the check's own message.
 QString connectFault(Connection& c);
+// The catalog questions it asks, none depending on another's answer: a
+// connection asks them ahead (Connection::askAhead), all in one exchange.
+std::vector<Statement> connectQuestions();
 
 }  // namespace pg

@@ -24,6 +24,7 @@ void Session::reset(std::unique_ptr<Connection> conn) {
     // A stream still holding rows of the old connection learns from the
     // serial that they are gone.
     coming_.reset();
+    roundTripsBefore_ += conn_->roundTrips();
     conn_ = std::move(conn);
     ++serial_;
     forgetPrepared();
@@ -41,12 +42,7 @@ const Prepared* Session::preparedFor(const QString& statement) const {
     return it == prepared_.end() ? nullptr : &it->second;
 }
 
-const Prepared& Session::prepare(const QString& statement) {
-    if (prepared_.size() >= kMostPrepared) {
-        // Cursors still holding one of them prepare theirs again.
-        conn_->exec("DEALLOCATE ALL");
-        forgetPrepared();
-    }
+Prepared Session::unprepared(const QString& statement) {
     const dialect::PgStatement translated = dialect::toPostgres(statement);
     // libpq takes the description of more parameters than this for a broken
     // connection; the statement is refused before anything is sent.
@@ -55,24 +51,50 @@ const Prepared& Session::prepare(const QString& statement) {
                                  .arg(translated.parameters.size())
                                  .arg(kMostDescribedParameters));
     Prepared p;
+    p.statement = statement;
+    p.sql = translated.sql;
     p.name = "jxc" + QByteArray::number(++names_);
     p.parameters = translated.parameters;
     p.writtenTable = translated.writtenTable;
     p.generation = generation_;
-    const lockwait::WaitEnd waited;
-    conn_->aboutToSend();
-    if (!PQsendPrepare(conn_->get(), p.name.constData(), translated.sql.constData(), 0, nullptr)) conn_->fail(nullptr);
-    conn_->result();
-    conn_->aboutToSend();
-    if (!PQsendDescribePrepared(conn_->get(), p.name.constData())) conn_->fail(nullptr);
-    Result described = conn_->result();
-    p.description = std::shared_ptr<void>(described.release(), [](void* r) { PQclear(static_cast<PGresult*>(r)); });
-    return prepared_[statement] = std::move(p);
+    return p;
 }
 
-std::shared_ptr<ResultStream> Session::send(const Prepared& p, const Params& values,
-                                            std::function<void(qint64)> written) {
-    conn_->aboutToSend();
+void Session::roomForOneMore() {
+    if (prepared_.size() < kMostPrepared) return;
+    // Cursors still holding one of them prepare theirs again.
+    conn_->exec("DEALLOCATE ALL");
+    forgetPrepared();
+}
+
+void Session::keep(const Prepared& p, Result described) {
+    Prepared& kept = prepared_[p.statement] = p;
+    kept.description =
+        std::shared_ptr<void>(described.release(), [](void* r) { PQclear(static_cast<PGresult*>(r)); });
+}
+
+const Prepared& Session::prepare(const QString& statement) {
+    Prepared p = unprepared(statement);
+    describe(p);
+    return prepared_[statement];
+}
+
+void Session::describe(Prepared& p) {
+    if (p.description && p.generation == generation_) return;
+    roomForOneMore();
+    p.generation = generation_;
+    const lockwait::WaitEnd waited;
+    keep(p, conn_->prepareDescribed(p.name, p.sql));
+    p = prepared_[p.statement];
+}
+
+std::shared_ptr<ResultStream> Session::send(Prepared& p, const Params& values, std::function<void(qint64)> written,
+                                            const std::vector<QByteArray>& ahead, std::vector<Result>* aheadAnswers) {
+    const bool toPrepare = !p.description;
+    if (toPrepare) {
+        roomForOneMore();
+        p.generation = generation_;
+    }
     std::vector<const char*> texts;
     std::vector<int> lengths;
     texts.reserve(values.size());
@@ -81,9 +103,33 @@ std::shared_ptr<ResultStream> Session::send(const Prepared& p, const Params& val
         texts.push_back(v ? v->constData() : nullptr);
         lengths.push_back(v ? int(v->size()) : 0);
     }
-    if (!PQsendQueryPrepared(conn_->get(), p.name.constData(), int(texts.size()), texts.data(), lengths.data(),
-                             nullptr, 0))
-        conn_->fail(nullptr);
+    const auto sendIt = [&] {
+        return PQsendQueryPrepared(conn_->get(), p.name.constData(), int(texts.size()), texts.data(), lengths.data(),
+                                   nullptr, 0) != 0;
+    };
+    if (ahead.empty() && !toPrepare) {
+        conn_->aboutToSend();
+        if (!sendIt()) conn_->fail(nullptr);
+    } else {
+        // What goes before it, in the same exchange: the statements ahead,
+        // then its own preparing and description.
+        const auto sendAll = [&] {
+            for (const QByteArray& sql : ahead)
+                if (!PQsendQueryParams(conn_->get(), sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+                    return false;
+            if (toPrepare && (!PQsendPrepare(conn_->get(), p.name.constData(), p.sql.constData(), 0, nullptr) ||
+                              !PQsendDescribePrepared(conn_->get(), p.name.constData())))
+                return false;
+            return sendIt();
+        };
+        std::vector<Result> answers = conn_->sendAfter(int(ahead.size()) + (toPrepare ? 2 : 0), sendAll);
+        if (toPrepare) {
+            keep(p, std::move(answers.back()));
+            p = prepared_[p.statement];
+            answers.resize(ahead.size());
+        }
+        if (aheadAnswers) *aheadAnswers = std::move(answers);
+    }
     auto stream = std::make_shared<ResultStream>(*this, std::move(written));
     coming_ = stream;
     // Rows come one by one, never the whole result in the client at once.
@@ -104,8 +150,12 @@ void Session::putResultAside() {
 
 void Session::setLockTimeout(int ms) {
     if (ms == lockTimeout_) return;
-    conn_->exec("SET lock_timeout = " + QByteArray::number(ms));
+    conn_->exec(lockTimeoutStatement(ms));
     lockTimeout_ = ms;
+}
+
+QByteArray Session::lockTimeoutStatement(int ms) const {
+    return ms == lockTimeout_ ? QByteArray() : "SET lock_timeout = " + QByteArray::number(ms);
 }
 
 void Session::takeNotices() {

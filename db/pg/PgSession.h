@@ -15,7 +15,11 @@ namespace pg {
 class ResultStream;
 
 // A statement the server has prepared, with what it returns.
+// A statement as it goes to the server, prepared there once its
+// description is known.
 struct Prepared {
+    QString statement;  // as the engine wrote it
+    QByteArray sql;     // as the server takes it
     QByteArray name;
     QStringList parameters;
     QString writtenTable;
@@ -35,6 +39,8 @@ public:
     quint64 serial() const { return serial_; }
     // Moves whenever the server forgets every prepared statement.
     quint64 generation() const { return generation_; }
+    // The round trips of every connection it has had, the one now included.
+    quint64 roundTrips() const { return roundTripsBefore_ + conn_->roundTrips(); }
     // Goes on with `conn` in place of the connection it had.
     void reset(std::unique_ptr<Connection> conn);
 
@@ -43,11 +49,21 @@ public:
     // Prepares `statement` (the caller has got the connection ready for a
     // statement first).
     const Prepared& prepare(const QString& statement);
+    // `statement` as it would be prepared, not yet sent: its first send
+    // prepares it in the same exchange. Refuses one the server could not take.
+    Prepared unprepared(const QString& statement);
+    // Prepares `p` now, unless it is (the caller has got the connection
+    // ready for a statement first).
+    void describe(Prepared& p);
 
     // Sends prepared statement `p` with text `values` (nullopt is NULL); its
     // result is the one coming from now on. `written`: as ResultStream takes it.
-    std::shared_ptr<ResultStream> send(const Prepared& p, const std::vector<std::optional<QByteArray>>& values,
-                                       std::function<void(qint64)> written);
+    // `ahead`: statements sent before it in the same exchange, whose answers
+    // go to `aheadAnswers` (see Connection::sendAfter). A statement not yet
+    // prepared is prepared in that exchange too, and `p` gets its description.
+    std::shared_ptr<ResultStream> send(Prepared& p, const std::vector<std::optional<QByteArray>>& values,
+                                       std::function<void(qint64)> written, const std::vector<QByteArray>& ahead = {},
+                                       std::vector<Result>* aheadAnswers = nullptr);
     // Whether a sent statement's rows are still coming.
     bool resultComing() const;
     // Before another statement is sent: the rows still coming are read off
@@ -56,6 +72,11 @@ public:
 
     // Sets the server's lock_timeout, unless it is that already.
     void setLockTimeout(int ms);
+    // The statement that sets it to `ms`, to be sent with others; empty when
+    // it is that already. The caller tells lockTimeoutIs once it ran.
+    QByteArray lockTimeoutStatement(int ms) const;
+    // The connection was made with this lock_timeout.
+    void lockTimeoutIs(int ms) { lockTimeout_ = ms; }
     // A transaction rolled back has undone the SET made inside it.
     void lockTimeoutUndone() { lockTimeout_ = -1; }
 
@@ -67,9 +88,13 @@ public:
 
 private:
     void forgetPrepared();
+    // Makes room for one more prepared statement.
+    void roomForOneMore();
+    void keep(const Prepared& p, Result described);
 
     std::unique_ptr<Connection> conn_;
     quint64 serial_ = 1;
+    quint64 roundTripsBefore_ = 0;  // of the connections it had before
     quint64 generation_ = 1;
     quint64 names_ = 0;  // prepared statement names never repeat
     std::map<QString, Prepared> prepared_;

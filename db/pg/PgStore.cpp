@@ -11,6 +11,7 @@
 #include <cstring>
 #include <libpq-fe.h>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -24,20 +25,47 @@ std::map<QString, std::weak_ptr<PgStore>>& pool() {
 std::shared_ptr<PgStore> PgStore::open(const QString& uri, serverwait::Millis waitLimit) {
     if (auto it = pool().find(uri); it != pool().end())
         if (auto h = it->second.lock()) return h;
-    std::shared_ptr<PgStore> h(new PgStore(connect(uri, waitLimit), uri, waitLimit));
+    Connected made = connect(uri, waitLimit);
+    std::shared_ptr<PgStore> h(new PgStore(std::move(made.conn), uri, waitLimit));
+    h->madeNow(made);
     pool()[uri] = h;
     return h;
 }
 
-std::unique_ptr<pg::Connection> PgStore::connect(const QString& uri, serverwait::Millis waitLimit) {
-    auto conn = std::make_unique<pg::Connection>(uri, waitLimit);
-    pg::logNotices(conn->get());
+PgStore::Connected PgStore::connect(const QString& uri, serverwait::Millis waitLimit) {
+    const int lockTimeout = lockWaitNow();
+    const QByteArray listen = "LISTEN jxc_changed";
+    const QByteArray lockWait = "SET lock_timeout = " + QByteArray::number(lockTimeout);
+    const QByteArray snapshot = "SELECT pg_current_snapshot()::text";
+    // All in the exchange that makes the connection's settings: another
+    // till's commits are announced by the tables' triggers, from the end of
+    // this transaction on, so the change log is followed from a moment
+    // after it; then the questions of the store check.
+    std::vector<pg::Statement> ahead{{"BEGIN", {}}, {listen, {}}, {"COMMIT", {}}, {lockWait, {}}, {snapshot, {}}};
+    const std::vector<pg::Statement> questions = pg::connectQuestions();
+    ahead.insert(ahead.end(), questions.begin(), questions.end());
+    Connected made{std::make_unique<pg::Connection>(uri, waitLimit, ahead), lockTimeout, {}};
+    pg::Connection& c = *made.conn;
+    pg::logNotices(c.get());
+    // Each taken from its answer there, or run now when one failed there.
+    c.exec(listen);
+    c.exec(lockWait);
+    made.snapshot = c.exec(snapshot).value(0, 0);
     // A till never works on a database that the store check refuses: one
     // whose columns changed kind would take figures it cannot hold.
-    if (const QString fault = pg::connectFault(*conn); !fault.isEmpty()) throw EDatabaseError(fault);
-    // Another till's commits are announced by the tables' triggers.
-    conn->exec("LISTEN jxc_changed");
-    return conn;
+    const QString fault = pg::connectFault(c);
+    c.forgetAnswersAhead();
+    if (!fault.isEmpty()) throw EDatabaseError(fault);
+    return made;
+}
+
+void PgStore::madeNow(const Connected& made) {
+    session_.lockTimeoutIs(made.lockTimeout);
+    changeLog_.followFrom(session_.serial(), made.snapshot);
+    // Every exchange on a connection made in this stretch of a command
+    // began after the stretch did.
+    if (const unsigned long long stretch = lockwait::commandStretch(); stretch != 0)
+        stretch_ = {stretch, session_.serial(), 0};
 }
 
 // The base is made first, while `conn` is still there to name the store.
@@ -47,7 +75,9 @@ PgStore::PgStore(std::unique_ptr<pg::Connection> conn, QString uri, serverwait::
 PgStore::~PgStore() = default;
 
 void PgStore::reconnect() {
-    session_.reset(connect(uri_, waitLimit_));
+    Connected made = connect(uri_, waitLimit_);
+    session_.reset(std::move(made.conn));
+    madeNow(made);
     // What other tills wrote meanwhile went unannounced.
     versions_.unknownChange();
 }
@@ -67,16 +97,54 @@ void PgStore::beforeStatement() {
     connection().refuseWhileWaiting();
     session_.putResultAside();
     // Inside a transaction a lost connection has lost the transaction too:
-    // its statements fail, and the command rolls back whole.
-    if (!inTransaction()) beginCommand();
-    applyLockWait();
+    // its statements fail, and the command rolls back whole. Before the
+    // transaction's first statement nothing of it was sent yet.
+    if (!inTransaction() || beginPending_) beginCommand();
+    // Else the lock wait goes with BEGIN.
+    if (!beginPending_) applyLockWait();
 }
 
-const pg::Prepared& PgStore::prepared(const QString& statement) {
+std::shared_ptr<pg::ResultStream> PgStore::send(const QString& statement, pg::Prepared& p, const pg::Params& values,
+                                                const std::function<void(qint64)>& written) {
+    if (!beginPending_) return session_.send(p, values, written);
+    // BEGIN goes in the exchange of the transaction's first statement.
+    const auto withBegin = [&] {
+        std::vector<pg::Result> answers;
+        std::shared_ptr<pg::ResultStream> stream = session_.send(p, values, written, beginStatements(), &answers);
+        begun(answers.back());
+        return stream;
+    };
+    try {
+        return withBegin();
+    } catch (const EDatabaseError&) {
+        // A transaction left open by what failed is rolled back by the command.
+        const PGTransactionStatusType status = PQtransactionStatus(connection().get());
+        if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) {
+            beginPending_ = false;
+            transactionOn_ = session_.serial();
+        }
+        // Broken just now, with nothing of the transaction done: once more,
+        // on a connection made again, which has the statement to prepare.
+        if (!beginPending_ || !reconnectedAfterBreak()) throw;
+        p = statementFor(statement);
+        return withBegin();
+    }
+}
+
+pg::Prepared PgStore::statementFor(const QString& statement) {
     connection().refuseWhileWaiting();
     if (const pg::Prepared* p = session_.preparedFor(statement)) return *p;
+    return session_.unprepared(statement);
+}
+
+void PgStore::describe(pg::Prepared& p) {
+    connection().refuseWhileWaiting();
+    if (const pg::Prepared* kept = session_.preparedFor(p.statement)) {
+        p = *kept;
+        return;
+    }
     beforeStatement();
-    return session_.prepare(statement);
+    session_.describe(p);
 }
 
 std::unique_ptr<Cursor> PgStore::prepare(const QString& statement) {
@@ -85,13 +153,24 @@ std::unique_ptr<Cursor> PgStore::prepare(const QString& statement) {
 
 void PgStore::exec(const char* sql) {
     beforeStatement();
+    if (beginPending_) {
+        try {
+            sendBegin();
+        } catch (const EDatabaseError&) {
+            // Broken just now, with nothing of the transaction sent yet: once more.
+            if (!reconnectedAfterBreak()) throw;
+            sendBegin();
+        }
+    }
     connection().exec(sql);
 }
 
-void PgStore::applyLockWait() {
+int PgStore::lockWaitNow() {
     // A command waits the whole time once; after that every wait fails at once.
-    session_.setLockTimeout(lockwait::spent() ? 1 : lockwait::timeoutMs());
+    return lockwait::spent() ? 1 : lockwait::timeoutMs();
 }
+
+void PgStore::applyLockWait() { session_.setLockTimeout(lockWaitNow()); }
 
 void PgStore::rowWritten(const QString& table, qint64 key) { versions_.rowWritten(table, key); }
 
@@ -103,27 +182,53 @@ void PgStore::noteWrite() {
 void PgStore::beginTransaction() {
     session_.putResultAside();
     // The transaction is the command: it begins here, not at a statement
-    // inside it.
+    // inside it, and a connection lost since the last command is made again
+    // here. BEGIN itself goes with the transaction's first statement.
     beginCommand();
-    try {
-        applyLockWait();
-        connection().exec("BEGIN");
-    } catch (const EDatabaseError&) {
-        // Broken just now, with nothing of the command sent yet: once more.
-        if (!reconnectedAfterBreak()) throw;
-        applyLockWait();
-        connection().exec("BEGIN");
-    }
     wroteInTransaction_ = false;
+    xid_.clear();
+    beginPending_ = true;
+}
+
+std::vector<QByteArray> PgStore::beginStatements() const {
+    // The lock wait this command has left, the transaction, and its id, so
+    // that a connection lost during COMMIT can still learn whether the
+    // server committed it (the id is there before COMMIT is sent). The
+    // transactions of this program are there to write.
+    std::vector<QByteArray> statements;
+    if (QByteArray lockWait = session_.lockTimeoutStatement(lockWaitNow()); !lockWait.isEmpty())
+        statements.push_back(lockWait);
+    statements.push_back("BEGIN");
+    statements.push_back("SELECT pg_current_xact_id()");
+    return statements;
+}
+
+void PgStore::begun(const pg::Result& xid) {
+    session_.lockTimeoutIs(lockWaitNow());
+    xid_ = xid.value(0, 0);
+    beginPending_ = false;
+    transactionOn_ = session_.serial();
+}
+
+void PgStore::sendBegin() {
+    // For a statement that cannot carry them: in an exchange of their own.
+    QByteArray script;
+    for (const QByteArray& s : beginStatements()) script += (script.isEmpty() ? "" : "; ") + s;
+    begun(connection().execScript(script));
 }
 
 void PgStore::commitTransaction() {
     session_.putResultAside();
-    // A transaction that wrote is known by its id, so that a connection
-    // lost during COMMIT can still learn whether the server committed it.
-    QByteArray xid;
+    // Nothing of it was sent: there is nothing to commit.
+    if (std::exchange(beginPending_, false)) {
+        wroteInTransaction_ = false;
+        return;
+    }
+    // A transaction that wrote is known by its id, taken at its BEGIN, so
+    // that a connection lost during COMMIT can still learn whether the
+    // server committed it.
+    const QByteArray xid = wroteInTransaction_ ? xid_ : QByteArray();
     const int backend = connection().backendPid();
-    if (wroteInTransaction_) xid = connection().exec("SELECT pg_current_xact_id()").value(0, 0);
     try {
         const pg::Result r = connection().exec("COMMIT");
         // A transaction the server had already aborted answers COMMIT with ROLLBACK.
@@ -180,11 +285,14 @@ PgStore::CommitOutcome PgStore::commitOutcome(const QByteArray& xid, int backend
 
 void PgStore::rollbackTransaction() {
     wroteInTransaction_ = false;
+    if (std::exchange(beginPending_, false)) return;  // nothing of it was sent
     session_.lockTimeoutUndone();
     try {
         session_.putResultAside();
-        // Nothing to undo on a broken connection: the server has rolled back.
-        if (connection().ok()) connection().exec("ROLLBACK");
+        // Nothing to undo on a broken connection, nor on one made since the
+        // transaction began (to learn the fate of its COMMIT): the server
+        // rolled it back with the connection it was on.
+        if (connection().ok() && session_.serial() == transactionOn_) connection().exec("ROLLBACK");
     } catch (const EDatabaseError&) {
         // A rollback that fails leaves the server to roll back when the
         // connection ends; nothing of the transaction was committed.
@@ -198,12 +306,27 @@ void PgStore::syncVersions() {
     beginCommand();
     // A commit announces itself before it returns to its till; a round trip
     // makes sure the notice has reached this connection too. It also tells a
-    // connection that broke since, which is made again here.
-    try {
-        connection().execScript("");
-    } catch (const EDatabaseError&) {
-        if (!reconnectedAfterBreak()) throw;
-        return;
+    // connection that broke since, which is made again here. Within one
+    // stretch of a command, any answer that came whole outside a
+    // transaction since the stretch began did the same already.
+    if (!heardSinceStretchBegan()) {
+        try {
+            connection().execScript("");
+        } catch (const EDatabaseError&) {
+            if (!reconnectedAfterBreak()) throw;
+            return;
+        }
     }
     changeLog_.catchUp(session_, versions_);
+}
+
+bool PgStore::heardSinceStretchBegan() {
+    const quint64 stretch = lockwait::commandStretch();
+    // Outside a command each catch-up asks the server.
+    if (stretch == 0) return false;
+    if (stretch != stretch_.stretch || session_.serial() != stretch_.connection) {
+        stretch_ = {stretch, session_.serial(), connection().exchanges()};
+        return false;
+    }
+    return connection().heardAtRestSince(stretch_.exchanges);
 }

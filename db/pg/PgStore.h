@@ -25,25 +25,45 @@ public:
     ~PgStore() override;
 
     bool sharedByTills() const override { return true; }
+    quint64 roundTrips() const override { return session_.roundTrips(); }
     std::unique_ptr<Cursor> prepare(const QString& statement) override;
     void exec(const char* sql) override;
 
     // For the cursors.
     pg::Session& session() { return session_; }
     pg::Connection& connection() { return session_.connection(); }
-    // The prepared statement of `statement` on the connection as it is now.
-    const pg::Prepared& prepared(const QString& statement);
+    // `statement` as prepared on the connection as it is now, or as it will
+    // be by its first send (no round trip either way).
+    pg::Prepared statementFor(const QString& statement);
+    // Prepares `p` now, when its description is wanted before its first send.
+    void describe(pg::Prepared& p);
     // Before each of the program's statements: the result still coming is
     // put aside, a command begins unless a transaction is open, and the lock
     // wait this command has left is set.
     void beforeStatement();
+    // Sends the cursor's statement `statement`, prepared as `p` (prepared
+    // again, should the connection be made again), with a transaction's
+    // BEGIN before it when it is the transaction's first.
+    std::shared_ptr<pg::ResultStream> send(const QString& statement, pg::Prepared& p, const pg::Params& values,
+                                           const std::function<void(qint64)>& written);
     // The keys a write returned are this program's own changes.
     void rowWritten(const QString& table, qint64 key);
     void noteWrite();
 
 private:
     PgStore(std::unique_ptr<pg::Connection> conn, QString uri, serverwait::Millis waitLimit);
-    static std::unique_ptr<pg::Connection> connect(const QString& uri, serverwait::Millis waitLimit);
+    // A connection as made: with `lockTimeout` set on it, listening for
+    // other tills' commits since before `snapshot`, and checked.
+    struct Connected {
+        std::unique_ptr<pg::Connection> conn;
+        int lockTimeout = -1;
+        QByteArray snapshot;
+    };
+    static Connected connect(const QString& uri, serverwait::Millis waitLimit);
+    // The session has just taken the connection `made`.
+    void madeNow(const Connected& made);
+    // The server's lock_timeout for this moment of the command.
+    static int lockWaitNow();
     // Where every command begins: a connection lost since the last command
     // is made again, and the change notices received meanwhile taken in.
     void beginCommand();
@@ -59,13 +79,32 @@ private:
     // connection (to `backend`) that broke before the answer came.
     CommitOutcome commitOutcome(const QByteArray& xid, int backend);
     void beginTransaction() override;
+    // What a transaction's BEGIN sends: the lock wait, BEGIN, and the
+    // question of the transaction's id, answered last.
+    std::vector<QByteArray> beginStatements() const;
+    // They ran; `xid` answered the last.
+    void begun(const pg::Result& xid);
+    // Sends them in an exchange of their own.
+    void sendBegin();
     void commitTransaction() override;
     void rollbackTransaction() override;
     void syncVersions() override;
+    // Whether an answer since the current stretch of a command began has
+    // brought every change notice a catch-up needs.
+    bool heardSinceStretchBegan();
 
     pg::Session session_;
     QString uri_;
     serverwait::Millis waitLimit_;
     bool wroteInTransaction_ = false;
+    QByteArray xid_;  // of the transaction open, from its BEGIN
+    bool beginPending_ = false;  // a transaction begun whose BEGIN is not sent yet
+    quint64 transactionOn_ = 0;  // the session's connection the open transaction is on
+    // The stretch of a command last caught up in, on which connection, and
+    // the exchanges that connection had begun when it was first seen.
+    struct Stretch {
+        unsigned long long stretch = 0;
+        quint64 connection = 0, exchanges = 0;
+    } stretch_;
     pg::ChangeLog changeLog_;
 };

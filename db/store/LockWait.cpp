@@ -16,6 +16,7 @@ bool budgetSpent = false;
 int runOut = 0;
 bool waiting = false;
 Clock::time_point waitStart;
+unsigned long long stretch = 0;
 
 std::function<void(bool)>& hook()
 {
@@ -56,12 +57,14 @@ Scope::Scope() : saved_(budgetSpent)
 {
     budgetSpent = false;
     ++depth;
+    ++stretch;
 }
 
 Scope::~Scope()
 {
     --depth;
     budgetSpent = saved_;
+    ++stretch;
 }
 
 void ranOut()
@@ -71,6 +74,7 @@ void ranOut()
 }
 
 bool spent() { return depth > 0 && budgetSpent; }
+unsigned long long commandStretch() { return depth > 0 ? stretch : 0; }
 int timeoutsRunOut() { return runOut; }
 
 void setWaitHook(std::function<void(bool)> h) { hook() = std::move(h); }

@@ -26,6 +26,10 @@ private:
 };
 
 bool spent();          // a wait in the current scope has run out
+// Which stretch of a command is running: moves whenever a scope begins or
+// ends (an inner command's end gives the outer one back, after the user
+// was waited for); 0 outside every scope.
+unsigned long long commandStretch();
 int timeoutsRunOut();  // how many waits ran out since the program started
 
 // Told `true` when the store starts waiting for a lock and `false` when that

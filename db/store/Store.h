@@ -74,6 +74,10 @@ public:
     // Whether other programs commit to these books while this handle's
     // queries hold rows, as the tills sharing a server do.
     virtual bool sharedByTills() const { return false; }
+    // How many times so far this handle sent something to a server and
+    // waited for the answer: what each command pays again on a distant
+    // server. A file has none.
+    virtual quint64 roundTrips() const { return 0; }
     virtual std::unique_ptr<Cursor> prepare(const QString& statement) = 0;
     virtual void exec(const char* sql) = 0;
 

@@ -73,6 +73,7 @@ public:
         BeforeCommit,      // the COMMIT never reaches the server; both ends closed
         AfterCommit,       // the server commits; its answer never reaches the till
         TillSideAtCommit,  // only the till's end closes: the server waits on, in the transaction
+        BeforeBegin,       // a BEGIN, and whatever goes with it, never reaches the server; both ends closed
     };
 
     explicit SocketProxy(const QString& folder)
@@ -97,6 +98,8 @@ public:
         refuseAfter_ = refuseAfter;
         cut_ = cut;
     }
+    // The next BEGIN seen is cut so (Cut::BeforeBegin).
+    void cutAtNextBegin() { cut_ = Cut::BeforeBegin; }
     bool cutDone() const { return cutDone_; }
 
 private:
@@ -151,7 +154,8 @@ private:
             return false;
         }
         const Cut cut = cut_;
-        if (cut == Cut::None || !QByteArray::fromRawData(buffer.data(), n).contains("COMMIT")) {
+        const char* word = cut == Cut::BeforeBegin ? "BEGIN" : "COMMIT";
+        if (cut == Cut::None || !QByteArray::fromRawData(buffer.data(), n).contains(word)) {
             if (::send(p.server, buffer.data(), size_t(n), MSG_NOSIGNAL) == n) return true;
             closePair(p);
             return false;
@@ -159,7 +163,8 @@ private:
         cut_ = Cut::None;
         cutDone_ = true;
         switch (cut) {
-        case Cut::BeforeCommit: closePair(p); break;
+        case Cut::BeforeCommit:
+        case Cut::BeforeBegin: closePair(p); break;
         case Cut::TillSideAtCommit:
             ::close(p.till);
             held_.push_back(p.server);

@@ -186,6 +186,23 @@ TEST_F(ServerWaits, ACommitCutOffSaysWhatBecameOfIt) {
     }
 }
 
+// BEGIN goes with the transaction's first statement: a connection found
+// broken there has done nothing of the transaction, which is made good on a
+// connection made again, once.
+TEST_F(ServerWaits, ABreakAtATransactionsBeginIsMadeGoodOnANewConnection) {
+    SocketProxy proxy(folder("proxy-begin"));
+    ASSERT_TRUE(proxy.listening());
+    std::shared_ptr<PgStore> till = PgStore::open(proxy.uri(name));
+    const int backend = till->connection().backendPid();
+    const quint64 before = Store::committedWrites();
+    proxy.cutAtNextBegin();
+    EXPECT_EQ(refusal([&] { sell(*till); }), QString());
+    EXPECT_TRUE(proxy.cutDone());
+    EXPECT_NE(till->connection().backendPid(), backend);
+    EXPECT_EQ(lines(), "1");
+    EXPECT_EQ(Store::committedWrites() - before, 1u);
+}
+
 TEST_F(ServerWaits, ABackupOfAServerThatStallsIsGivenUpToo) {
     // Another session holds the table, so the copy's statement waits.
     auto other = connect();
