@@ -210,9 +210,22 @@ void TADOQuery::openRows(bool withRows) {
         adoptLoaded(sharedKeyOf(statement_.text), now, true))
         return;
     hold(withRows && readsByKey() ? loadKeys(connection_->handle(), statement_)
-                                  : loadRows(store, statement_, params_, withRows),
+         : withRows                   ? loadRows(store, statement_, params_, true)
+                                      : columnsOf(store),
          shareKey, now, !withRows);
     opened();
+}
+
+// The columns of the statement, without its rows: those of the same rows
+// read before (no round trip on a server), or as the store describes them.
+LoadedRows TADOQuery::columnsOf(Store& store) const {
+    if (statement_.keyed())
+        if (const SnapshotMeta* meta = store.snapshots().metaOf(sharedKeyOf(statement_.text))) {
+            LoadedRows loaded{RowStore{}, meta->names, meta->kinds, true, {}};
+            loaded.rows.reset(int(meta->names.size()));
+            return loaded;
+        }
+    return loadRows(store, statement_, params_, false);
 }
 
 // The same rows loaded already by another query are shared, not read again:

@@ -223,6 +223,7 @@ private:
     // Opening.
     void openRows(bool withRows);
     QString shareKeyFor(const Store& store) const;
+    LoadedRows columnsOf(Store& store) const;
     QString sharedKeyOf(const QString& statement) const;
     // The rows of `key` already in memory, brought up to `now` when only
     // this program's own writes changed them since (with `exactOnly`, only

@@ -81,6 +81,9 @@ LoadedRows loadRows(Store& store, const dialect::Shape& statement, const Paramet
     const std::unique_ptr<Cursor> cursor = store.prepare(statement.keyedText);
     Cursor& st = *cursor;
     bindParameters(st, params);
+    // The rows' first step comes before the columns are asked for: on a
+    // server the run brings their description with it, in one exchange.
+    bool more = withRows && st.step();
 
     const bool keyed = statement.keyed();
     const int first = keyed ? 1 : 0;
@@ -97,7 +100,7 @@ LoadedRows loadRows(Store& store, const dialect::Shape& statement, const Paramet
     if (!withRows) return loaded;
     bool firstRow = true;
     qint64 lastKey = 0;
-    while (st.step()) {
+    for (; more; more = st.step()) {
         if (firstRow) {
             // A computed column takes its kind from what it holds.
             for (int c = 0; c < cols; ++c) {
@@ -133,11 +136,7 @@ public:
         : store_(std::move(store)),
           sql_("SELECT rowid, * FROM " + RowWriter::quoteName(table) + " WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid") {}
 
-    void fill(RowStore& rows, int row) override { fill(rows, row, true); }
-
-    // `tell`: the chunk is told to the read hook as a read of its own, not
-    // as part of the statement's opening.
-    void fill(RowStore& rows, int row, bool tell) {
+    void fill(RowStore& rows, int row) override {
         // Once a read failed the rows stay unfilled, and read as empty,
         // until the query reads them anew: a grid painting them must not
         // ask a store that just failed again for every cell.
@@ -149,7 +148,7 @@ public:
         const int first = onward ? row : row - row % kFirstChunk;
         const int end = std::min(rows.rows(), first + chunk_);
         try {
-            readChunk(*store, rows, first, end, tell);
+            readChunk(*store, rows, first, end);
         } catch (const EJxcError& e) {
             failure_ = e.message();
             throw;
@@ -158,7 +157,7 @@ public:
     }
 
 private:
-    void readChunk(Store& store, RowStore& rows, int first, int end, bool tell) {
+    void readChunk(Store& store, RowStore& rows, int first, int end) {
         const std::unique_ptr<Cursor> st = store.prepare(sql_);
         st->bindInt(1, rows.key(first));
         st->bindInt(2, rows.key(end - 1));
@@ -175,7 +174,7 @@ private:
             ++read;
         }
         for (; at < end; ++at) rows.fillRow(at, none.data());
-        if (tell) told(sql_, read);
+        told(sql_, read);
     }
 
     std::weak_ptr<Store> store_;
@@ -187,7 +186,16 @@ private:
 }  // namespace
 
 LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& statement) {
-    LoadedRows loaded = loadRows(*store, statement, {}, false);
+    // The first rows and the columns in one read; a table that has no more
+    // is held whole, as a plain read would hold it.
+    dialect::Shape firstRows = statement;
+    firstRows.keyedText = "SELECT rowid, * FROM " + RowWriter::quoteName(statement.table) + " ORDER BY rowid LIMIT " +
+                          QString::number(kFirstChunk + 1);
+    LoadedRows first = loadRows(*store, firstRows, {}, true);
+    if (first.rows.rows() <= kFirstChunk) return first;
+
+    LoadedRows loaded{RowStore{}, first.names, first.kinds, true, {}};
+    loaded.rows.reset(int(first.names.size()));
     loaded.sums.assign(size_t(loaded.names.size()), std::nullopt);
     QString sql = QStringLiteral("SELECT rowid");
     std::vector<int> numbers;
@@ -199,20 +207,22 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
         }
     sql += " FROM " + RowWriter::quoteName(statement.table) + " ORDER BY rowid";
     const std::unique_ptr<Cursor> st = store->prepare(sql);
-    while (st->step()) {
-        loaded.rows.appendKey(st->cell(0).integer);
+    std::vector<CellRef> cells(size_t(loaded.names.size()));
+    for (int at = 0; st->step(); ++at) {
+        const qint64 key = st->cell(0).integer;
+        // The first rows keep the cells read with them, unless the table
+        // changed between the two reads: such a row is read again when looked at.
+        if (at < first.rows.rows() && first.rows.key(at) == key) {
+            for (int c = 0; c < int(cells.size()); ++c) cells[size_t(c)] = first.rows.cell(at, c);
+            loaded.rows.appendCells(key, cells.data());
+        } else {
+            loaded.rows.appendKey(key);
+        }
         for (size_t i = 0; i < numbers.size(); ++i)
             if (const std::optional<double> v = numberIn(st->cell(int(i) + 1)))
                 *loaded.sums[size_t(numbers[i])] += tenthousandths::of(*v);
     }
-    auto filler = std::make_shared<TableFiller>(store, statement.table);
-    loaded.rows.setFiller(filler);
-    // The rows a grid shows first are read now, as a read of every row
-    // would have: a window working on them rests on the rows as they were
-    // at the opening, which a table of a few hundred rows holds whole.
-    if (loaded.rows.rows() > 0) filler->fill(loaded.rows, 0, false);
-    // Told as the one read of the statement it stands for.
-    told(statement.text, loaded.rows.rows());
+    loaded.rows.setFiller(std::make_shared<TableFiller>(store, statement.table));
     return loaded;
 }
 

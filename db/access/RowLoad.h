@@ -36,9 +36,10 @@ struct LoadedRows {
 // opened without its rows is still checked.
 LoadedRows loadRows(Store& store, const dialect::Shape& statement, const Parameters& params, bool withRows);
 
-// The columns of `statement`, a whole table's "select * from T", and its
-// rows by their keys alone: each row's cells are read, a chunk at a time,
-// when something first looks at them. Number columns are summed on the way.
+// The rows of `statement`, a whole table's "select * from T": a table of a
+// few hundred rows whole; a larger one by its rows' keys, with the cells of
+// the first rows, and the other rows' cells read a chunk at a time when
+// something first looks at them. Their number columns are summed on the way.
 LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& statement);
 
 // The rows of `keys` (ascending) read again into `rows`, which holds the

@@ -13,6 +13,11 @@ std::optional<quint64> SnapshotCache::versionOf(const QString& key) const {
     return it->second.version;
 }
 
+const SnapshotMeta* SnapshotCache::metaOf(const QString& key) const {
+    const auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : &it->second.meta;
+}
+
 std::optional<SnapshotCache::Found> SnapshotCache::take(const QString& key) {
     const auto it = entries_.find(key);
     if (it == entries_.end()) return std::nullopt;

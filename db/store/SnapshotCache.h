@@ -35,6 +35,8 @@ public:
     std::optional<Found> take(const QString& key);
     // The version the rows of `key` are exact at, when there are any.
     std::optional<quint64> versionOf(const QString& key) const;
+    // The columns of the rows of `key`, when they were ever read.
+    const SnapshotMeta* metaOf(const QString& key) const;
     // Held weakly: as long as some query holds the rows.
     void remember(const QString& key, const RowStore& rows, const SnapshotMeta& meta, quint64 version);
     // Held by the cache itself, for the few snapshots closed last.

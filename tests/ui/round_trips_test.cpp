@@ -75,10 +75,11 @@ TEST_F(RoundTrips, EachMainCommandStaysWithinItsBound)
 {
     const bool server = MainForm->ADOConnection1.handle()->sharedByTills();
     // The start: connecting (the greeting, then one exchange with the
-    // settings, the change log's start and the store check) and reading
-    // the products and the alarm threshold; the sales lines are not read.
+    // settings, the change log's start and the store check), reading the
+    // products (their first rows, then every row's key and figures) and the
+    // alarm threshold, and the sales lines' columns; no sales line is read.
     const quint64 start = roundTrips();
-    if (server) EXPECT_LE(start, 7u);
+    if (server) EXPECT_LE(start, 6u);
     else EXPECT_EQ(start, 0u);
 
     int saleShown = 0, correctionShown = 0, modalShown = 0;
