@@ -77,7 +77,10 @@ int keyPlace(const RowStore& rows, qint64 key) {
     return lo;
 }
 
-LoadedRows loadRows(Store& store, const dialect::Shape& statement, const Parameters& params, bool withRows) {
+namespace {
+// `tell`: the read is told to the read hook here; else the caller tells it.
+LoadedRows readRows(Store& store, const dialect::Shape& statement, const Parameters& params, bool withRows,
+                    bool tell) {
     const std::unique_ptr<Cursor> cursor = store.prepare(statement.keyedText);
     Cursor& st = *cursor;
     bindParameters(st, params);
@@ -115,8 +118,13 @@ LoadedRows loadRows(Store& store, const dialect::Shape& statement, const Paramet
         firstRow = false;
         st.appendRowTo(loaded.rows, keyed);
     }
-    told(statement.text, loaded.rows.rows());
+    if (tell) told(statement.text, loaded.rows.rows());
     return loaded;
+}
+}  // namespace
+
+LoadedRows loadRows(Store& store, const dialect::Shape& statement, const Parameters& params, bool withRows) {
+    return readRows(store, statement, params, withRows, true);
 }
 
 namespace {
@@ -191,8 +199,11 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
     dialect::Shape firstRows = statement;
     firstRows.keyedText = "SELECT rowid, * FROM " + RowWriter::quoteName(statement.table) + " ORDER BY rowid LIMIT " +
                           QString::number(kFirstChunk + 1);
-    LoadedRows first = loadRows(*store, firstRows, {}, true);
-    if (first.rows.rows() <= kFirstChunk) return first;
+    LoadedRows first = readRows(*store, firstRows, {}, true, false);
+    if (first.rows.rows() <= kFirstChunk) {
+        told(statement.text, first.rows.rows());
+        return first;
+    }
 
     LoadedRows loaded{RowStore{}, first.names, first.kinds, true, {}};
     loaded.rows.reset(int(first.names.size()));
@@ -223,6 +234,8 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
                 *loaded.sums[size_t(numbers[i])] += tenthousandths::of(*v);
     }
     loaded.rows.setFiller(std::make_shared<TableFiller>(store, statement.table));
+    // Told as one read of every row: the first rows' and the keys'.
+    told(statement.text, loaded.rows.rows());
     return loaded;
 }
 
