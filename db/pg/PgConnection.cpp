@@ -221,15 +221,19 @@ Result Connection::execScript(const QByteArray& sql) {
     return last;
 }
 
-std::vector<Result> Connection::pipelined(const std::function<bool()>& send, int requests) {
+void Connection::sendPipeline(const std::function<bool()>& send) {
     aboutToSend();
-    // The requests go out together at the sync and are answered together.
     if (!PQenterPipelineMode(conn_)) fail(nullptr);
     if (!send() || !PQpipelineSync(conn_)) {
         while (PGresult* r = PQgetResult(conn_)) PQclear(r);
         if (!PQexitPipelineMode(conn_)) ::shutdown(PQsocket(conn_), SHUT_RDWR);
         fail(nullptr);
     }
+}
+
+std::vector<Result> Connection::pipelined(const std::function<bool()>& send, int requests) {
+    // The requests go out together at the sync and are answered together.
+    sendPipeline(send);
     std::vector<Result> answers(size_t(std::max(requests, 0)));
     bool synced = false;
     try {
@@ -426,13 +430,7 @@ void Connection::endPipeline() {
 }
 
 std::vector<Result> Connection::sendAfter(int before, const std::function<bool()>& send) {
-    aboutToSend();
-    if (!PQenterPipelineMode(conn_)) fail(nullptr);
-    if (!send() || !PQpipelineSync(conn_)) {
-        while (PGresult* r = PQgetResult(conn_)) PQclear(r);
-        if (!PQexitPipelineMode(conn_)) ::shutdown(PQsocket(conn_), SHUT_RDWR);
-        fail(nullptr);
-    }
+    sendPipeline(send);
     // The request's own end is followed by the sync's, read with it.
     requestsLeft_ = before + 1;
     std::vector<Result> answers(size_t(std::max(before, 0)));

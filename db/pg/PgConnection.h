@@ -155,6 +155,9 @@ private:
     // whose last request ended is closed.
     PGresult* takeResult();
     void endPipeline();
+    // Enters pipeline mode and sends what `send` queues, then the sync; a
+    // failure leaves pipeline mode (or the connection) and throws.
+    void sendPipeline(const std::function<bool()>& send);
     // Sends in pipeline mode the `requests` that `send` queues (false: it
     // could not), with a sync, and returns each one's answer: its first
     // failure, else its last result.
