@@ -25,9 +25,11 @@ void TXsmxForm::correctCurrentLine()
         platform::notice(this, QStringLiteral("修改销售明细为空！"));
         return;
     }
-    // Lines other tills wrote meanwhile are taken in first (not the one to
-    // correct, which stays as it was read and guarded), so that the
+    // The line's product is read first; its answer brings the other tills'
+    // news, and the lines they wrote meanwhile are taken in then (not the
+    // one to correct, which stays as it was read and guarded), so that the
     // correction keeps the rows exact and the grid's sums follow.
+    lookUpProduct(text(ADOQuery1, "商品编号"));
     ADOQuery1.CatchUp(true);
     TXsspForm* sale = XsspForm;
     sale->setCorrectionMode();
@@ -40,7 +42,6 @@ void TXsmxForm::correctCurrentLine()
     const QDate date = line.FieldByName(QStringLiteral("销售日期")).AsDate();
     if (date.isValid()) sale->DateTimePicker1->setDate(date);
 
-    lookUpProduct(text(line, "商品编号"));
     TADOQuery& product = ADOQuery2;
     // Every figure first, so a conversion error leaves no field half-filled.
     const QString price = Normalize2(text(line, "销售单价"));

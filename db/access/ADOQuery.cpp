@@ -175,7 +175,7 @@ QString contentKeyOf(quint64 serial, quint64 exactAt, const QString& shareKey) {
 // again the rows written since, which `written` receives: only when this
 // program's writes are all that changed the table, and not too many of them
 // (beyond an eighth of the rows a whole read costs less).
-// Asked right after versionNow() has caught up, so the versions are current.
+// Asked with the versions as last caught up: a later catch-up only narrows it.
 bool canCatchUp(Store& store, const SnapshotMeta& meta, quint64 since, int rows, std::vector<qint64>& written) {
     return meta.wholeTable && store.versions().rowsWrittenSince(meta.table, since, written) &&
            (written.size() <= 1000 || written.size() <= size_t(rows) / 8);
@@ -201,8 +201,15 @@ void TADOQuery::openRows(bool withRows) {
     if (Active()) return;
     Store& store = this->store();
     statement_ = dialect::parse(SQL.Text());
-    const quint64 now = versionNow();
     const QString shareKey = shareKeyFor(store);
+    // Rows no snapshot holds are read from the store anyway, and on a server
+    // that read's answer brings the other tills' news with it: the rows are
+    // named by the versions as far as this till has heard, and the next look
+    // catches up from there (reading again what others changed meanwhile,
+    // if anything). A file's catch-up costs nothing.
+    const bool readAnyway = withRows && store.sharedByTills() && !store.inTransaction() &&
+                            (shareKey.isEmpty() || !store.snapshots().versionOf(shareKey));
+    const quint64 now = readAnyway ? versionIn(store.catchUpHeard()) : versionNow();
     if (withRows && !shareKey.isEmpty() && adoptLoaded(shareKey, now)) return;
     // Inside a transaction, rows loaded before it at this very version are
     // still what a read shows (a deferred query read before a write, say).
@@ -252,7 +259,7 @@ bool TADOQuery::adoptLoaded(const QString& key, quint64 now, bool exactOnly) {
     if (found->version != now) {
         std::vector<qint64> written;
         if (!canCatchUp(store, found->meta, found->version, found->rows.rows(), written)) return false;
-        changes = rereadRows(store, found->rows, found->meta.table, written);
+        changes = rereadRows(store, found->rows, found->meta.table, found->meta.names, written);
         found->meta.sums.clear();
     }
     const quint64 serial = store.serial();
@@ -332,14 +339,18 @@ void TADOQuery::keepForReopen() {
     Store& store = *connection_->handle();
     if (store.inTransaction()) return;
     std::vector<qint64> written;
-    if (content_.version == versionNow() || canCatchUp(store, meta_, content_.version, rows_.rows(), written))
+    // Worth keeping as far as this handle knows; the reopen catches up.
+    if (content_.version == versionKnown() || canCatchUp(store, meta_, content_.version, rows_.rows(), written))
         store.snapshots().keep(content_.shareKey, std::move(rows_), meta_, content_.version, content_.exactAt);
 }
 
 // ---- Versions and catching up ---------------------------------------------
 
-quint64 TADOQuery::versionNow() {
-    const TableVersions& v = store().catchUp();
+quint64 TADOQuery::versionNow() { return versionIn(store().catchUp()); }
+
+quint64 TADOQuery::versionKnown() { return versionIn(store().versions()); }
+
+quint64 TADOQuery::versionIn(const TableVersions& v) const {
     const QString only = statement_.onlyTable();
     return only.isEmpty() ? v.store() : v.table(only);
 }
@@ -371,7 +382,7 @@ void TADOQuery::CatchUp(bool aroundCurrentRow) {
         const qint64 current = pos_.row >= 0 && pos_.row < rows_.rows() ? rows_.key(pos_.row) : 0;
         if (aroundCurrentRow && std::binary_search(written.begin(), written.end(), current)) return;
         const QString before = contentKey();
-        std::optional<std::vector<ChangedRow>> changes = rereadRows(store, rows_, meta_.table, written);
+        std::optional<std::vector<ChangedRow>> changes = rereadRows(store, rows_, meta_.table, meta_.names, written);
         rowsChanged();
         content_.version = content_.exactAt = now;
         changes_ = changes ? Changes{before, contentKey(), std::move(*changes)} : Changes{};
@@ -582,21 +593,28 @@ void TADOQuery::Post() {
     // Rows of a whole table stay exact through this query's own writes.
     const bool wereExact = exactNow();
     std::optional<std::vector<CellValue>> previous;
+    const bool inserting = state_ == State::Insert;
     try {
         store.deferredReads().readBefore(meta_.table);
-        if (state_ == State::Edit) previous = writeEdit(store);
-        else writeInsert(store);
+        if (inserting) writeInsert(store, wereExact);
+        else previous = writeEdit(store, wereExact);
     } catch (...) {
         // A refused write leaves nothing pending that a later move could post.
         Cancel();
         throw;
     }
     edit_.reset();
-    pos_.bof = pos_.eof = false;
     state_ = State::Browse;
-    stillExact(wereExact && meta_.wholeTable);
-    notifyChange(DataSetEvent::Posted, std::move(previous));
-    notify(DataSetEvent::Moved);
+    if (inserting) {
+        // The new row shows once its key is known: at once on a file; on a
+        // server, with the transaction's commit at the latest.
+        if (const auto done = std::exchange(insertedEarly_, std::nullopt)) inserted(store, done->key, done->now, wereExact);
+        else notify(DataSetEvent::StateChanged);
+    } else {
+        pos_.bof = pos_.eof = false;
+        notifyChange(DataSetEvent::Posted, std::move(previous));
+        notify(DataSetEvent::Moved);
+    }
     if (store.inTransaction()) Store::runWriteHook();
 }
 
@@ -609,7 +627,13 @@ void TADOQuery::postUnread(Store& store) {
         deferred_.reset();
         store.deferredReads().readBefore(meta_.table);
         const EditBuffer::Change change = edit_.change();
-        appendedUnread_ = RowWriter(store, meta_.table, meta_.names).insert(change.columns, change.values);
+        RowWriter(store, meta_.table, meta_.names)
+            .insert(change.columns, change.values,
+                    [this, &store, life = std::weak_ptr<char>(life_), gen = generation_, table = meta_.table,
+                     names = meta_.names, now = rowOf(change)](qint64 key) {
+                        store.rowIs(table, key, names, now);
+                        if (!life.expired() && gen == generation_) appendedUnread_ = key;
+                    });
     } catch (...) {
         Cancel();
         throw;
@@ -620,33 +644,61 @@ void TADOQuery::postUnread(Store& store) {
     if (store.inTransaction()) Store::runWriteHook();
 }
 
+std::vector<CellValue> TADOQuery::rowOf(const EditBuffer::Change& change) const {
+    std::vector<CellValue> now(static_cast<size_t>(fieldCount()));
+    for (size_t i = 0; i < change.columns.size(); ++i) now[size_t(change.columns[i])] = change.values[i];
+    return now;
+}
+
 // The current row written with the cells set; the row as it was.
-std::vector<CellValue> TADOQuery::writeEdit(Store& store) {
+std::vector<CellValue> TADOQuery::writeEdit(Store& store, bool wereExact) {
     const EditBuffer::Change change = edit_.change();
     const qint64 key = rows_.key(pos_.row);
-    // The row rests on what it changes and on what it was computed from.
-    RowWriter(store, meta_.table, meta_.names)
-        .update(key, change.columns, change.values, edit_.checkedColumns(), rows_, pos_.row,
-                QStringLiteral("本次修改没有保存"));
     std::vector<CellValue> old = rows_.rowValues(pos_.row);
     std::vector<CellValue> now = old;
     for (size_t i = 0; i < change.columns.size(); ++i) now[size_t(change.columns[i])] = change.values[i];
+    // The row rests on what it changes and on what it was computed from.
+    RowWriter(store, meta_.table, meta_.names)
+        .update(key, change.columns, change.values, edit_.checkedColumns(), rows_, pos_.row,
+                QStringLiteral("本次修改没有保存"),
+                [this, &store, life = std::weak_ptr<char>(life_), gen = generation_, table = meta_.table,
+                 names = meta_.names, key, now, wereExact] {
+                    store.rowIs(table, key, names, now);
+                    if (!life.expired() && gen == generation_) stillExact(wereExact && meta_.wholeTable);
+                });
     rows_.replaceRow(pos_.row, key, now);
     undoOnRollback(store, key, pos_.row, old);
     return old;
 }
 
-// A new row of the cells set, last in the rows and current.
-void TADOQuery::writeInsert(Store& store) {
+// A new row of the cells set, last in the rows and current once written.
+void TADOQuery::writeInsert(Store& store, bool wereExact) {
     const EditBuffer::Change change = edit_.change();
-    const qint64 key = RowWriter(store, meta_.table, meta_.names).insert(change.columns, change.values);
+    // Told at once (on a file) the post shows the row itself; told later,
+    // the row shows then.
+    auto posting = std::make_shared<bool>(true);
+    RowWriter(store, meta_.table, meta_.names)
+        .insert(change.columns, change.values,
+                [this, &store, life = std::weak_ptr<char>(life_), gen = generation_, table = meta_.table,
+                 names = meta_.names, now = rowOf(change), wereExact, posting](qint64 key) {
+                    if (*posting) insertedEarly_ = Inserted{key, now};
+                    else if (!life.expired() && gen == generation_) inserted(store, key, now, wereExact);
+                    else store.rowIs(table, key, names, now);
+                });
+    *posting = false;
+}
+
+void TADOQuery::inserted(Store& store, qint64 key, const std::vector<CellValue>& now, bool wereExact) {
+    store.rowIs(meta_.table, key, meta_.names, now);
     // A row that a read would not put last leaves the rows out of key order.
     if (rows_.rows() > 0 && key <= rows_.key(rows_.rows() - 1)) meta_.wholeTable = false;
-    std::vector<CellValue> now(static_cast<size_t>(fieldCount()));
-    for (size_t i = 0; i < change.columns.size(); ++i) now[size_t(change.columns[i])] = change.values[i];
     rows_.appendRow(key, now);
     pos_.row = rows_.rows() - 1;
+    pos_.bof = pos_.eof = false;
     undoOnRollback(store, key, pos_.row, std::nullopt);
+    stillExact(wereExact && meta_.wholeTable);
+    notifyChange(DataSetEvent::Posted, std::nullopt);
+    notify(DataSetEvent::Moved);
 }
 
 void TADOQuery::Delete() {

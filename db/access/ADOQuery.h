@@ -22,6 +22,7 @@
 #include <optional>
 
 class Store;
+class TableVersions;
 class TADOConnection;
 class TADOQuery;
 
@@ -240,8 +241,11 @@ private:
     void deferUntilWrite();  // registers with the store's deferred reads
     void keepForReopen();
 
-    // Versions and exactness.
+    // Versions and exactness. Now: after catching up with other tills;
+    // known: as this handle knows them already, asking no one.
     quint64 versionNow();
+    quint64 versionKnown();
+    quint64 versionIn(const TableVersions& versions) const;
     // Whether the rows of a whole table equal the store as it is now; after
     // a write of this query, were they exact before it, they are now.
     bool exactNow();
@@ -252,9 +256,18 @@ private:
     void setCell(int col, CellValue value);
     void beginEdit(State state);
     void checkBrowseMode();  // post a changed row, drop an unchanged edit
-    std::vector<CellValue> writeEdit(Store& store);
+    std::vector<CellValue> writeEdit(Store& store, bool wereExact);
     void postUnread(Store& store);
-    void writeInsert(Store& store);
+    void writeInsert(Store& store, bool wereExact);
+    // The row the store added as `key`, shown last and current.
+    void inserted(Store& store, qint64 key, const std::vector<CellValue>& now, bool wereExact);
+    // Every column of a new row: the cells set, the others empty.
+    std::vector<CellValue> rowOf(const EditBuffer::Change& change) const;
+    struct Inserted {
+        qint64 key;
+        std::vector<CellValue> now;
+    };
+    std::optional<Inserted> insertedEarly_;  // told while the post was still writing
     void undoOnRollback(Store& store, qint64 key, int index, std::optional<std::vector<CellValue>> old);
     // A rollback undoes a write: the row `key` at `index` gets `old` back, or
     // goes when it had none (an append).

@@ -240,12 +240,11 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
 }
 
 std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, const QString& table,
-                                                  const std::vector<qint64>& keys) {
+                                                  const QStringList& names, const std::vector<qint64>& keys) {
     std::vector<ChangedRow> changes;
     bool known = true;
     const QString sql = byKey(table);
-    const std::unique_ptr<Cursor> cursor = store.prepare(sql);
-    Cursor& st = *cursor;
+    std::unique_ptr<Cursor> cursor;
     int found = 0;
     for (const qint64 key : keys) {
         const int at = keyPlace(rows, key);
@@ -256,11 +255,21 @@ std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, 
         if (held && !before) known = false;
         ChangedRow change;
         if (before) change.before = numbersOf(rows, at);
-        st.reset();
-        st.bindInt(1, key);
-        if (st.step()) {
-            ++found;
-            const std::vector<CellValue> values = valuesOf(st, 1, rows.columns());
+        std::optional<std::vector<CellValue>> now;
+        if (const std::vector<CellValue>* written = store.versions().rowAsWritten(table, key, names)) {
+            now = *written;
+        } else {
+            if (!cursor) cursor = store.prepare(sql);
+            Cursor& st = *cursor;
+            st.reset();
+            st.bindInt(1, key);
+            if (st.step()) {
+                ++found;
+                now = valuesOf(st, 1, rows.columns());
+            }
+        }
+        if (now) {
+            const std::vector<CellValue>& values = *now;
             if (held) rows.replaceRow(at, key, values);
             else rows.insertRow(at, key, values);
             change.after = numbersOf(rows, at);
@@ -269,7 +278,7 @@ std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, 
         }
         if (!change.before.empty() || !change.after.empty()) changes.push_back(std::move(change));
     }
-    told(sql, found);
+    if (cursor) told(sql, found);
     if (!known) return std::nullopt;
     return changes;
 }

@@ -47,8 +47,10 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
 // its place, or goes. What changed, row by row; none when a row that changed
 // had never been read (held by its key alone), so its figures before are
 // not known.
+// A row this handle wrote last, still as it wrote it, is taken as written
+// instead of read. `names`: the columns of `rows`.
 std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, const QString& table,
-                                                  const std::vector<qint64>& keys);
+                                                  const QStringList& names, const std::vector<qint64>& keys);
 
 // The row of `table` with `key` as stored now, its first `columns` columns;
 // none when it is gone. With `hold`, inside a transaction it stays as read

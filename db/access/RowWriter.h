@@ -8,6 +8,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class Store;
@@ -17,13 +18,18 @@ public:
     // `names` are the table's columns in the snapshot's order.
     RowWriter(Store& store, const QString& table, const QStringList& names);
 
+    // Each write runs as Cursor::writeOne does: inside a transaction on a
+    // server its outcome may come only with the commit, and `written` runs then.
+
     // Sets `changed` columns to `values`; `restsOn` are the columns (changed
     // ones or not) whose snapshot values, from `snapshot`'s row, must still
     // be stored. `outcome` ends the refusal ("本次修改没有保存").
     void update(qint64 key, const std::vector<int>& changed, const std::vector<CellValue>& values,
-                const std::vector<int>& restsOn, const RowStore& snapshot, int row, const QString& outcome);
-    // A new row with `set` columns of `values`; its key.
-    qint64 insert(const std::vector<int>& set, const std::vector<CellValue>& values);
+                const std::vector<int>& restsOn, const RowStore& snapshot, int row, const QString& outcome,
+                std::function<void()> written = {});
+    // A new row with `set` columns of `values`; `written` is told its key.
+    void insert(const std::vector<int>& set, const std::vector<CellValue>& values,
+                std::function<void(qint64 key)> written);
     // The row goes, resting on every column as `snapshot` holds it.
     void remove(qint64 key, const RowStore& snapshot, int row, const QString& outcome);
 
@@ -32,7 +38,8 @@ public:
 
 private:
     QString unchanged(const std::vector<int>& columns, int firstArg) const;
-    [[noreturn]] void refuse(qint64 key, const QString& outcome);
+    // Throws why the write of row `key` was refused: the row changed, or went.
+    std::function<void()> refusal(qint64 key, const QString& outcome) const;
 
     Store& store_;
     QString table_;  // quoted

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "db/pg/PgErrors.h"
+#include "db/pg/PgNotices.h"
 #include "db/pg/PgUri.h"
 
 #include "db/pg/PgWait.h"
@@ -116,6 +117,7 @@ Connection::Connection(const QString& uri, serverwait::Millis waitLimit, const s
     if (conn_ && PQstatus(conn_) != CONNECTION_BAD) {
         // libpq keeps no SQLSTATE of a refused login; a verbose message shows it.
         PQsetErrorVerbosity(conn_, PQERRORS_VERBOSE);
+        logNotices(conn_, &endedByServer_);
         finishConnecting(conn_, gaveUp, roundTrips_);
     }
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
@@ -304,7 +306,8 @@ bool Connection::stillThere() {
         if (!PQconsumeInput(conn_)) return false;
         PQisBusy(conn_);  // takes in what was read
     }
-    return PQstatus(conn_) == CONNECTION_OK;
+    // Its last words may come a moment before the socket closes.
+    return PQstatus(conn_) == CONNECTION_OK && !endedByServer_;
 }
 
 void Connection::refuseWhileWaiting() const {

@@ -102,6 +102,11 @@ public:
     // statements that do not depend on each other's answers;
     // forgetAnswersAhead drops what is left.
     void askAhead(const std::vector<Statement>& statements);
+    // Sends in pipeline mode the `requests` that `send` queues (false: it
+    // could not), with a sync, in one exchange, and returns each one's
+    // answer: its first failure, else its last result (a request after a
+    // failure did not run: PGRES_PIPELINE_ABORTED).
+    std::vector<Result> pipelined(const std::function<bool()>& send, int requests);
     void forgetAnswersAhead() { ahead_.clear(); }
 
     // For statements sent with libpq's PQsend* functions: call before the
@@ -158,10 +163,6 @@ private:
     // Enters pipeline mode and sends what `send` queues, then the sync; a
     // failure leaves pipeline mode (or the connection) and throws.
     void sendPipeline(const std::function<bool()>& send);
-    // Sends in pipeline mode the `requests` that `send` queues (false: it
-    // could not), with a sync, and returns each one's answer: its first
-    // failure, else its last result.
-    std::vector<Result> pipelined(const std::function<bool()>& send, int requests);
 
     PGconn* conn_ = nullptr;
     QString shownUri_;
@@ -172,6 +173,7 @@ private:
     quint64 roundTrips_ = 0;
     quint64 exchanges_ = 0;
     quint64 heardAtRest_ = 0;  // the last exchange answered whole outside a transaction
+    bool endedByServer_ = false;  // its session's last words came (FATAL)
     std::map<std::pair<QByteArray, Params>, Result> ahead_;  // answers asked for ahead
     int requestsLeft_ = 0;  // of a pipeline sent with sendAfter whose results are being read
 };

@@ -127,3 +127,15 @@ CellRef PgCursor::cell(int col) const {
 
 qint64 PgCursor::rowsChanged() const { return result_ ? result_->rowsWritten() : 0; }
 qint64 PgCursor::insertedKey() const { return result_ ? result_->lastKey() : 0; }
+
+void PgCursor::writeOne(std::function<void(qint64 key)> written, const std::function<void()>& refused) {
+    store_->connection().refuseWhileWaiting();
+    // Inside a transaction the write goes with what follows it, and its
+    // outcome comes with that answer: one round trip less for each.
+    if (!store_->maySendLater()) {
+        Cursor::writeOne(std::move(written), refused);
+        return;
+    }
+    reset();
+    store_->sendLater(statement_, values_, std::move(written), refused);
+}

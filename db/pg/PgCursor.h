@@ -31,6 +31,7 @@ public:
 
     qint64 rowsChanged() const override;
     qint64 insertedKey() const override;
+    void writeOne(std::function<void(qint64 key)> written, const std::function<void()>& refused) override;
 
 private:
     const PGresult* description() const;

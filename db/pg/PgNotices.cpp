@@ -12,10 +12,11 @@ namespace pg {
 
 namespace {
 
-void logNotice(void*, const PGresult* notice) {
+void logNotice(void* ended, const PGresult* notice) {
     const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
     const QByteArray text = QByteArray(PQresultErrorMessage(notice)).trimmed();
     const auto is = [severity](const char* s) { return severity && std::strcmp(severity, s) == 0; };
+    if (ended && (is("FATAL") || is("PANIC"))) *static_cast<bool*>(ended) = true;
     if (is("DEBUG") || is("LOG")) qCDebug(lcServer, "%s", text.constData());
     else if (is("NOTICE") || is("INFO")) qCInfo(lcServer, "%s", text.constData());
     else qCWarning(lcServer, "%s", text.constData());  // WARNING, and a session's FATAL end
@@ -23,6 +24,6 @@ void logNotice(void*, const PGresult* notice) {
 
 }  // namespace
 
-void logNotices(pg_conn* conn) { PQsetNoticeReceiver(conn, logNotice, nullptr); }
+void logNotices(pg_conn* conn, bool* ended) { PQsetNoticeReceiver(conn, logNotice, ended); }
 
 }  // namespace pg

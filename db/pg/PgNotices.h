@@ -11,7 +11,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcServer)
 
 namespace pg {
 
-// From now on the notices of `conn` are logged instead of printed.
-void logNotices(pg_conn* conn);
+// From now on the notices of `conn` are logged instead of printed. The
+// last words of a session the server ends (FATAL), received while the
+// connection was idle, also set `ended`: the connection is gone even
+// before its socket closes.
+void logNotices(pg_conn* conn, bool* ended = nullptr);
 
 }  // namespace pg

@@ -95,21 +95,9 @@ std::shared_ptr<ResultStream> Session::send(Prepared& p, const Params& values, s
         roomForOneMore();
         p.generation = generation_;
     }
-    std::vector<const char*> texts;
-    std::vector<int> lengths;
-    texts.reserve(values.size());
-    lengths.reserve(values.size());
-    for (const auto& v : values) {
-        texts.push_back(v ? v->constData() : nullptr);
-        lengths.push_back(v ? int(v->size()) : 0);
-    }
-    const auto sendIt = [&] {
-        return PQsendQueryPrepared(conn_->get(), p.name.constData(), int(texts.size()), texts.data(), lengths.data(),
-                                   nullptr, 0) != 0;
-    };
     if (ahead.empty() && !toPrepare) {
         conn_->aboutToSend();
-        if (!sendIt()) conn_->fail(nullptr);
+        if (!sendRun(p, values)) conn_->fail(nullptr);
     } else {
         // What goes before it, in the same exchange: the statements ahead,
         // then its own preparing and description.
@@ -117,10 +105,7 @@ std::shared_ptr<ResultStream> Session::send(Prepared& p, const Params& values, s
             for (const QByteArray& sql : ahead)
                 if (!PQsendQueryParams(conn_->get(), sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0))
                     return false;
-            if (toPrepare && (!PQsendPrepare(conn_->get(), p.name.constData(), p.sql.constData(), 0, nullptr) ||
-                              !PQsendDescribePrepared(conn_->get(), p.name.constData())))
-                return false;
-            return sendIt();
+            return queue(p, values);
         };
         std::vector<Result> answers = conn_->sendAfter(int(ahead.size()) + (toPrepare ? 2 : 0), sendAll);
         if (toPrepare) {
@@ -135,6 +120,49 @@ std::shared_ptr<ResultStream> Session::send(Prepared& p, const Params& values, s
     // Rows come one by one, never the whole result in the client at once.
     PQsetSingleRowMode(conn_->get());
     return stream;
+}
+
+int Session::readyToQueue(Prepared& p) {
+    if (p.description && p.generation == generation_) return 1;
+    roomForOneMore();
+    p.description.reset();
+    p.generation = generation_;
+    return 3;
+}
+
+bool Session::queue(const Prepared& p, const Params& values) {
+    PGconn* c = conn_->get();
+    if (!p.description && (!PQsendPrepare(c, p.name.constData(), p.sql.constData(), 0, nullptr) ||
+                           !PQsendDescribePrepared(c, p.name.constData())))
+        return false;
+    return sendRun(p, values);
+}
+
+bool Session::sendRun(const Prepared& p, const Params& values) {
+    std::vector<const char*> texts;
+    std::vector<int> lengths;
+    texts.reserve(values.size());
+    lengths.reserve(values.size());
+    for (const auto& v : values) {
+        texts.push_back(v ? v->constData() : nullptr);
+        lengths.push_back(v ? int(v->size()) : 0);
+    }
+    return PQsendQueryPrepared(conn_->get(), p.name.constData(), int(texts.size()), texts.data(), lengths.data(),
+                               nullptr, 0) != 0;
+}
+
+Result& Session::queued(Prepared& p, std::vector<Result>& answers, size_t& at) {
+    if (p.description) return answers[at++];
+    Result& prepared = answers[at];
+    Result& described = answers[at + 1];
+    Result& run = answers[at + 2];
+    at += 3;
+    // A statement the server could not prepare says why there, not at its run.
+    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) return prepared;
+    if (PQresultStatus(described.get()) != PGRES_COMMAND_OK) return described;
+    keep(p, std::move(described));
+    p = prepared_[p.statement];
+    return run;
 }
 
 bool Session::resultComing() const {

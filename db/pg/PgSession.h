@@ -64,6 +64,17 @@ public:
     std::shared_ptr<ResultStream> send(Prepared& p, const std::vector<std::optional<QByteArray>>& values,
                                        std::function<void(qint64)> written, const std::vector<QByteArray>& ahead = {},
                                        std::vector<Result>* aheadAnswers = nullptr);
+    // For a pipeline about to be sent: makes `p` ready to be queued, and
+    // returns how many requests it will make (its preparing and description
+    // first, when it is not prepared yet).
+    int readyToQueue(Prepared& p);
+    // Queues `p` run with `values` in the pipeline being sent; false when
+    // it could not be.
+    bool queue(const Prepared& p, const Params& values);
+    // The answers to what queue queued of `p`, from `answers[at]` on: `p`
+    // is kept as prepared when it was, and its run's answer is returned.
+    Result& queued(Prepared& p, std::vector<Result>& answers, size_t& at);
+
     // Whether a sent statement's rows are still coming.
     bool resultComing() const;
     // Before another statement is sent: the rows still coming are read off
@@ -91,6 +102,8 @@ private:
     // Makes room for one more prepared statement.
     void roomForOneMore();
     void keep(const Prepared& p, Result described);
+    // Sends the run of prepared `p` with `values`.
+    bool sendRun(const Prepared& p, const Params& values);
 
     std::unique_ptr<Connection> conn_;
     quint64 serial_ = 1;

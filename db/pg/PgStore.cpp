@@ -3,11 +3,11 @@
 #include "core/Errors.h"
 #include "db/store/LockWait.h"
 #include "db/pg/PgCursor.h"
-#include "db/pg/PgNotices.h"
 #include "db/pg/PgSchema.h"
 #include "db/pg/PgWait.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <libpq-fe.h>
 #include <map>
@@ -46,7 +46,6 @@ PgStore::Connected PgStore::connect(const QString& uri, serverwait::Millis waitL
     ahead.insert(ahead.end(), questions.begin(), questions.end());
     Connected made{std::make_unique<pg::Connection>(uri, waitLimit, ahead), lockTimeout, {}};
     pg::Connection& c = *made.conn;
-    pg::logNotices(c.get());
     // Each taken from its answer there, or run now when one failed there.
     c.exec(listen);
     c.exec(lockWait);
@@ -95,11 +94,16 @@ bool PgStore::reconnectedAfterBreak() {
 
 void PgStore::beforeStatement() {
     connection().refuseWhileWaiting();
+    refuseWhenRolledBack();
+    // Writes kept to go later go first, on their own: what follows may
+    // rest on them.
+    if (!waiting_.empty()) sendWaitingWrites(false);
     session_.putResultAside();
     // Inside a transaction a lost connection has lost the transaction too:
     // its statements fail, and the command rolls back whole. Before the
     // transaction's first statement nothing of it was sent yet.
     if (!inTransaction() || beginPending_) beginCommand();
+    stretchSeen();
     // Else the lock wait goes with BEGIN.
     if (!beginPending_) applyLockWait();
 }
@@ -174,6 +178,98 @@ void PgStore::applyLockWait() { session_.setLockTimeout(lockWaitNow()); }
 
 void PgStore::rowWritten(const QString& table, qint64 key) { versions_.rowWritten(table, key); }
 
+void PgStore::refuseWhenRolledBack() const {
+    // A transaction the server rolled back at a refused write takes nothing
+    // more, and commits nothing.
+    if (inTransaction() && !beginPending_ && transactionOn_ == 0)
+        throw EDatabaseError(QStringLiteral("服务器已撤销本次操作，修改没有保存"));
+}
+
+bool PgStore::maySendLater() const {
+    return inTransaction() && !beginPending_ && transactionOn_ == session_.serial() && session_.connection().ok();
+}
+
+namespace {
+// What a write of one row that changed none fails with on the server: so
+// that the statements sent after it, the COMMIT among them, do not run.
+constexpr char kNoRowWritten[] = "22012";  // division_by_zero
+}  // namespace
+
+void PgStore::sendLater(const QString& statement, const pg::Params& values, std::function<void(qint64 key)> written,
+                        const std::function<void()>& refused) {
+    // An INSERT writes its row or fails; an UPDATE or DELETE by key that
+    // finds its row changed writes none, which the server is made to take
+    // as a failure, in a statement of its own.
+    const QString checked = statement + QStringLiteral("\x1f one row");
+    pg::Prepared p;
+    if (statement.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive)) {
+        p = statementFor(statement);
+    } else if (const pg::Prepared* kept = session_.preparedFor(checked)) {
+        p = *kept;
+    } else {
+        p = session_.unprepared(statement);
+        p.statement = checked;
+        p.sql = "WITH jxc_one AS (" + p.sql + ") SELECT max(rowid), 1 / count(*) FROM jxc_one";
+    }
+    waiting_.push_back({std::move(p), values, std::move(written), refused});
+    noteWrite();
+}
+
+pg::Result PgStore::sendWaitingWrites(bool commit) {
+    std::vector<WaitingWrite> writes = std::exchange(waiting_, {});
+    // Making room for one more prepared statement drops them all: then
+    // every write is prepared again.
+    int requests = 0;
+    for (quint64 generation = 0; generation != session_.generation();) {
+        generation = session_.generation();
+        requests = commit ? 1 : 0;
+        for (WaitingWrite& w : writes) requests += session_.readyToQueue(w.p);
+    }
+    std::vector<pg::Result> answers = connection().pipelined(
+        [&] {
+            for (const WaitingWrite& w : writes)
+                if (!session_.queue(w.p, w.values)) return false;
+            return !commit || PQsendQueryParams(connection().get(), "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        },
+        requests);
+    std::vector<qint64> keys;
+    size_t at = 0;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        const pg::Result& run = session_.queued(writes[i].p, answers, at);
+        const ExecStatusType status = PQresultStatus(run.get());
+        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+            keys.push_back(run.rows() > 0 && !run.isNull(0, 0) ? std::atoll(run.value(0, 0)) : 0);
+            continue;
+        }
+        // The server ran nothing after it and holds the transaction as
+        // failed: it is rolled back now, so the refusal can look at the row;
+        // nothing more of the transaction may be sent after that.
+        try {
+            connection().exec("ROLLBACK");
+        } catch (const EDatabaseError&) {
+        }
+        const char* state = PQresultErrorField(run.get(), PG_DIAG_SQLSTATE);
+        try {
+            if (state && std::strcmp(state, kNoRowWritten) == 0) writes[i].refused();
+        } catch (...) {
+            transactionOn_ = 0;
+            throw;
+        }
+        transactionOn_ = 0;
+        connection().fail(run.get());
+    }
+    pg::Result committed;
+    if (commit) {
+        committed = std::move(answers.back());
+        if (PQresultStatus(committed.get()) != PGRES_COMMAND_OK) connection().fail(committed.get());
+    }
+    for (size_t i = 0; i < writes.size(); ++i) {
+        if (!writes[i].p.writtenTable.isEmpty()) rowWritten(writes[i].p.writtenTable, keys[i]);
+        if (writes[i].written) writes[i].written(keys[i]);
+    }
+    return committed;
+}
+
 void PgStore::noteWrite() {
     if (inTransaction()) wroteInTransaction_ = true;
     else countCommittedWrite();
@@ -224,13 +320,14 @@ void PgStore::commitTransaction() {
         wroteInTransaction_ = false;
         return;
     }
+    refuseWhenRolledBack();
     // A transaction that wrote is known by its id, taken at its BEGIN, so
     // that a connection lost during COMMIT can still learn whether the
     // server committed it.
     const QByteArray xid = wroteInTransaction_ ? xid_ : QByteArray();
     const int backend = connection().backendPid();
     try {
-        const pg::Result r = connection().exec("COMMIT");
+        const pg::Result r = waiting_.empty() ? connection().exec("COMMIT") : sendWaitingWrites(true);
         // A transaction the server had already aborted answers COMMIT with ROLLBACK.
         if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
             throw EDatabaseError(QStringLiteral("服务器没有提交本次操作，所有改动都已撤销"));
@@ -285,6 +382,7 @@ PgStore::CommitOutcome PgStore::commitOutcome(const QByteArray& xid, int backend
 
 void PgStore::rollbackTransaction() {
     wroteInTransaction_ = false;
+    waiting_.clear();  // never sent
     if (std::exchange(beginPending_, false)) return;  // nothing of it was sent
     session_.lockTimeoutUndone();
     try {
@@ -320,13 +418,25 @@ void PgStore::syncVersions() {
     changeLog_.catchUp(session_, versions_);
 }
 
-bool PgStore::heardSinceStretchBegan() {
+void PgStore::syncHeardVersions() {
+    if (inTransaction() || session_.resultComing()) return;
+    beginCommand();
+    changeLog_.catchUp(session_, versions_);
+}
+
+bool PgStore::stretchSeen() {
     const quint64 stretch = lockwait::commandStretch();
-    // Outside a command each catch-up asks the server.
     if (stretch == 0) return false;
     if (stretch != stretch_.stretch || session_.serial() != stretch_.connection) {
         stretch_ = {stretch, session_.serial(), connection().exchanges()};
         return false;
     }
+    return true;
+}
+
+bool PgStore::heardSinceStretchBegan() {
+    // Outside a command each catch-up asks the server; so does the first of
+    // a stretch that sent nothing yet.
+    if (!stretchSeen()) return false;
     return connection().heardAtRestSince(stretch_.exchanges);
 }

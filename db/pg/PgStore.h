@@ -49,6 +49,14 @@ public:
     // The keys a write returned are this program's own changes.
     void rowWritten(const QString& table, qint64 key);
     void noteWrite();
+    // Whether a write of one row may wait to go with what follows it: inside
+    // a transaction whose BEGIN went out on the connection as it is now.
+    bool maySendLater() const;
+    void refuseWhenRolledBack() const;
+    // Keeps such a write, `statement` with `values`, to go with the next
+    // exchange (the COMMIT's, at the latest); see Cursor::writeOne.
+    void sendLater(const QString& statement, const pg::Params& values, std::function<void(qint64 key)> written,
+                   const std::function<void()>& refused);
 
 private:
     PgStore(std::unique_ptr<pg::Connection> conn, QString uri, serverwait::Millis waitLimit);
@@ -89,9 +97,28 @@ private:
     void commitTransaction() override;
     void rollbackTransaction() override;
     void syncVersions() override;
+    void syncHeardVersions() override;
+    // Notes where the current stretch of a command began, before its first
+    // exchange or its first catch-up; false when it begins just now (or
+    // there is none: outside a command).
+    bool stretchSeen();
     // Whether an answer since the current stretch of a command began has
     // brought every change notice a catch-up needs.
     bool heardSinceStretchBegan();
+
+    // Sends the writes kept to go later, with COMMIT after them when
+    // `commit`, in one exchange, and returns COMMIT's answer. A write the
+    // server refused ends the transaction there: it is rolled back, and the
+    // refusal thrown.
+    pg::Result sendWaitingWrites(bool commit);
+
+    struct WaitingWrite {
+        pg::Prepared p;
+        pg::Params values;
+        std::function<void(qint64 key)> written;
+        std::function<void()> refused;
+    };
+    std::vector<WaitingWrite> waiting_;
 
     pg::Session session_;
     QString uri_;

@@ -33,6 +33,13 @@ void Cursor::appendRowTo(RowStore& rows, bool keyed) const {
     rows.appendCells(keyed ? cell(0).integer : 0, cells.data());
 }
 
+void Cursor::writeOne(std::function<void(qint64 key)> written, const std::function<void()>& refused) {
+    while (step()) {
+    }
+    if (rowsChanged() != 1) refused();
+    if (written) written(insertedKey());
+}
+
 // ---- Store -----------------------------------------------------------------
 
 namespace {
@@ -52,6 +59,11 @@ Store::~Store() = default;
 
 const TableVersions& Store::catchUp() {
     syncVersions();
+    return versions_;
+}
+
+const TableVersions& Store::catchUpHeard() {
+    syncHeardVersions();
     return versions_;
 }
 

@@ -57,6 +57,16 @@ public:
     // INSERT added.
     virtual qint64 rowsChanged() const = 0;
     virtual qint64 insertedKey() const = 0;
+
+    // Runs a write of one row: an INSERT, or an UPDATE or DELETE by key that
+    // writes its row only while it still holds what the write rests on.
+    // `written` runs once the row is written, told the key of the row an
+    // INSERT added; `refused`, which throws, once it was not (the row
+    // changed or went). Inside a
+    // transaction a store may send the write with what follows it, up to
+    // the COMMIT, and learn its outcome only then: a refusal then fails the
+    // commit, and nothing of the transaction is written. A file runs it at once.
+    virtual void writeOne(std::function<void(qint64 key)> written, const std::function<void()>& refused);
 };
 
 class Store {
@@ -84,9 +94,19 @@ public:
     // How the tables changed: this program's writes as they are made, other
     // connections' commits as of the last catch-up.
     const TableVersions& versions() const { return versions_; }
+    // This program just wrote row `key` of `table` as `values`, of the
+    // columns `names` (see TableVersions::rowIs).
+    void rowIs(const QString& table, qint64 key, const QStringList& names, std::vector<CellValue> values) {
+        versions_.rowIs(table, key, names, std::move(values));
+    }
     // Takes into versions() what other connections committed since the last
     // catch-up (on a server a round trip), and returns them.
     const TableVersions& catchUp();
+    // As catchUp, with the commits this handle has heard of so far: on a
+    // server no round trip only to hear more (the change log is read when
+    // there is news). For a read about to go to the server anyway, whose
+    // answer brings the rest.
+    const TableVersions& catchUpHeard();
     SnapshotCache& snapshots() { return snapshots_; }
     DeferredReads& deferredReads() { return deferredReads_; }
 
@@ -112,6 +132,7 @@ protected:
     virtual void commitTransaction() = 0;  // leaves the transaction open when it throws
     virtual void rollbackTransaction() = 0;
     virtual void syncVersions() = 0;
+    virtual void syncHeardVersions() { syncVersions(); }
     static void countCommittedWrite();
 
     TableVersions versions_;

@@ -6,6 +6,8 @@ namespace {
 // Beyond this many logged writes a table's log is dropped: a whole read is
 // then cheaper than following it, and the log stays small in a long run.
 constexpr size_t kLogLimit = 100'000;
+// Rows kept as written: those of the last few commands.
+constexpr size_t kRowsKept = 64;
 }  // namespace
 
 quint64 TableVersions::table(const QString& table) const {
@@ -37,11 +39,34 @@ void TableVersions::rowWritten(const QString& table, qint64 key) {
     }
     log.writes.emplace_back(clock_, key);
     if (open_) inTransaction_.emplace_back(table, key);
+    written_.erase({keyOf(table), key});
 }
 
 void TableVersions::unknownChange() {
     floor_ = ++clock_;
     tables_.clear();
+    written_.clear();
+    writtenOrder_.clear();
+}
+
+void TableVersions::rowIs(const QString& table, qint64 key, const QStringList& names, std::vector<CellValue> values) {
+    const std::pair<QString, qint64> at{keyOf(table), key};
+    written_[at] = {names, std::move(values)};
+    writtenOrder_.push_back(at);
+    // A row written again is in the order twice; only its last place counts.
+    while (written_.size() > kRowsKept || writtenOrder_.size() > 4 * kRowsKept) {
+        const std::pair<QString, qint64> oldest = writtenOrder_.front();
+        writtenOrder_.pop_front();
+        if (std::find(writtenOrder_.begin(), writtenOrder_.end(), oldest) == writtenOrder_.end())
+            written_.erase(oldest);
+    }
+}
+
+const std::vector<CellValue>* TableVersions::rowAsWritten(const QString& table, qint64 key,
+                                                          const QStringList& names) const {
+    const auto it = written_.find({keyOf(table), key});
+    if (it == written_.end() || it->second.names != names) return nullptr;
+    return &it->second.values;
 }
 
 void TableVersions::transactionEnded(bool rolledBack) {

@@ -6,8 +6,12 @@
 // not see). A snapshot read at a table's version is still exact while the
 // version stands; after only known changes it is made exact again by
 // reading the rows the log names.
-#include <QString>
+#include "db/store/RowStore.h"
 
+#include <QString>
+#include <QStringList>
+
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -25,6 +29,15 @@ public:
 
     void rowWritten(const QString& table, qint64 key);
     void unknownChange();
+
+    // The last rows this handle wrote, as it wrote them: every column
+    // `names` names, right after the write. A query catching up with such a
+    // row takes it from here instead of reading it again (a round trip on a
+    // server). Any later write of the row, by anyone, and any change the log
+    // cannot name, drop it; so does a rollback of its transaction.
+    void rowIs(const QString& table, qint64 key, const QStringList& names, std::vector<CellValue> values);
+    // The row as written, when it is known here with these very columns.
+    const std::vector<CellValue>* rowAsWritten(const QString& table, qint64 key, const QStringList& names) const;
 
     // Rows written inside a transaction that rolls back change back: each is
     // logged again, after everything that read it.
@@ -44,6 +57,12 @@ private:
     quint64 clock_ = 1;
     quint64 floor_ = 1;
     std::map<QString, Log> tables_;
+    struct Written {
+        QStringList names;
+        std::vector<CellValue> values;
+    };
+    std::map<std::pair<QString, qint64>, Written> written_;
+    std::deque<std::pair<QString, qint64>> writtenOrder_;  // oldest first, to let go of
     std::vector<std::pair<QString, qint64>> inTransaction_;
     bool open_ = false;
 };

@@ -104,11 +104,17 @@ protected:
 struct OwnWriteCase {
     const char* name;
     std::function<void(Window& a)> write;
-    int rowsWritten;  // what the reopen reads again, row by row
+    int rowsWritten;  // what the reopen takes in again, row by row
     bool sameRows;    // the rows before the reopen are named as those after it
     // Rows named otherwise tell what changed since the rows named before, so
     // that a grid's sums follow; without a name before, nothing can be told.
     bool changesTold = false;
+    // Of those, the rows read from the store: a row this program wrote is
+    // known as it wrote it, unless its write was rolled back.
+    int rowsRead = 0;
+    // On a server, when that differs: a write inside a transaction waits to
+    // go with the commit, and one rolled back before was never sent.
+    int rowsReadOnServer = -1;
 };
 
 TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadingTheTable) {
@@ -144,7 +150,7 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
              a.append("5");
              a.rename(4, "丁丁");
          },
-         1, false, false},  // a rollback leaves no rows named to tell changes from
+         1, false, false, 1, 0},  // a rollback leaves no rows named to tell changes from
         {"write refused as stale",
          [](Window& a) {
              Window b;
@@ -179,6 +185,8 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
         store.exec(QStringLiteral("DELETE FROM xsmx; DELETE FROM jxc; INSERT INTO jxc (商品编号, 商品名称, 进货数量) "
                                   "VALUES ('1','甲',5),('2','乙',6),('3','丙',7),('4','丁',8)"));
         Window a;
+        // Once this program has heard of the rows just put there.
+        a.conn.handle()->catchUp();
         a.q.Open();
         c.write(a);
         const QString rowsBefore = a.q.contentKey();
@@ -209,7 +217,9 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
             EXPECT_EQ(a.q.changesSince(QStringLiteral("other rows")), nullptr) << c.name;
         }
         EXPECT_EQ(log.wholeReads(), 0) << c.name;
-        EXPECT_EQ(log.rowsReadOneByOne(), c.rowsWritten) << c.name;
+        EXPECT_EQ(log.rowsReadOneByOne(),
+                  testserver::active() && c.rowsReadOnServer >= 0 ? c.rowsReadOnServer : c.rowsRead)
+            << c.name;
         EXPECT_EQ(dump(a.q), freshRead()) << c.name;
         // And again with nothing between: nothing is read at all.
         ReadLog again;
@@ -221,17 +231,18 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
 
 // On a file another program's write is not known row by row: the whole
 // table is read again. A server's change log names the rows another till
-// wrote, and just those (with this program's own) are read again.
+// wrote, and just those are read again (this program's own are known as
+// it wrote them, unless another till wrote them since).
 TEST_F(SnapshotReuse, AWriteByAnotherConnectionMakesTheNextReopenReadTheWholeTableOrOnAServerTheRowsItWrote) {
     const struct {
         const char* name;
         const char* sql;
-        int readOnServer;  // row by row: the rows found of those written here and there
+        int readOnServer;  // row by row: the rows found of those written there
     } writes[] = {
-        {"update", "UPDATE jxc SET 商品名称='外面' WHERE 商品编号='2'", 2},
-        {"insert", "INSERT INTO jxc (商品编号) VALUES ('9')", 2},
+        {"update", "UPDATE jxc SET 商品名称='外面' WHERE 商品编号='2'", 1},
+        {"insert", "INSERT INTO jxc (商品编号) VALUES ('9')", 1},
         {"delete", "DELETE FROM jxc WHERE 商品编号='1'", 0},
-        {"a table the query does not read", "INSERT INTO xsmx (商品编号) VALUES ('x')", 1},
+        {"a table the query does not read", "INSERT INTO xsmx (商品编号) VALUES ('x')", 0},
     };
     for (const auto& w : writes) {
         Window a;

@@ -177,14 +177,16 @@ TEST_F(ServerCatchUp, NothingChangedElsewhereNothingIsRead) {
 }
 
 // The program's windows share one connection: what one of them writes is
-// known row by row, and its entry in the log is never taken for another
-// till's when another till's notice makes this one read the log.
-TEST_F(ServerCatchUp, ThisProgramsOwnWritesAreReadOnceAndNeverTakenForAnotherTills) {
+// known row by row, as it wrote it, so no other window reads it again; and
+// its entry in the log is never taken for another till's when another
+// till's notice makes this one read the log.
+TEST_F(ServerCatchUp, ThisProgramsOwnWritesAreKnownWithoutAReadAndNeverTakenForAnotherTills) {
     Window lines1 = thisTill();
     Window sale = thisTill(QStringLiteral("select * from xsmx where 商品编号 = 'none'"));
     ASSERT_EQ(lines1.conn.handle(), sale.conn.handle()) << "one connection per server and process";
     sell(sale.q);
-    EXPECT_EQ(linesReadBy([&] { reopen(lines1.q); }), 1);
+    EXPECT_EQ(linesReadBy([&] { reopen(lines1.q); }), -1);
+    EXPECT_EQ(lines(lines1.q), serverLines());
     anotherTillAddsAProduct();
     EXPECT_EQ(linesReadBy([&] { reopen(lines1.q); }), -1);
     EXPECT_EQ(lines(lines1.q), serverLines());
@@ -200,6 +202,8 @@ TEST_F(ServerCatchUp, ASaleReadsNoDeferredLinesAndTheirFirstReadShowsEveryTillsL
     EXPECT_EQ(linesReadBy([&] { sell(mine.q); }), -1);
     Window other(file("other.mdb"), QStringLiteral("select * from xsmx where 商品编号 = 'none'"));
     sell(other.q);
+    // Once this till has heard of that sale: its first read is then exact.
+    mine.conn.handle()->catchUp();
     int count = 0;
     EXPECT_EQ(linesReadBy([&] { count = mine.q.RecordCount(); }), 22);
     EXPECT_EQ(count, 22);

@@ -14,6 +14,7 @@
 #include "db/pg/PgStore.h"
 
 #include <QDir>
+#include <QThread>
 #include <libpq-fe.h>
 #include <sys/socket.h>
 
@@ -90,10 +91,17 @@ TEST_F(ServerProgram, ARoleThatMayOnlyReadIsToldSoAndNothingChanges) {
 TEST_F(ServerProgram, AConnectionCutOffMidCommandWritesNothingAndTheNextCommandReconnects) {
     link();
     Till till;
-    // The server ends every session of the database but the test's own.
+    // The server ends every session of the database but the test's own,
+    // and they are gone (their last word sent) before the test goes on.
     const auto cutOff = [&] {
-        admin->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = $1 AND pid <> $2",
-                    {name.toUtf8(), QByteArray::number(db->backendPid())});
+        const pg::Params others{name.toUtf8(), QByteArray::number(db->backendPid())};
+        admin->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = $1 AND pid <> $2", others);
+        const auto left = [&] {
+            return admin->exec("SELECT count(*) FROM pg_stat_activity WHERE datname = $1 AND pid <> $2", others)
+                .text(0, 0);
+        };
+        for (int tries = 0; tries < 2000 && left() != QLatin1String("0"); ++tries) QThread::msleep(5);
+        ASSERT_EQ(left(), QStringLiteral("0"));
     };
     QString why;
     {

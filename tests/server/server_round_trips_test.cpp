@@ -4,6 +4,7 @@
 #include "ServerDatabase.h"
 
 #include "core/Errors.h"
+#include "db/access/RowWriter.h"
 #include "db/pg/PgStore.h"
 #include "db/store/LockWait.h"
 
@@ -201,6 +202,117 @@ TEST_F(RoundTrips, AStatementIsPreparedWithItsFirstRunUnlessItsColumnsAreWantedB
     // connection goes on.
     EXPECT_THROW(run(*till, QStringLiteral("select nothing_here from jxc")), EDatabaseError);
     run(*till, QStringLiteral("SELECT 1"));
+}
+
+CellValue textValue(const char* utf8) {
+    CellValue v;
+    v.type = CellType::LongText;
+    v.text = QByteArray(utf8);
+    return v;
+}
+
+// A sale's writes inside its transaction wait for its COMMIT and go with
+// it: one round trip for all of them. A write the server then finds
+// resting on a row that changed or went is refused as ever, and nothing of
+// the transaction is written.
+TEST_F(RoundTrips, WritesInATransactionGoWithItsCommitAndARefusedOneWritesNothing) {
+    const struct {
+        const char* what;
+        const char* otherTill;  // between this till's read and its commit
+        const char* refusal;    // empty: committed
+        bool gone;
+    } cases[] = {
+        {"nothing in between", nullptr, "", false},
+        {"the product renamed", "UPDATE jxc SET 商品名称 = '别的' WHERE 商品编号 = 'P2'", "已被其他窗口或程序修改", false},
+        {"the product deleted", "DELETE FROM jxc WHERE 商品编号 = 'P2'", "已被其他窗口或程序删除", true},
+    };
+    std::shared_ptr<PgStore> till = PgStore::open(uri());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        db->execScript("DELETE FROM xsmx; DELETE FROM jxc; INSERT INTO jxc (商品编号, 商品名称) VALUES ('P2', '橡皮')");
+        const qint64 product = db->exec("SELECT rowid FROM jxc").text(0, 0).toLongLong();
+        RowStore read;
+        read.reset(1);
+        read.appendRow(product, {textValue("橡皮")});
+        if (c.otherTill) db->execScript(c.otherTill);
+
+        std::vector<qint64> inserted;
+        bool renamed = false;
+        QString why;
+        quint64 writing = 0;
+        try {
+            StoreTransaction tx(till);
+            // The transaction's first statement goes with its BEGIN.
+            run(*till, QStringLiteral("SELECT 1"));
+            writing = till->roundTrips();
+            RowWriter(*till, QStringLiteral("xsmx"), {QStringLiteral("商品编号")})
+                .insert({0}, {textValue("P2")}, [&](qint64 key) { inserted.push_back(key); });
+            RowWriter(*till, QStringLiteral("jxc"), {QStringLiteral("商品名称")})
+                .update(product, {0}, {textValue("铅笔")}, {0}, read, 0, QStringLiteral("没有保存"),
+                        [&] { renamed = true; });
+            EXPECT_EQ(till->roundTrips(), writing) << "a write waits for what follows it";
+            tx.commit();
+        } catch (const ERecordChanged& e) {
+            why = e.message();
+            EXPECT_EQ(e.gone(), c.gone);
+        }
+        const QString lines = db->exec("SELECT count(*) FROM xsmx").text(0, 0);
+        if (*c.refusal == 0) {
+            EXPECT_EQ(why, QString());
+            EXPECT_EQ(till->roundTrips() - writing, 1u) << "both writes and COMMIT in one exchange";
+            ASSERT_EQ(inserted.size(), 1u);
+            EXPECT_EQ(QString::number(inserted[0]), db->exec("SELECT rowid FROM xsmx").text(0, 0));
+            EXPECT_TRUE(renamed);
+            EXPECT_EQ(lines, QStringLiteral("1"));
+            EXPECT_EQ(db->exec("SELECT 商品名称 FROM jxc").text(0, 0), QStringLiteral("铅笔"));
+        } else {
+            EXPECT_TRUE(why.contains(QString::fromUtf8(c.refusal))) << why.toStdString();
+            EXPECT_TRUE(inserted.empty());
+            EXPECT_FALSE(renamed);
+            EXPECT_EQ(lines, QStringLiteral("0")) << "the line written before the refused write is not kept";
+        }
+        // The till goes on with its next command.
+        run(*till, QStringLiteral("SELECT 1"));
+    }
+}
+
+// A statement sent while writes wait for the commit sends them first: it
+// may rest on them. A refusal then ends the transaction at that statement.
+TEST_F(RoundTrips, AStatementAfterWritesThatWaitSendsThemFirst) {
+    db->execScript("INSERT INTO jxc (商品编号, 商品名称) VALUES ('P2', '橡皮')");
+    const qint64 product = db->exec("SELECT rowid FROM jxc").text(0, 0).toLongLong();
+    std::shared_ptr<PgStore> till = PgStore::open(uri());
+    const auto count = [&] {
+        const std::unique_ptr<Cursor> c = till->prepare(QStringLiteral("SELECT count(*) FROM xsmx"));
+        EXPECT_TRUE(c->step());
+        return c->cell(0).integer;
+    };
+    {
+        StoreTransaction tx(till);
+        run(*till, QStringLiteral("SELECT 1"));
+        qint64 key = 0;
+        RowWriter(*till, QStringLiteral("xsmx"), {QStringLiteral("商品编号")})
+            .insert({0}, {textValue("P2")}, [&](qint64 k) { key = k; });
+        EXPECT_EQ(key, 0) << "not yet sent";
+        EXPECT_EQ(count(), 1);
+        EXPECT_GT(key, 0);
+        tx.commit();
+    }
+    EXPECT_EQ(db->exec("SELECT count(*) FROM xsmx").text(0, 0), QStringLiteral("1"));
+
+    RowStore read;
+    read.reset(1);
+    read.appendRow(product, {textValue("别的名字")});
+    StoreTransaction tx(till);
+    run(*till, QStringLiteral("SELECT 1"));
+    RowWriter(*till, QStringLiteral("xsmx"), {QStringLiteral("商品编号")}).insert({0}, {textValue("P2")}, {});
+    RowWriter(*till, QStringLiteral("jxc"), {QStringLiteral("商品名称")})
+        .update(product, {0}, {textValue("铅笔")}, {0}, read, 0, QStringLiteral("没有保存"));
+    EXPECT_THROW(count(), ERecordChanged);
+    // Nothing more of it goes to the server, nor is committed.
+    EXPECT_THROW(count(), EDatabaseError);
+    EXPECT_THROW(tx.commit(), EDatabaseError);
+    EXPECT_EQ(db->exec("SELECT count(*) FROM xsmx").text(0, 0), QStringLiteral("1"));
 }
 
 }  // namespace

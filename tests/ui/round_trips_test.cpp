@@ -111,16 +111,17 @@ TEST_F(RoundTrips, EachMainCommandStaysWithinItsBound)
              user.onModal = nullptr;
          },
          1},
-        // The catch-up, then the daily and the monthly figures.
+        // The daily and the monthly figures; the first one's answer brings
+        // the other tills' news.
         {"statistics",
          [this, &modalShown] {
              user.onModal = [&modalShown](QWidget*) { ++modalShown; };
              MainForm->N7->trigger();
              user.onModal = nullptr;
          },
-         3},
+         2},
         // The product read again and held (with BEGIN and the transaction's
-        // id before it), the line, the product's totals, COMMIT.
+        // id before it); then the line, the product's totals and COMMIT.
         {"sale",
          [this, &saleShown] {
              MainForm->ADOQuery1.SetRecNo(1);
@@ -128,10 +129,10 @@ TEST_F(RoundTrips, EachMainCommandStaysWithinItsBound)
              MainForm->SpeedButton9->click();
              user.onModal = nullptr;
          },
-         4},
-        // The catch-up, the line's product, then as a sale (the line written
-        // in place of a new one), and after COMMIT the rows it wrote read
-        // again for the windows that hold them.
+         2},
+        // The line's product (its answer brings the other tills' news), then
+        // as a sale, the line written in place of a new one. The windows that
+        // hold the rows it wrote take them as written, without reading them.
         {"correction",
          [this, &correctionShown] {
              XsmxForm->ADOQuery1.SetRecNo(1);
@@ -139,7 +140,7 @@ TEST_F(RoundTrips, EachMainCommandStaysWithinItsBound)
              XsmxForm->SpeedButton4->click();
              user.onModal = nullptr;
          },
-         10},
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
