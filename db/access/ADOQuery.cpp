@@ -259,8 +259,8 @@ bool TADOQuery::adoptLoaded(const QString& key, quint64 now, bool exactOnly) {
     if (found->version != now) {
         std::vector<qint64> written;
         if (!canCatchUp(store, found->meta, found->version, found->rows.rows(), written)) return false;
-        changes = rereadRows(store, found->rows, found->meta.table, found->meta.names, written);
-        found->meta.sums.clear();
+        changes = rereadRows(store, found->rows, found->meta.table, found->meta.names, found->version, written);
+        followSums(found->meta.sums, changes);
     }
     const quint64 serial = store.serial();
     rows_ = std::move(found->rows);
@@ -382,8 +382,9 @@ void TADOQuery::CatchUp(bool aroundCurrentRow) {
         const qint64 current = pos_.row >= 0 && pos_.row < rows_.rows() ? rows_.key(pos_.row) : 0;
         if (aroundCurrentRow && std::binary_search(written.begin(), written.end(), current)) return;
         const QString before = contentKey();
-        std::optional<std::vector<ChangedRow>> changes = rereadRows(store, rows_, meta_.table, meta_.names, written);
-        rowsChanged();
+        std::optional<std::vector<ChangedRow>> changes =
+            rereadRows(store, rows_, meta_.table, meta_.names, since, written);
+        followSums(meta_.sums, changes);
         content_.version = content_.exactAt = now;
         changes_ = changes ? Changes{before, contentKey(), std::move(*changes)} : Changes{};
         if (!content_.shareKey.isEmpty()) store.snapshots().remember(content_.shareKey, rows_, meta_, now);
@@ -554,6 +555,7 @@ bool TADOQuery::Resync() {
     const qint64 key = rows_.key(pos_.row);
     const std::optional<std::vector<CellValue>> now =
         readRow(store, meta_.table, key, rows_.columns(), store.inTransaction());
+    if (store.inTransaction()) heldRow_ = {key, store.transactionNumber()};
     std::vector<CellValue> old = rows_.rowValues(pos_.row);
     if (!now) {
         // Nothing of ours: no undo, and the rows were not the store's.
@@ -658,12 +660,18 @@ std::vector<CellValue> TADOQuery::writeEdit(Store& store, bool wereExact) {
     std::vector<CellValue> now = old;
     for (size_t i = 0; i < change.columns.size(); ++i) now[size_t(change.columns[i])] = change.values[i];
     // The row rests on what it changes and on what it was computed from.
+    const std::vector<int> checked = edit_.checkedColumns();
+    // What is stored once it is written is known where every column was
+    // written or checked, or the row was read again and held for this
+    // transaction; else a column this query read long ago may be stale.
+    const bool known = int(checked.size()) == fieldCount() ||
+                       (store.inTransaction() && heldRow_ == std::pair{key, store.transactionNumber()});
     RowWriter(store, meta_.table, meta_.names)
-        .update(key, change.columns, change.values, edit_.checkedColumns(), rows_, pos_.row,
-                QStringLiteral("本次修改没有保存"),
+        .update(key, change.columns, change.values, checked, rows_, pos_.row, QStringLiteral("本次修改没有保存"),
                 [this, &store, life = std::weak_ptr<char>(life_), gen = generation_, table = meta_.table,
-                 names = meta_.names, key, now, wereExact] {
-                    store.rowIs(table, key, names, now);
+                 names = meta_.names, key, now, before = known ? numbersOf(old) : std::vector<std::optional<double>>{},
+                 known, wereExact] {
+                    if (known) store.rowIs(table, key, names, now, before);
                     if (!life.expired() && gen == generation_) stillExact(wereExact && meta_.wholeTable);
                 });
     rows_.replaceRow(pos_.row, key, now);
@@ -812,6 +820,19 @@ double TADOQuery::previousNumber(int col, bool* ok) const {
 
 // ---- Notices --------------------------------------------------------------
 
+void TADOQuery::followChange(DataSetEvent e) {
+    if (meta_.sums.empty()) return;
+    // The row written or gone is the current one; it held `previous_`
+    // before, or nothing when it is new.
+    ChangedRow change;
+    if (previous_) change.before = numbersOf(*previous_);
+    if (e == DataSetEvent::Posted) {
+        if (pos_.row < 0 || pos_.row >= rows_.rows()) return rowsChanged();
+        change.after = numbersOf(rows_, pos_.row);
+    }
+    followSums(meta_.sums, std::vector<ChangedRow>{std::move(change)});
+}
+
 void TADOQuery::notifyChange(DataSetEvent e, std::optional<std::vector<CellValue>> previous) {
     previous_ = std::move(previous);
     notify(e);
@@ -832,7 +853,7 @@ std::optional<long double> TADOQuery::heldSum(int field) const {
 }
 
 void TADOQuery::notify(DataSetEvent e) {
-    if (e == DataSetEvent::Posted || e == DataSetEvent::Deleted) rowsChanged();
+    if (e == DataSetEvent::Posted || e == DataSetEvent::Deleted) followChange(e);
     // A listener may unsubscribe while being told.
     auto copy = listeners_;
     for (auto& [h, l] : copy)

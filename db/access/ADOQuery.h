@@ -238,6 +238,8 @@ private:
     bool readsByKey() const { return statement_.wholeTable && !statement_.onlyTable().isEmpty(); }
     // The rows changed: sums worked out while reading them no longer hold.
     void rowsChanged() { meta_.sums.clear(); }
+    // A row posted or deleted: the sums follow it.
+    void followChange(DataSetEvent e);
     void deferUntilWrite();  // registers with the store's deferred reads
     void keepForReopen();
 
@@ -268,6 +270,8 @@ private:
         std::vector<CellValue> now;
     };
     std::optional<Inserted> insertedEarly_;  // told while the post was still writing
+    // The row Resync last read again and held, and in which transaction.
+    std::pair<qint64, quint64> heldRow_{0, 0};
     void undoOnRollback(Store& store, qint64 key, int index, std::optional<std::vector<CellValue>> old);
     // A rollback undoes a write: the row `key` at `index` gets `old` back, or
     // goes when it had none (an append).

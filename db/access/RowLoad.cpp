@@ -48,12 +48,36 @@ std::optional<double> numberIn(const CellRef& r) {
     return std::nullopt;
 }
 
+}  // namespace
+
 std::vector<std::optional<double>> numbersOf(const RowStore& rows, int row) {
     std::vector<std::optional<double>> numbers;
     numbers.reserve(size_t(rows.columns()));
     for (int c = 0; c < rows.columns(); ++c) numbers.push_back(numberIn(rows.cell(row, c)));
     return numbers;
 }
+
+std::vector<std::optional<double>> numbersOf(const std::vector<CellValue>& values) {
+    std::vector<std::optional<double>> numbers;
+    numbers.reserve(values.size());
+    for (const CellValue& v : values) numbers.push_back(numberIn(v.ref()));
+    return numbers;
+}
+
+void followSums(std::vector<std::optional<long double>>& sums, const std::optional<std::vector<ChangedRow>>& changes) {
+    if (!changes) {
+        sums.clear();
+        return;
+    }
+    const auto of = [](const std::vector<std::optional<double>>& row, size_t c) {
+        return c < row.size() && row[c] ? tenthousandths::of(*row[c]) : 0.0L;
+    };
+    for (const ChangedRow& change : *changes)
+        for (size_t c = 0; c < sums.size(); ++c)
+            if (sums[c]) *sums[c] += of(change.after, c) - of(change.before, c);
+}
+
+namespace {
 
 std::vector<CellValue> valuesOf(const Cursor& st, int first, int count) {
     std::vector<CellValue> values;
@@ -240,7 +264,8 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
 }
 
 std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, const QString& table,
-                                                  const QStringList& names, const std::vector<qint64>& keys) {
+                                                  const QStringList& names, quint64 since,
+                                                  const std::vector<qint64>& keys) {
     std::vector<ChangedRow> changes;
     bool known = true;
     const QString sql = byKey(table);
@@ -250,11 +275,17 @@ std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, 
         const int at = keyPlace(rows, key);
         const bool held = at < rows.rows() && rows.key(at) == key;
         // A row never read is not read now for its old figures: it would
-        // come as it is stored now.
+        // come as it is stored now. Only this handle's own write may tell them.
         const bool before = held && rows.filled(at);
-        if (held && !before) known = false;
         ChangedRow change;
-        if (before) change.before = numbersOf(rows, at);
+        if (before) {
+            change.before = numbersOf(rows, at);
+        } else if (held) {
+            if (const auto* numbers = store.versions().numbersBefore(table, key, names, since))
+                change.before = *numbers;
+            else
+                known = false;
+        }
         std::optional<std::vector<CellValue>> now;
         if (const std::vector<CellValue>* written = store.versions().rowAsWritten(table, key, names)) {
             now = *written;

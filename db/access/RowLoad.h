@@ -48,9 +48,19 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
 // had never been read (held by its key alone), so its figures before are
 // not known.
 // A row this handle wrote last, still as it wrote it, is taken as written
-// instead of read. `names`: the columns of `rows`.
+// instead of read; and a row never read that only this handle's write
+// changed since `since` (the version `rows` were read at) has its figures
+// before from that write. `names`: the columns of `rows`.
 std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, const QString& table,
-                                                  const QStringList& names, const std::vector<qint64>& keys);
+                                                  const QStringList& names, quint64 since,
+                                                  const std::vector<qint64>& keys);
+
+// Sums worked out while reading rows (LoadedRows::sums) brought up to date
+// by `changes`, by the same rule; dropped when what changed is not known.
+void followSums(std::vector<std::optional<long double>>& sums, const std::optional<std::vector<ChangedRow>>& changes);
+// A row's number columns, as a ChangedRow holds them.
+std::vector<std::optional<double>> numbersOf(const std::vector<CellValue>& values);
+std::vector<std::optional<double>> numbersOf(const RowStore& rows, int row);
 
 // The row of `table` with `key` as stored now, its first `columns` columns;
 // none when it is gone. With `hold`, inside a transaction it stays as read

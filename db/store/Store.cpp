@@ -69,6 +69,7 @@ const TableVersions& Store::catchUpHeard() {
 
 void Store::begin() {
     if (depth_++ == 0) {
+        ++transactions_;
         try {
             beginTransaction();
             versions_.transactionBegun();

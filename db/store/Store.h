@@ -96,8 +96,9 @@ public:
     const TableVersions& versions() const { return versions_; }
     // This program just wrote row `key` of `table` as `values`, of the
     // columns `names` (see TableVersions::rowIs).
-    void rowIs(const QString& table, qint64 key, const QStringList& names, std::vector<CellValue> values) {
-        versions_.rowIs(table, key, names, std::move(values));
+    void rowIs(const QString& table, qint64 key, const QStringList& names, std::vector<CellValue> values,
+               std::vector<std::optional<double>> numbersBefore = {}) {
+        versions_.rowIs(table, key, names, std::move(values), std::move(numbersBefore));
     }
     // Takes into versions() what other connections committed since the last
     // catch-up (on a server a round trip), and returns them.
@@ -116,6 +117,8 @@ public:
     void commit();
     void rollback();
     bool inTransaction() const { return depth_ > 0; }
+    // Tells one transaction of this handle from every other.
+    quint64 transactionNumber() const { return transactions_; }
     void addUndo(std::function<void()> undo);
 
     // Transactions that wrote to any store and committed, in this process so
@@ -140,6 +143,7 @@ protected:
 private:
     QString path_;
     int depth_ = 0;
+    quint64 transactions_ = 0;
     std::vector<std::function<void()>> undo_;
     SnapshotCache snapshots_;
     DeferredReads deferredReads_;

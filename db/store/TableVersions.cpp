@@ -49,9 +49,15 @@ void TableVersions::unknownChange() {
     writtenOrder_.clear();
 }
 
-void TableVersions::rowIs(const QString& table, qint64 key, const QStringList& names, std::vector<CellValue> values) {
+void TableVersions::rowIs(const QString& table, qint64 key, const QStringList& names, std::vector<CellValue> values,
+                          std::vector<std::optional<double>> numbersBefore) {
     const std::pair<QString, qint64> at{keyOf(table), key};
-    written_[at] = {names, std::move(values)};
+    // Told right after the write was logged: its last entry is this write.
+    quint64 clock = 0;
+    if (const auto it = tables_.find(at.first); it != tables_.end())
+        for (auto w = it->second.writes.rbegin(); w != it->second.writes.rend() && clock == 0; ++w)
+            if (w->second == key) clock = w->first;
+    written_[at] = {names, std::move(values), std::move(numbersBefore), clock};
     writtenOrder_.push_back(at);
     // A row written again is in the order twice; only its last place counts.
     while (written_.size() > kRowsKept || writtenOrder_.size() > 4 * kRowsKept) {
@@ -60,6 +66,22 @@ void TableVersions::rowIs(const QString& table, qint64 key, const QStringList& n
         if (std::find(writtenOrder_.begin(), writtenOrder_.end(), oldest) == writtenOrder_.end())
             written_.erase(oldest);
     }
+}
+
+const std::vector<std::optional<double>>* TableVersions::numbersBefore(const QString& table, qint64 key,
+                                                                       const QStringList& names, quint64 since) const {
+    const auto it = written_.find({keyOf(table), key});
+    if (it == written_.end() || it->second.names != names || it->second.numbersBefore.empty() || since < floor_)
+        return nullptr;
+    const auto log = tables_.find(keyOf(table));
+    if (log == tables_.end()) return nullptr;
+    const auto& writes = log->second.writes;
+    auto from = std::upper_bound(writes.begin(), writes.end(), since,
+                                 [](quint64 v, const std::pair<quint64, qint64>& w) { return v < w.first; });
+    int found = 0;
+    for (; from != writes.end(); ++from)
+        if (from->second == key && (++found > 1 || from->first != it->second.clock)) return nullptr;
+    return found == 1 ? &it->second.numbersBefore : nullptr;
 }
 
 const std::vector<CellValue>* TableVersions::rowAsWritten(const QString& table, qint64 key,

@@ -30,14 +30,21 @@ public:
     void rowWritten(const QString& table, qint64 key);
     void unknownChange();
 
-    // The last rows this handle wrote, as it wrote them: every column
-    // `names` names, right after the write. A query catching up with such a
+    // The last rows this handle wrote, as they are stored right after the
+    // write: every column `names` names. A query catching up with such a
     // row takes it from here instead of reading it again (a round trip on a
     // server). Any later write of the row, by anyone, and any change the log
     // cannot name, drop it; so does a rollback of its transaction.
-    void rowIs(const QString& table, qint64 key, const QStringList& names, std::vector<CellValue> values);
+    // `numbersBefore`: the row's number columns as stored before the write
+    // (none for a new row).
+    void rowIs(const QString& table, qint64 key, const QStringList& names, std::vector<CellValue> values,
+               std::vector<std::optional<double>> numbersBefore);
     // The row as written, when it is known here with these very columns.
     const std::vector<CellValue>* rowAsWritten(const QString& table, qint64 key, const QStringList& names) const;
+    // Its number columns before that write, for rows read at the table's
+    // version `since` that this write was the only one to change since.
+    const std::vector<std::optional<double>>* numbersBefore(const QString& table, qint64 key, const QStringList& names,
+                                                            quint64 since) const;
 
     // Rows written inside a transaction that rolls back change back: each is
     // logged again, after everything that read it.
@@ -60,6 +67,8 @@ private:
     struct Written {
         QStringList names;
         std::vector<CellValue> values;
+        std::vector<std::optional<double>> numbersBefore;
+        quint64 clock = 0;  // of the write
     };
     std::map<std::pair<QString, qint64>, Written> written_;
     std::deque<std::pair<QString, qint64>> writtenOrder_;  // oldest first, to let go of

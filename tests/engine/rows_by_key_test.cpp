@@ -9,6 +9,7 @@
 #include "core/TenThousandths.h"
 #include "db/access/ADOQuery.h"
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -78,28 +79,76 @@ TEST_F(RowsByKey, ShowWhatAWholeReadShowsInAnyOrderOfLooking) {
     EXPECT_LE(log.chunkReads(), 8);
 }
 
-TEST_F(RowsByKey, SumsReadAtTheOpeningEqualTheSumsOfTheRows) {
-    TestWindow lazy(kWhole);
+// The sums read at the opening, and as they follow this program's writes
+// and what it catches up with, equal the rows' sums by the footer's rule,
+// so that no footer ever needs to read every row for them.
+TEST_F(RowsByKey, SumsReadAtTheOpeningEqualTheSumsOfTheRowsAndFollowEveryChange) {
+    TestWindow lazy(kWhole), other(kWhole);
     lazy.q.Open();
-    for (const char* field : {"销售单价", "销售数量", "销售金额"}) {
-        const int col = lazy.q.fieldIndex(QString::fromUtf8(field));
-        long double byRow = 0;
-        for (int r = 0; r < lazy.q.RecordCount(); ++r) {
-            bool ok = false;
-            const double v = lazy.q.cellNumber(r, col, &ok);
-            if (ok) byRow += tenthousandths::of(v);
+    const auto sumsHold = [&](const char* after) {
+        for (const char* field : {"销售单价", "销售数量", "销售金额"}) {
+            const int col = lazy.q.fieldIndex(QString::fromUtf8(field));
+            long double byRow = 0;
+            for (int r = 0; r < lazy.q.RecordCount(); ++r) {
+                bool ok = false;
+                const double v = lazy.q.cellNumber(r, col, &ok);
+                if (ok) byRow += tenthousandths::of(v);
+            }
+            const std::optional<long double> held = lazy.q.heldSum(col);
+            ASSERT_TRUE(held.has_value()) << field << " " << after;
+            EXPECT_EQ(*held, byRow) << field << " " << after;
         }
-        const std::optional<long double> held = lazy.q.heldSum(col);
-        ASSERT_TRUE(held.has_value()) << field;
-        EXPECT_EQ(*held, byRow) << field;
-    }
+    };
+    sumsHold("the opening");
     EXPECT_FALSE(lazy.q.heldSum(lazy.q.fieldIndex(QStringLiteral("商品编号"))).has_value()) << "a text column";
-    // A write changes the rows: the sums read at the opening no longer hold.
-    lazy.q.SetRecNo(3);
-    lazy.q.Edit();
-    lazy.q.FieldByName(QStringLiteral("销售金额")).SetAsString(QStringLiteral("1000"));
-    lazy.q.Post();
-    EXPECT_FALSE(lazy.q.heldSum(lazy.q.fieldIndex(QStringLiteral("销售金额"))).has_value());
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"an edit",
+         [&] {
+             lazy.q.SetRecNo(3);
+             lazy.q.Edit();
+             lazy.set("销售金额", QStringLiteral("1000.05"));
+             lazy.set("销售单价", QString());
+             lazy.q.Post();
+         }},
+        {"an appended row",
+         [&] {
+             lazy.q.Append();
+             lazy.set("商品编号", QStringLiteral("新"));
+             lazy.set("销售数量", QStringLiteral("2.5"));
+             lazy.q.Post();
+         }},
+        {"a deletion",
+         [&] {
+             lazy.q.SetRecNo(1000);
+             lazy.q.Delete();
+         }},
+        {"another window's edit, taken in by a catch-up",
+         [&] {
+             other.q.Open();
+             other.q.SetRecNo(2000);
+             other.q.Edit();
+             other.set("销售单价", QStringLiteral("7.77"));
+             other.q.Post();
+             lazy.q.CatchUp();
+         }},
+        {"another window's edit, taken in by opening again",
+         [&] {
+             other.q.SetRecNo(20);
+             other.q.Edit();
+             other.set("销售数量", QStringLiteral("-3"));
+             other.q.Post();
+             lazy.q.Close();
+             lazy.q.Open();
+         }},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        sumsHold(c.what);
+    }
 }
 
 TEST_F(RowsByKey, ARowThisProgramWroteBeforeItWasLookedAtShowsAsWrittenAndNamesNoChanges) {

@@ -109,8 +109,9 @@ struct OwnWriteCase {
     // Rows named otherwise tell what changed since the rows named before, so
     // that a grid's sums follow; without a name before, nothing can be told.
     bool changesTold = false;
-    // Of those, the rows read from the store: a row this program wrote is
-    // known as it wrote it, unless its write was rolled back.
+    // Of those, the rows read from the store: a row this program added, or
+    // wrote whole or while it held the row as read again, is known as it
+    // wrote it, unless its write was rolled back.
     int rowsRead = 0;
     // On a server, when that differs: a write inside a transaction waits to
     // go with the commit, and one rolled back before was never sent.
@@ -121,7 +122,16 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
     const OwnWriteCase cases[] = {
         {"nothing", [](Window&) {}, 0, true},
         {"append", [](Window& a) { a.append("5", "戊"); }, 1, true},
-        {"edit", [](Window& a) { a.rename(2, "乙乙"); }, 1, true},
+        {"edit", [](Window& a) { a.rename(2, "乙乙"); }, 1, true, false, 1},
+        {"edit of a row read again and held",
+         [](Window& a) {
+             StoreTransaction tx(a.conn.handle());
+             a.q.SetRecNo(2);
+             ASSERT_TRUE(a.q.Resync());
+             a.rename(2, "乙乙");
+             tx.commit();
+         },
+         1, true},
         {"delete",
          [](Window& a) {
              a.q.SetRecNo(3);
@@ -135,7 +145,7 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
              a.q.Last();
              a.q.Delete();
          },
-         1, true},
+         1, true, false, 1},
         {"a value the column turns into another",
          [](Window& a) {
              a.q.SetRecNo(1);
@@ -143,7 +153,7 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
              a.q.FieldByName(QStringLiteral("进货数量")).SetAsString(QStringLiteral("2.50"));
              a.q.Post();
          },
-         1, true},
+         1, true, false, 1},
         {"rolled back append and edit",
          [](Window& a) {
              StoreTransaction tx(a.conn.handle());
@@ -158,7 +168,7 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
              b.rename(2, "别的窗口");
              EXPECT_THROW(a.rename(2, "乙乙"), EDatabaseError);
          },
-         1, false, true},
+         1, false, true, 1},
         {"another window's write to a product it selected",
          [](Window&) {
              Window one(QStringLiteral("select * from jxc where 商品编号 = :code"));
@@ -169,7 +179,7 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
              one.q.FieldByName(QStringLiteral("进货数量")).SetAsString(QStringLiteral("17"));
              one.q.Post();
          },
-         1, false, true},
+         1, false, true, 1},
         {"a committed sale over two tables",
          [](Window& a) {
              Window lines(QStringLiteral("select * from xsmx"));
@@ -179,7 +189,7 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
              a.rename(1, "卖出");
              tx.commit();
          },
-         1, true},
+         1, true, false, 1},
     };
     for (const OwnWriteCase& c : cases) {
         store.exec(QStringLiteral("DELETE FROM xsmx; DELETE FROM jxc; INSERT INTO jxc (商品编号, 商品名称, 进货数量) "
@@ -231,18 +241,17 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
 
 // On a file another program's write is not known row by row: the whole
 // table is read again. A server's change log names the rows another till
-// wrote, and just those are read again (this program's own are known as
-// it wrote them, unless another till wrote them since).
+// wrote, and just those (with this program's own) are read again.
 TEST_F(SnapshotReuse, AWriteByAnotherConnectionMakesTheNextReopenReadTheWholeTableOrOnAServerTheRowsItWrote) {
     const struct {
         const char* name;
         const char* sql;
-        int readOnServer;  // row by row: the rows found of those written there
+        int readOnServer;  // row by row: the rows found of those written here and there
     } writes[] = {
-        {"update", "UPDATE jxc SET 商品名称='外面' WHERE 商品编号='2'", 1},
-        {"insert", "INSERT INTO jxc (商品编号) VALUES ('9')", 1},
+        {"update", "UPDATE jxc SET 商品名称='外面' WHERE 商品编号='2'", 2},
+        {"insert", "INSERT INTO jxc (商品编号) VALUES ('9')", 2},
         {"delete", "DELETE FROM jxc WHERE 商品编号='1'", 0},
-        {"a table the query does not read", "INSERT INTO xsmx (商品编号) VALUES ('x')", 0},
+        {"a table the query does not read", "INSERT INTO xsmx (商品编号) VALUES ('x')", 1},
     };
     for (const auto& w : writes) {
         Window a;

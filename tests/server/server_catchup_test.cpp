@@ -192,6 +192,27 @@ TEST_F(ServerCatchUp, ThisProgramsOwnWritesAreKnownWithoutAReadAndNeverTakenForA
     EXPECT_EQ(lines(lines1.q), serverLines());
 }
 
+// A window that writes some columns of a line it read before another till
+// changed other columns: this till's other windows take the line as stored,
+// never the writer's older copy of the rest of it.
+TEST_F(ServerCatchUp, AWriteOfSomeColumnsLeavesTheOtherWindowsTheRowAsStored) {
+    Window writer = thisTill();
+    Window viewer = thisTill();
+    Window other(file("other.mdb"), QStringLiteral("select * from xsmx"));
+    other.q.SetRecNo(3);
+    other.q.Edit();
+    other.q.FieldByName(QStringLiteral("客户姓名")).SetAsString(QStringLiteral("另一台"));
+    other.q.Post();
+    writer.q.SetRecNo(3);
+    writer.q.Edit();
+    writer.q.FieldByName(QStringLiteral("销售数量")).SetAsString(QStringLiteral("33"));
+    writer.q.Post();
+    viewer.q.CatchUp();
+    viewer.q.SetRecNo(3);
+    EXPECT_EQ(viewer.q.FieldByName(QStringLiteral("客户姓名")).AsString(), QStringLiteral("另一台"));
+    EXPECT_EQ(viewer.q.FieldByName(QStringLiteral("销售数量")).AsString(), QStringLiteral("33"));
+}
+
 // The sales detail window's lines, opened deferred at start-up, are not read
 // by this till's sale, which goes through them: their first read shows every
 // till's lines, this till's own current, and later reads take in only what
