@@ -216,7 +216,7 @@ void TADOQuery::openRows(bool withRows) {
     if (withRows && shareKey.isEmpty() && store.inTransaction() && statement_.keyed() &&
         adoptLoaded(sharedKeyOf(statement_.text), now, true))
         return;
-    hold(withRows && readsByKey() ? loadKeys(connection_->handle(), statement_)
+    hold(withRows && readsByKey() ? loadKeys(connection_->handle(), statement_, now)
          : withRows                   ? loadRows(store, statement_, params_, true)
                                       : columnsOf(store),
          shareKey, now, !withRows);
@@ -557,12 +557,13 @@ bool TADOQuery::Resync() {
         readRow(store, meta_.table, key, rows_.columns(), store.inTransaction());
     if (store.inTransaction()) heldRow_ = {key, store.transactionNumber()};
     std::vector<CellValue> old = rows_.rowValues(pos_.row);
+    const bool oldKnown = !rows_.filledAhead(pos_.row);
     if (!now) {
         // Nothing of ours: no undo, and the rows were not the store's.
         content_.exactAt = 0;
         rows_.removeRow(pos_.row);
         placeAfterChange();
-        notifyChange(DataSetEvent::Deleted, std::move(old));
+        notifyChange(DataSetEvent::Deleted, std::move(old), oldKnown);
         return false;
     }
     const auto same = [](const CellValue& a, const CellValue& b) {
@@ -573,7 +574,7 @@ bool TADOQuery::Resync() {
     if (!std::equal(old.begin(), old.end(), now->begin(), now->end(), same)) {
         content_.exactAt = 0;
         rows_.replaceRow(pos_.row, key, *now);
-        notifyChange(DataSetEvent::Posted, std::move(old));
+        notifyChange(DataSetEvent::Posted, std::move(old), oldKnown);
     }
     return true;
 }
@@ -595,11 +596,12 @@ void TADOQuery::Post() {
     // Rows of a whole table stay exact through this query's own writes.
     const bool wereExact = exactNow();
     std::optional<std::vector<CellValue>> previous;
+    bool previousKnown = true;
     const bool inserting = state_ == State::Insert;
     try {
         store.deferredReads().readBefore(meta_.table);
         if (inserting) writeInsert(store, wereExact);
-        else previous = writeEdit(store, wereExact);
+        else previous = writeEdit(store, wereExact, previousKnown);
     } catch (...) {
         // A refused write leaves nothing pending that a later move could post.
         Cancel();
@@ -614,7 +616,7 @@ void TADOQuery::Post() {
         else notify(DataSetEvent::StateChanged);
     } else {
         pos_.bof = pos_.eof = false;
-        notifyChange(DataSetEvent::Posted, std::move(previous));
+        notifyChange(DataSetEvent::Posted, std::move(previous), previousKnown);
         notify(DataSetEvent::Moved);
     }
     if (store.inTransaction()) Store::runWriteHook();
@@ -653,10 +655,11 @@ std::vector<CellValue> TADOQuery::rowOf(const EditBuffer::Change& change) const 
 }
 
 // The current row written with the cells set; the row as it was.
-std::vector<CellValue> TADOQuery::writeEdit(Store& store, bool wereExact) {
+std::vector<CellValue> TADOQuery::writeEdit(Store& store, bool wereExact, bool& oldKnown) {
     const EditBuffer::Change change = edit_.change();
     const qint64 key = rows_.key(pos_.row);
     std::vector<CellValue> old = rows_.rowValues(pos_.row);
+    oldKnown = !rows_.filledAhead(pos_.row);
     std::vector<CellValue> now = old;
     for (size_t i = 0; i < change.columns.size(); ++i) now[size_t(change.columns[i])] = change.values[i];
     // The row rests on what it changes and on what it was computed from.
@@ -738,12 +741,13 @@ void TADOQuery::Delete() {
         throw;
     }
     std::vector<CellValue> old = rows_.rowValues(pos_.row);
+    const bool oldKnown = !rows_.filledAhead(pos_.row);
     const int index = pos_.row;
     rows_.removeRow(index);
     undoOnRollback(store, key, index, old);
     placeAfterChange();
     stillExact(wereExact);
-    notifyChange(DataSetEvent::Deleted, std::move(old));
+    notifyChange(DataSetEvent::Deleted, std::move(old), oldKnown);
     if (store.inTransaction()) Store::runWriteHook();
 }
 
@@ -822,6 +826,7 @@ double TADOQuery::previousNumber(int col, bool* ok) const {
 
 void TADOQuery::followChange(DataSetEvent e) {
     if (meta_.sums.empty()) return;
+    if (!previousKnown_) return rowsChanged();
     // The row written or gone is the current one; it held `previous_`
     // before, or nothing when it is new.
     ChangedRow change;
@@ -833,10 +838,12 @@ void TADOQuery::followChange(DataSetEvent e) {
     followSums(meta_.sums, std::vector<ChangedRow>{std::move(change)});
 }
 
-void TADOQuery::notifyChange(DataSetEvent e, std::optional<std::vector<CellValue>> previous) {
+void TADOQuery::notifyChange(DataSetEvent e, std::optional<std::vector<CellValue>> previous, bool previousKnown) {
     previous_ = std::move(previous);
+    previousKnown_ = previousKnown;
     notify(e);
     previous_.reset();
+    previousKnown_ = true;
 }
 
 int TADOQuery::subscribe(Listener listener) {

@@ -181,7 +181,7 @@ public:
     QString cellText(int row, int col) const override;
     double cellNumber(int row, int col, bool* ok = nullptr) const override;
     bool cellDateTime(int row, int col, QDate& day, QTime& time) const override;
-    bool tellsPreviousRow() const override { return true; }
+    bool tellsPreviousRow() const override { return previousKnown_; }
     bool hasPreviousRow() const override { return previous_.has_value(); }
     bool previousIsNull(int col) const override;
     double previousNumber(int col, bool* ok = nullptr) const override;
@@ -258,7 +258,7 @@ private:
     void setCell(int col, CellValue value);
     void beginEdit(State state);
     void checkBrowseMode();  // post a changed row, drop an unchanged edit
-    std::vector<CellValue> writeEdit(Store& store, bool wereExact);
+    std::vector<CellValue> writeEdit(Store& store, bool wereExact, bool& oldKnown);
     void postUnread(Store& store);
     void writeInsert(Store& store, bool wereExact);
     // The row the store added as `key`, shown last and current.
@@ -280,7 +280,9 @@ private:
     void moveCursor(int index);
     void placeAfterChange();  // the current row stays in range
     void notify(DataSetEvent e);
-    void notifyChange(DataSetEvent e, std::optional<std::vector<CellValue>> previous);
+    // `previousKnown`: false when the row held cells read after the rows'
+    // sums were worked out, so what it held is no base to follow them from.
+    void notifyChange(DataSetEvent e, std::optional<std::vector<CellValue>> previous, bool previousKnown = true);
 
     TADOConnection* connection_ = nullptr;
     Parameters params_;
@@ -292,6 +294,7 @@ private:
     EditBuffer edit_;
     // While a Posted or Deleted notice is told: the row before the change.
     std::optional<std::vector<CellValue>> previous_;
+    bool previousKnown_ = true;
     bool unread_ = false;  // see OpenUnread
     std::shared_ptr<DeferredReads::Reader> deferred_;  // see OpenDeferred
     qint64 appendedUnread_ = 0;  // the key of a row appended to unread rows; 0: none

@@ -164,8 +164,9 @@ constexpr int kMostChunk = 65536;
 // since shows empty until the query catches up and drops it.
 class TableFiller final : public RowFiller {
 public:
-    TableFiller(std::weak_ptr<Store> store, const QString& table)
-        : store_(std::move(store)),
+    // `basis`: the version of `table` the rows were first read at.
+    TableFiller(std::weak_ptr<Store> store, const QString& table, quint64 basis)
+        : store_(std::move(store)), table_(table), basis_(basis),
           sql_("SELECT rowid, * FROM " + RowWriter::quoteName(table) + " WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid") {}
 
     void fill(RowStore& rows, int row) override {
@@ -207,9 +208,25 @@ private:
         }
         for (; at < end; ++at) rows.fillRow(at, none.data());
         told(sql_, read);
+        markAhead(store, rows, first, end);
+    }
+
+    // A row written since the rows were first read comes as it is now, not
+    // as what was worked out from them then: it is marked, so that what
+    // follows its changes does not take it for that. The read's answer
+    // brought the news of what it shows.
+    void markAhead(Store& store, RowStore& rows, int first, int end) {
+        std::vector<qint64> written;
+        // Inside a transaction no news is taken in: any of them may be.
+        const bool named =
+            !store.inTransaction() && store.catchUpHeard().rowsWrittenSince(table_, basis_, written);
+        for (int r = first; r < end; ++r)
+            if (!named || std::binary_search(written.begin(), written.end(), rows.key(r))) rows.markFilledAhead(r);
     }
 
     std::weak_ptr<Store> store_;
+    QString table_;
+    quint64 basis_;
     QString sql_;
     int nextRow_ = -1;
     int chunk_ = kFirstChunk;
@@ -217,7 +234,7 @@ private:
 };
 }  // namespace
 
-LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& statement) {
+LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& statement, quint64 version) {
     // The first rows and the columns in one read; a table that has no more
     // is held whole, as a plain read would hold it.
     dialect::Shape firstRows = statement;
@@ -247,7 +264,12 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
         const qint64 key = st->cell(0).integer;
         // The first rows keep the cells read with them, unless the table
         // changed between the two reads: such a row is read again when looked at.
-        if (at < first.rows.rows() && first.rows.key(at) == key) {
+        const auto sameFigures = [&] {
+            for (size_t i = 0; i < numbers.size(); ++i)
+                if (numberIn(first.rows.cell(at, numbers[i])) != numberIn(st->cell(int(i) + 1))) return false;
+            return true;
+        };
+        if (at < first.rows.rows() && first.rows.key(at) == key && sameFigures()) {
             for (int c = 0; c < int(cells.size()); ++c) cells[size_t(c)] = first.rows.cell(at, c);
             loaded.rows.appendCells(key, cells.data());
         } else {
@@ -257,7 +279,7 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
             if (const std::optional<double> v = numberIn(st->cell(int(i) + 1)))
                 *loaded.sums[size_t(numbers[i])] += tenthousandths::of(*v);
     }
-    loaded.rows.setFiller(std::make_shared<TableFiller>(store, statement.table));
+    loaded.rows.setFiller(std::make_shared<TableFiller>(store, statement.table, version));
     // Told as one read of every row: the first rows' and the keys'.
     told(statement.text, loaded.rows.rows());
     return loaded;
@@ -276,7 +298,7 @@ std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, 
         const bool held = at < rows.rows() && rows.key(at) == key;
         // A row never read is not read now for its old figures: it would
         // come as it is stored now. Only this handle's own write may tell them.
-        const bool before = held && rows.filled(at);
+        const bool before = held && rows.filled(at) && !rows.filledAhead(at);
         ChangedRow change;
         if (before) {
             change.before = numbersOf(rows, at);

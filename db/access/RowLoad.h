@@ -40,7 +40,8 @@ LoadedRows loadRows(Store& store, const dialect::Shape& statement, const Paramet
 // few hundred rows whole; a larger one by its rows' keys, with the cells of
 // the first rows, and the other rows' cells read a chunk at a time when
 // something first looks at them. Their number columns are summed on the way.
-LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& statement);
+// `version`: the table's version the rows are named by.
+LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& statement, quint64 version);
 
 // The rows of `keys` (ascending) read again into `rows`, which holds the
 // whole of `table` in key order: each takes its stored state, is added in

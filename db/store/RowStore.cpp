@@ -153,7 +153,7 @@ void RowStore::fillRow(int row, const CellRef* cells) {
 const char* RowStore::rowBytes(int row) const {
     if (!filled(row) && filler_) filler_->fill(const_cast<RowStore&>(*this), row);
     const uint64_t at = offsets_->at[size_t(row)];
-    return at & kUnfilled ? nullptr : arena_->at(at);
+    return at & kUnfilled ? nullptr : arena_->at(at & ~kAhead);
 }
 
 CellRef RowStore::cell(int row, int col) const {

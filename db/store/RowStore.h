@@ -105,12 +105,19 @@ public:
     // Gives an unfilled row its cells, as read for the same key; every copy
     // that holds the row sees them, as it is the same row.
     void fillRow(int row, const CellRef* cells);
+    // A row filled ahead: the store named it written since the rows were
+    // first read, so its cells may be newer than what was worked out from
+    // them then (sums). Writing the row anew clears the mark.
+    bool filledAhead(int row) const { return offsets_->at[size_t(row)] & kAhead; }
+    void markFilledAhead(int row) {
+        if (filled(row)) offsets_->at[size_t(row)] |= kAhead;
+    }
 
     qint64 key(int row) const {
         const uint64_t at = offsets_->at[size_t(row)];
         if (at & kUnfilled) return qint64(at & ~kUnfilled);
         qint64 k;
-        std::memcpy(&k, arena_->at(at), sizeof k);
+        std::memcpy(&k, arena_->at(at & ~kAhead), sizeof k);
         return k;
     }
     // Of an unfilled row, after the filler was asked to fill it.
@@ -126,6 +133,8 @@ public:
 private:
     // An offset table entry with this bit holds the key of an unfilled row.
     static constexpr uint64_t kUnfilled = uint64_t(1) << 63;
+    // A filled row's entry with this bit was filled ahead.
+    static constexpr uint64_t kAhead = uint64_t(1) << 62;
     // The row's bytes; null when it is unfilled and its filler could not fill it.
     const char* rowBytes(int row) const;
     uint64_t encode(qint64 key, const std::vector<CellValue>& values);

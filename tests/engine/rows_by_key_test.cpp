@@ -169,6 +169,51 @@ TEST_F(RowsByKey, ARowThisProgramWroteBeforeItWasLookedAtShowsAsWrittenAndNamesN
     EXPECT_EQ(lazy.q.cellText(at, lazy.q.fieldIndex(QStringLiteral("销售金额"))), QStringLiteral("7"));
 }
 
+// A row another window wrote after the sums were taken, and first looked
+// at after that, shows as stored; but what it holds is no base to follow
+// the sums from: a catch-up or a write of it leaves them to be summed anew.
+class RowLookedAtAfterAWrite : public RowsByKey {
+protected:
+    void SetUp() override {
+        RowsByKey::SetUp();
+        lazy.q.Open();
+        amount = lazy.q.fieldIndex(QStringLiteral("销售金额"));
+        ASSERT_TRUE(lazy.q.heldSum(amount).has_value());
+        writer.q.Open();
+        writer.q.Edit();
+        writer.set("销售金额", QStringLiteral("7"));
+        writer.q.Post();
+        EXPECT_EQ(lazy.q.cellText(at, amount), QStringLiteral("7"));
+    }
+    TestWindow lazy{kWhole}, writer{QStringLiteral("select * from xsmx where 商品编号 = 'C2000'")};
+    const int at = 2000 - 2000 / 97 - 2;  // the rows before C2000 that were deleted: 20 by 97, and 513
+    int amount = -1;
+};
+
+TEST_F(RowLookedAtAfterAWrite, AndCaughtUpWithIsNoBaseForTheSums) {
+    const QString before = lazy.q.contentKey();
+    lazy.q.CatchUp();
+    EXPECT_FALSE(lazy.q.heldSum(amount).has_value());
+    EXPECT_EQ(lazy.q.changesSince(before), nullptr);
+    EXPECT_EQ(lazy.q.cellText(at, amount), QStringLiteral("7"));
+}
+
+TEST_F(RowLookedAtAfterAWrite, AndWrittenAgainIsNoBaseForTheSums) {
+    int posted = 0;
+    const int listening = lazy.q.subscribe([&](DataSetEvent e) {
+        if (e != DataSetEvent::Posted) return;
+        ++posted;
+        EXPECT_FALSE(lazy.q.tellsPreviousRow()) << "what the row held is no base for a footer";
+    });
+    lazy.q.SetRecNo(at + 1);
+    lazy.q.Edit();
+    lazy.set("销售金额", QStringLiteral("9"));
+    lazy.q.Post();
+    lazy.q.unsubscribe(listening);
+    EXPECT_EQ(posted, 1);
+    EXPECT_FALSE(lazy.q.heldSum(amount).has_value());
+}
+
 TEST_F(RowsByKey, ARowAnotherProgramDeletedBeforeItWasLookedAtReadsEmptyUntilTheRowsAreReadAgain) {
     TestWindow lazy(kWhole);
     lazy.q.Open();
