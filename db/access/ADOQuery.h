@@ -143,6 +143,10 @@ public:
     // none: the row is written by itself and is the current one once the
     // rows are read, as it would be had they been read first.
     void Append();
+    // Writes the row in editing. Inside a transaction on a server the write
+    // may go only with the next statement or the commit, and a new row shows
+    // (last and current) once the store has given its key: nothing in that
+    // transaction should rest on the new row being current before then.
     void Post();
     void Cancel();
     void Delete();  // the current row, from the store at once

@@ -68,6 +68,8 @@ public:
     // returns how many requests it will make (its preparing and description
     // first, when it is not prepared yet).
     int readyToQueue(Prepared& p);
+    // Gives `p`, not prepared yet, a name of its own.
+    void rename(Prepared& p) { p.name = "jxc" + QByteArray::number(++names_); }
     // Queues `p` run with `values` in the pipeline being sent; false when
     // it could not be.
     bool queue(const Prepared& p, const Params& values);

@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "db/store/LockWait.h"
 #include "db/pg/PgCursor.h"
+#include "db/pg/PgNotices.h"
 #include "db/pg/PgSchema.h"
 #include "db/pg/PgWait.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <libpq-fe.h>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace {
@@ -95,10 +97,10 @@ bool PgStore::reconnectedAfterBreak() {
 void PgStore::beforeStatement() {
     connection().refuseWhileWaiting();
     refuseWhenRolledBack();
+    session_.putResultAside();
     // Writes kept to go later go first, on their own: what follows may
     // rest on them.
     if (!waiting_.empty()) sendWaitingWrites(false);
-    session_.putResultAside();
     // Inside a transaction a lost connection has lost the transaction too:
     // its statements fail, and the command rolls back whole. Before the
     // transaction's first statement nothing of it was sent yet.
@@ -181,12 +183,13 @@ void PgStore::rowWritten(const QString& table, qint64 key) { versions_.rowWritte
 void PgStore::refuseWhenRolledBack() const {
     // A transaction the server rolled back at a refused write takes nothing
     // more, and commits nothing.
-    if (inTransaction() && !beginPending_ && transactionOn_ == 0)
+    if (inTransaction() && !beginPending_ && (transactionOn_ == 0 || writesLost_))
         throw EDatabaseError(QStringLiteral("服务器已撤销本次操作，修改没有保存"));
 }
 
 bool PgStore::maySendLater() const {
-    return inTransaction() && !beginPending_ && transactionOn_ == session_.serial() && session_.connection().ok();
+    return inTransaction() && !beginPending_ && !callingBack_ && transactionOn_ == session_.serial() &&
+           session_.connection().ok();
 }
 
 namespace {
@@ -217,21 +220,34 @@ void PgStore::sendLater(const QString& statement, const pg::Params& values, std:
 
 pg::Result PgStore::sendWaitingWrites(bool commit) {
     std::vector<WaitingWrite> writes = std::exchange(waiting_, {});
-    // Making room for one more prepared statement drops them all: then
-    // every write is prepared again.
-    int requests = 0;
-    for (quint64 generation = 0; generation != session_.generation();) {
-        generation = session_.generation();
-        requests = commit ? 1 : 0;
-        for (WaitingWrite& w : writes) requests += session_.readyToQueue(w.p);
+    std::vector<pg::Result> answers;
+    try {
+        // Making room for one more prepared statement drops them all: then
+        // every write is prepared again.
+        int requests = 0;
+        for (quint64 generation = 0; generation != session_.generation();) {
+            generation = session_.generation();
+            requests = commit ? 1 : 0;
+            for (WaitingWrite& w : writes) requests += session_.readyToQueue(w.p);
+        }
+        // One name is prepared once in an exchange.
+        std::set<QByteArray> preparing;
+        for (WaitingWrite& w : writes)
+            if (!w.p.description && !preparing.insert(w.p.name).second) session_.rename(w.p);
+        answers = connection().pipelined(
+            [&] {
+                for (const WaitingWrite& w : writes)
+                    if (!session_.queue(w.p, w.values)) return false;
+                return !commit ||
+                       PQsendQueryParams(connection().get(), "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
+            },
+            requests);
+    } catch (...) {
+        // The writes may never have reached the server: the transaction
+        // may not commit without them.
+        writesLost_ = true;
+        throw;
     }
-    std::vector<pg::Result> answers = connection().pipelined(
-        [&] {
-            for (const WaitingWrite& w : writes)
-                if (!session_.queue(w.p, w.values)) return false;
-            return !commit || PQsendQueryParams(connection().get(), "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
-        },
-        requests);
     std::vector<qint64> keys;
     size_t at = 0;
     for (size_t i = 0; i < writes.size(); ++i) {
@@ -249,6 +265,7 @@ pg::Result PgStore::sendWaitingWrites(bool commit) {
         } catch (const EDatabaseError&) {
         }
         const char* state = PQresultErrorField(run.get(), PG_DIAG_SQLSTATE);
+        if (state && std::strcmp(state, "55P03") == 0) lockwait::ranOut();
         try {
             if (state && std::strcmp(state, kNoRowWritten) == 0) writes[i].refused();
         } catch (...) {
@@ -263,10 +280,20 @@ pg::Result PgStore::sendWaitingWrites(bool commit) {
         committed = std::move(answers.back());
         if (PQresultStatus(committed.get()) != PGRES_COMMAND_OK) connection().fail(committed.get());
     }
-    for (size_t i = 0; i < writes.size(); ++i) {
+    for (size_t i = 0; i < writes.size(); ++i)
         if (!writes[i].p.writtenTable.isEmpty()) rowWritten(writes[i].p.writtenTable, keys[i]);
-        if (writes[i].written) writes[i].written(keys[i]);
+    // What the windows make of the rows written cannot undo a write the
+    // server took, nor send one of its own into the transaction now.
+    callingBack_ = true;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        if (!writes[i].written) continue;
+        try {
+            writes[i].written(keys[i]);
+        } catch (const EJxcError& e) {
+            qCWarning(lcServer, "%s", qPrintable(e.message()));
+        }
     }
+    callingBack_ = false;
     return committed;
 }
 
@@ -282,6 +309,7 @@ void PgStore::beginTransaction() {
     // here. BEGIN itself goes with the transaction's first statement.
     beginCommand();
     wroteInTransaction_ = false;
+    writesLost_ = false;
     xid_.clear();
     beginPending_ = true;
 }
@@ -382,6 +410,7 @@ PgStore::CommitOutcome PgStore::commitOutcome(const QByteArray& xid, int backend
 
 void PgStore::rollbackTransaction() {
     wroteInTransaction_ = false;
+    writesLost_ = false;
     waiting_.clear();  // never sent
     if (std::exchange(beginPending_, false)) return;  // nothing of it was sent
     session_.lockTimeoutUndone();

@@ -119,6 +119,8 @@ private:
         std::function<void()> refused;
     };
     std::vector<WaitingWrite> waiting_;
+    bool writesLost_ = false;   // writes of the open transaction that may not have reached the server
+    bool callingBack_ = false;  // telling the windows of the writes the server took
 
     pg::Session session_;
     QString uri_;
