@@ -90,11 +90,7 @@ void Session::describe(Prepared& p) {
 
 std::shared_ptr<ResultStream> Session::send(Prepared& p, const Params& values, std::function<void(qint64)> written,
                                             const std::vector<QByteArray>& ahead, std::vector<Result>* aheadAnswers) {
-    const bool toPrepare = !p.description;
-    if (toPrepare) {
-        roomForOneMore();
-        p.generation = generation_;
-    }
+    const bool toPrepare = readyToQueue(p) > 1;
     if (ahead.empty() && !toPrepare) {
         conn_->aboutToSend();
         if (!sendRun(p, values)) conn_->fail(nullptr);
