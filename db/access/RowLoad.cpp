@@ -234,18 +234,41 @@ private:
 };
 }  // namespace
 
-LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& statement, quint64 version) {
-    // The first rows and the columns in one read; a table that has no more
-    // is held whole, as a plain read would hold it.
-    dialect::Shape firstRows = statement;
-    firstRows.keyedText = "SELECT rowid, * FROM " + RowWriter::quoteName(statement.table) + " ORDER BY rowid LIMIT " +
-                          QString::number(kFirstChunk + 1);
-    LoadedRows first = readRows(*store, firstRows, {}, true, false);
-    if (first.rows.rows() <= kFirstChunk) {
-        told(statement.text, first.rows.rows());
-        return first;
+namespace {
+// The keys of every row, with the cells of the first rows, and the sums
+// the store keeps (read before the first rows: `kept`). None when the store
+// changed meanwhile, which the sums read again tell, or does not keep one
+// of the number columns' sums.
+std::optional<LoadedRows> keysWithKeptSums(Store& store, const dialect::Shape& statement, const LoadedRows& first,
+                                           const Store::KeptSums& kept) {
+    LoadedRows loaded{RowStore{}, first.names, first.kinds, true, {}};
+    loaded.rows.reset(int(first.names.size()));
+    loaded.sums.assign(size_t(loaded.names.size()), std::nullopt);
+    for (int c = 0; c < loaded.names.size(); ++c) {
+        if (loaded.kinds[size_t(c)] != FieldKind::Number) continue;
+        const auto sum = kept.sums.find(loaded.names[c]);
+        if (sum == kept.sums.end()) return std::nullopt;
+        loaded.sums[size_t(c)] = sum->second;
     }
+    const std::unique_ptr<Cursor> st =
+        store.prepare("SELECT rowid FROM " + RowWriter::quoteName(statement.table) + " ORDER BY rowid");
+    std::vector<CellRef> cells(size_t(loaded.names.size()));
+    for (int at = 0; st->step(); ++at) {
+        const qint64 key = st->cell(0).integer;
+        if (at < first.rows.rows() && first.rows.key(at) == key) {
+            for (int c = 0; c < int(cells.size()); ++c) cells[size_t(c)] = first.rows.cell(at, c);
+            loaded.rows.appendCells(key, cells.data());
+        } else {
+            loaded.rows.appendKey(key);
+        }
+    }
+    if (loaded.rows.rows() != kept.rows || store.keptSums(statement.table) != kept) return std::nullopt;
+    return loaded;
+}
 
+// The keys of every row, with the cells of the first rows, summing the
+// number columns on the way.
+LoadedRows keysWithSums(Store& store, const dialect::Shape& statement, const LoadedRows& first) {
     LoadedRows loaded{RowStore{}, first.names, first.kinds, true, {}};
     loaded.rows.reset(int(first.names.size()));
     loaded.sums.assign(size_t(loaded.names.size()), std::nullopt);
@@ -258,7 +281,7 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
             loaded.sums[size_t(c)] = 0.0L;
         }
     sql += " FROM " + RowWriter::quoteName(statement.table) + " ORDER BY rowid";
-    const std::unique_ptr<Cursor> st = store->prepare(sql);
+    const std::unique_ptr<Cursor> st = store.prepare(sql);
     std::vector<CellRef> cells(size_t(loaded.names.size()));
     for (int at = 0; st->step(); ++at) {
         const qint64 key = st->cell(0).integer;
@@ -279,6 +302,26 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
             if (const std::optional<double> v = numberIn(st->cell(int(i) + 1)))
                 *loaded.sums[size_t(numbers[i])] += tenthousandths::of(*v);
     }
+    return loaded;
+}
+}  // namespace
+
+LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& statement, quint64 version) {
+    // Sums the store keeps spare the pass over every row's figures.
+    const std::optional<Store::KeptSums> kept = store->keptSums(statement.table);
+    // The first rows and the columns in one read; a table that has no more
+    // is held whole, as a plain read would hold it.
+    dialect::Shape firstRows = statement;
+    firstRows.keyedText = "SELECT rowid, * FROM " + RowWriter::quoteName(statement.table) + " ORDER BY rowid LIMIT " +
+                          QString::number(kFirstChunk + 1);
+    LoadedRows first = readRows(*store, firstRows, {}, true, false);
+    if (first.rows.rows() <= kFirstChunk) {
+        told(statement.text, first.rows.rows());
+        return first;
+    }
+    std::optional<LoadedRows> keyed;
+    if (kept) keyed = keysWithKeptSums(*store, statement, first, *kept);
+    LoadedRows loaded = keyed ? std::move(*keyed) : keysWithSums(*store, statement, first);
     loaded.rows.setFiller(std::make_shared<TableFiller>(store, statement.table, version));
     // Told as one read of every row: the first rows' and the keys'.
     told(statement.text, loaded.rows.rows());

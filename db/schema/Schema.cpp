@@ -1,5 +1,7 @@
 #include "db/schema/Schema.h"
 
+#include "db/schema/KeptSums.h"
+
 #include <QStringList>
 
 namespace schema {
@@ -51,6 +53,8 @@ QString createStatements() {
     sql += "CREATE INDEX xsmx_code ON xsmx(\"商品编号\");\n";
     sql += "CREATE INDEX jxc_code ON jxc(\"商品编号\");\n";
     sql += "INSERT INTO kcbj DEFAULT VALUES;\n";
+    for (const Table& t : kTables)
+        if (keepsSums(t)) sql += keptSumsStatements(t);
     return sql;
 }
 

@@ -62,7 +62,7 @@ QString columnDefinition(const Column& c);
 QString storedKindCondition(const Column& c);
 
 // The statements that make an empty store: tables, indexes, the one
-// threshold row with no value, and the marks.
+// threshold row with no value, the kept sums (KeptSums.h), and the marks.
 QString createStatements();
 
 // "rowid", then the table's columns, quoted, in store order: what a copy of

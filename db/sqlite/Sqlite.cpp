@@ -5,8 +5,10 @@
 #include "db/store/LockWait.h"
 #include "db/sqlite/StoreErrors.h"
 #include "db/sqlite/ComparedNumber.h"
+#include "db/schema/KeptSums.h"
 
 #include <QFileInfo>
+#include <cmath>
 #include <map>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -102,6 +104,31 @@ static void addDateIndex(sqlite3* db) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+// The sales lines' count and sums are kept by triggers (KeptSums.h).
+// Stores made before them get them once, filled from their lines, in one
+// transaction; a file that cannot take them goes on without, and its
+// windows sum the lines as they read them.
+static void addKeptSums(sqlite3* db) {
+    for (const schema::Table& t : schema::kTables) {
+        if (!schema::keepsSums(t)) continue;
+        const QByteArray sums = schema::keptSumsTable(t).toUtf8();
+        sqlite3_stmt* st = nullptr;
+        bool missing = false;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?1) = 1 AND "
+                               "NOT EXISTS (SELECT 1 FROM sqlite_master WHERE name=?2)",
+                               -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_bind_text(st, 1, t.name, -1, SQLITE_STATIC) == SQLITE_OK &&
+            sqlite3_bind_text(st, 2, sums.constData(), -1, SQLITE_STATIC) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            missing = sqlite3_column_int(st, 0) != 0;
+        sqlite3_finalize(st);
+        if (!missing) continue;
+        const QByteArray sql = "BEGIN IMMEDIATE;" + schema::keptSumsStatements(t).toUtf8() + "COMMIT";
+        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK && !sqlite3_get_autocommit(db))
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
 CellRef cellOf(sqlite3_stmt* st, int col) {
     CellRef r;
     switch (sqlite3_column_type(st, col)) {
@@ -179,6 +206,7 @@ std::shared_ptr<SqliteStore> SqliteStore::open(const QString& path) {
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_commit_hook(db, &SqliteStore::committed, nullptr);
     addDateIndex(db);
+    addKeptSums(db);
     const int fnFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "year", 1, fnFlags, reinterpret_cast<void*>(intptr_t(0)), datePartFunction, nullptr, nullptr);
     sqlite3_create_function(db, "month", 1, fnFlags, reinterpret_cast<void*>(intptr_t(1)), datePartFunction, nullptr, nullptr);
@@ -231,6 +259,37 @@ void SqliteStore::exec(const char* sql) {
 bool& SqliteStore::readOnlyForTest() {
     static bool readOnly = false;
     return readOnly;
+}
+
+std::optional<Store::KeptSums> SqliteStore::keptSums(const QString& table) {
+    const QString sums = schema::keptSumsTable(table);
+    if (sums.isEmpty()) return std::nullopt;
+    sqlite3_stmt* st = nullptr;
+    const lockwait::WaitEnd waited;
+    // A store made before them, that could not take them, has none.
+    if (sqlite3_prepare_v2(db_, ("SELECT * FROM " + sums).toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return std::nullopt;
+    }
+    std::optional<KeptSums> kept;
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_INTEGER) {
+        kept.emplace();
+        kept->rows = sqlite3_column_int64(st, 0);
+        // A sum that no longer counts exactly is no sum to show.
+        constexpr double kExact = 9007199254740992.0;  // 2^53
+        for (int c = 1; kept && c < sqlite3_column_count(st); ++c) {
+            const double v = sqlite3_column_double(st, c);
+            const int type = sqlite3_column_type(st, c);
+            if ((type != SQLITE_FLOAT && type != SQLITE_INTEGER) || !std::isfinite(v) || std::fabs(v) >= kExact)
+                kept.reset();
+            else
+                kept->sums[QString::fromUtf8(sqlite3_column_name(st, c))] = v;
+        }
+        // One row, as the store makes it; any other is not its own.
+        if (kept && sqlite3_step(st) != SQLITE_DONE) kept.reset();
+    }
+    sqlite3_finalize(st);
+    return kept;
 }
 
 void SqliteStore::beginTransaction() { exec("BEGIN IMMEDIATE"); }

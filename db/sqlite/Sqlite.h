@@ -46,6 +46,7 @@ public:
     [[noreturn]] void fail(const QString& context = {}) const;  // throws the last error
     void exec(const char* sql) override;
     std::unique_ptr<Cursor> prepare(const QString& statement) override;
+    std::optional<KeptSums> keptSums(const QString& table) override;
 
     // Test seam: handles opened while it is true are opened read-only, as
     // SQLite opens a file the user may not write to (root may write to any).

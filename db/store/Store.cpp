@@ -57,6 +57,8 @@ Store::Store(QString path) : path_(std::move(path)) {
 
 Store::~Store() = default;
 
+std::optional<Store::KeptSums> Store::keptSums(const QString&) { return std::nullopt; }
+
 const TableVersions& Store::catchUp() {
     syncVersions();
     return versions_;

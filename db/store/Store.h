@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -90,6 +91,17 @@ public:
     virtual quint64 roundTrips() const { return 0; }
     virtual std::unique_ptr<Cursor> prepare(const QString& statement) = 0;
     virtual void exec(const char* sql) = 0;
+
+    // The count of `table`'s rows and the sums of its number columns (by
+    // name, in ten-thousandths as core/TenThousandths.h counts each value),
+    // as the store keeps them while rows are written; none when it keeps
+    // none for the table, or none it can vouch for. Throws EDatabaseError.
+    struct KeptSums {
+        qint64 rows = 0;
+        std::map<QString, long double> sums;
+        bool operator==(const KeptSums&) const = default;
+    };
+    virtual std::optional<KeptSums> keptSums(const QString& table);
 
     // How the tables changed: this program's writes as they are made, other
     // connections' commits as of the last catch-up.

@@ -1,0 +1,144 @@
+// A store file keeps the sales lines' count and sums as lines are written,
+// by the footer's rule, so that a window of a million lines shows its footer
+// without summing them; a file that has none, or none that still count
+// exactly, has its lines summed as they are read.
+#include "TestStore.h"
+#include "TestWindow.h"
+
+#include "core/TenThousandths.h"
+#include "db/schema/KeptSums.h"
+#include "db/sqlite/Sqlite.h"
+
+
+namespace {
+
+const QStringList kNumbers = {QStringLiteral("销售单价"), QStringLiteral("销售数量"), QStringLiteral("销售金额"),
+                              QStringLiteral("销售利润")};
+
+// A store file at `path` whatever the run's store kind: what is kept is the file's.
+void createFile(const QString& path, const QString& then = {}) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, (schema::createStatements() + then).toUtf8().constData(), nullptr, nullptr, &err),
+              SQLITE_OK)
+        << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+}
+
+// The count and sums worked out from the lines, value by value, as a footer does.
+Store::KeptSums byRow(Store& store) {
+    Store::KeptSums sums;
+    for (const QString& c : kNumbers) sums.sums[c] = 0;
+    const auto st = store.prepare("SELECT " + kNumbers.join(',') + " FROM xsmx");
+    while (st->step()) {
+        ++sums.rows;
+        for (int c = 0; c < kNumbers.size(); ++c)
+            if (!st->cell(c).isNull())
+                sums.sums[kNumbers[c]] += tenthousandths::of(st->cell(c).type == CellType::Int ? double(st->cell(c).integer)
+                                                                                              : st->cell(c).real);
+    }
+    return sums;
+}
+
+void PrintTo(const Store::KeptSums& s, std::ostream* os) {
+    *os << s.rows << " rows";
+    for (const auto& [name, sum] : s.sums) *os << ", " << name.toStdString() << " " << double(sum);
+}
+
+class KeptSums : public ::testing::Test {
+protected:
+    void TearDown() override { SqliteStore::readOnlyForTest() = false; }
+    TestStore folder{false};
+    QString file = folder.path();
+};
+
+// Halves of a ten-thousandth either side of zero, fractions that drift,
+// whole numbers, empty cells and values near where rounding stops.
+TEST_F(KeptSums, EqualTheLinesSumsByTheFootersRuleAfterEveryKindOfWrite) {
+    createFile(file);
+    const auto handle = SqliteStore::open(file);
+    const struct {
+        const char* what;
+        const char* sql;
+    } writes[] = {
+        {"lines added",
+         "INSERT INTO xsmx (商品编号,销售单价,销售数量,销售金额,销售利润) VALUES "
+         "('a',0.03125,-0.03125,0.00005,-0.00005),('b',12.345,3,0.1,0.2),('c',NULL,2,NULL,0.30000000000000004),"
+         "('d',399999999999.99,-250000000000.5,7,1e-9),('e',2.00015,-2.00015,1234567.89125,0)"},
+        {"a figure changed", "UPDATE xsmx SET 销售金额 = 0.03135, 销售单价 = NULL WHERE 商品编号 = 'a'"},
+        {"a text changed", "UPDATE xsmx SET 商品编号 = 'f' WHERE 商品编号 = 'b'"},
+        {"every line changed", "UPDATE xsmx SET 销售数量 = 销售数量 * 3, 销售利润 = 1.5"},
+        {"a line deleted", "DELETE FROM xsmx WHERE 商品编号 = 'c'"},
+        {"every line deleted", "DELETE FROM xsmx"},
+    };
+    for (const auto& w : writes) {
+        handle->exec(w.sql);
+        const std::optional<Store::KeptSums> kept = handle->keptSums(QStringLiteral("xsmx"));
+        ASSERT_TRUE(kept.has_value()) << w.what;
+        EXPECT_EQ(*kept, byRow(*handle)) << w.what;
+    }
+    EXPECT_FALSE(handle->keptSums(QStringLiteral("jxc")).has_value()) << "the products are not kept";
+}
+
+// A store made before kept sums gets them at its first opening, from its
+// lines; one that cannot take them now (read-only) goes on without, and its
+// windows sum the lines as they read them.
+TEST_F(KeptSums, AStoreMadeBeforeThemGetsThemWhenOpened) {
+    QString lines;
+    for (int i = 1; i <= 1500; ++i) lines += QStringLiteral("%1('P%2',%3,1.005)").arg(i > 1 ? "," : "").arg(i).arg(i * 0.01);
+    const QString sums = schema::keptSumsTable(QStringLiteral("xsmx"));
+    // Made before: no table of sums; a trigger left from one, as a user
+    // dropping the table by hand would leave it, is dropped with it.
+    createFile(file, "DROP TABLE " + sums + ";DROP TRIGGER " + sums +
+                         "_insert;INSERT INTO xsmx (商品编号,销售单价,销售金额) VALUES " + lines + ";");
+    for (const bool canWrite : {false, true}) {
+        SqliteStore::readOnlyForTest() = !canWrite;
+        {
+            const auto handle = SqliteStore::open(file);
+            EXPECT_EQ(handle->keptSums(QStringLiteral("xsmx")).has_value(), canWrite);
+            if (canWrite) EXPECT_EQ(*handle->keptSums(QStringLiteral("xsmx")), byRow(*handle));
+            TestWindow window(QStringLiteral("select * from xsmx"));
+            window.q.Open();
+            const std::optional<long double> held = window.q.heldSum(window.q.fieldIndex(QStringLiteral("销售金额")));
+            ASSERT_TRUE(held.has_value()) << canWrite;
+            EXPECT_EQ(*held, byRow(*handle).sums[QStringLiteral("销售金额")]) << canWrite;
+        }
+        SqliteStore::readOnlyForTest() = false;
+    }
+}
+
+// The opening takes the sums the store keeps and reads no line's figures;
+// sums that no longer count exactly are none, and the lines are summed.
+TEST_F(KeptSums, AWindowTakesThemWhileTheyCountExactly) {
+    QString lines;
+    for (int i = 1; i <= 1500; ++i) lines += QStringLiteral("%1('P%2',2.5)").arg(i > 1 ? "," : "").arg(i);
+    createFile(file, "INSERT INTO xsmx (商品编号,销售金额) VALUES " + lines + ";");
+    const QString sums = schema::keptSumsTable(QStringLiteral("xsmx"));
+    const int field = [&] {
+        TestWindow w(QStringLiteral("select * from xsmx"));
+        w.q.Open();
+        return w.q.fieldIndex(QStringLiteral("销售金额"));
+    }();
+    const struct {
+        const char* what;
+        QString sql;
+        long double shown;
+    } cases[] = {
+        // Only the kept row could show this sum.
+        {"kept", "UPDATE " + sums + " SET 销售金额 = 123", 123},
+        {"too large to count exactly", "UPDATE " + sums + " SET 销售金额 = 1e17", 1500 * 25000.0L},
+        {"a line beyond rounding", "INSERT INTO xsmx (销售金额) VALUES (1e13)", 1500 * 25000.0L + 1e17L},
+    };
+    for (const auto& c : cases) {
+        folder.exec(c.sql);
+        TestWindow w(QStringLiteral("select * from xsmx"));
+        w.q.Open();
+        const std::optional<long double> held = w.q.heldSum(field);
+        ASSERT_TRUE(held.has_value()) << c.what;
+        EXPECT_EQ(*held, c.shown) << c.what;
+    }
+}
+
+}  // namespace
