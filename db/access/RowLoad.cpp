@@ -8,6 +8,8 @@
 #include "core/TenThousandths.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 
 namespace {
 std::function<void(const QString&, int)>& readHook() {
@@ -93,6 +95,13 @@ QString byKey(const QString& table) {
 
 int keyPlace(const RowStore& rows, qint64 key) {
     int lo = 0, hi = rows.rows();
+    // Rows whose keys are not known yet are asked for only when the key
+    // falls among theirs: a row added after them, or one among the first,
+    // is placed without them.
+    if (const int from = rows.unknownFrom(), count = rows.unknownCount(); count > 0) {
+        if (from > 0 && key <= rows.key(from - 1)) hi = from;
+        else if (from + count < rows.rows() && key >= rows.key(from + count)) lo = from + count;
+    }
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
         if (rows.key(mid) < key) lo = mid + 1;
@@ -167,7 +176,8 @@ public:
     // `basis`: the version of `table` the rows were first read at.
     TableFiller(std::weak_ptr<Store> store, const QString& table, quint64 basis)
         : store_(std::move(store)), table_(table), basis_(basis),
-          sql_("SELECT rowid, * FROM " + RowWriter::quoteName(table) + " WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid") {}
+          sql_("SELECT rowid, * FROM " + RowWriter::quoteName(table) + " WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid"),
+          keysSql_("SELECT rowid FROM " + RowWriter::quoteName(table) + " WHERE rowid > ?1 AND rowid < ?2 ORDER BY rowid") {}
 
     void fill(RowStore& rows, int row) override {
         // Once a read failed the rows stay unfilled, and read as empty,
@@ -189,7 +199,69 @@ public:
         nextRow_ = end;
     }
 
+    // The keys of the rows between the first and the last ones read at the
+    // opening, as they were then: the keys there now, less the rows this
+    // program added since and with the rows it deleted since. A change the
+    // log cannot name (another program's) leaves the keys there now, as
+    // many as the rows: a row gone since reads empty, as a filled row would.
+    void resolveKeys(RowStore& rows) override {
+        if (!failure_.isEmpty()) throw EDatabaseError(failure_);
+        const std::shared_ptr<Store> store = store_.lock();
+        if (!store) throw EDatabaseError(QStringLiteral("数据库已经关闭，读不到这些记录"));
+        const int from = rows.unknownFrom(), count = rows.unknownCount();
+        if (count == 0) return;
+        const qint64 low = rows.key(from - 1);
+        const qint64 high = from + count < rows.rows() ? rows.key(from + count) : std::numeric_limits<qint64>::max();
+        std::vector<qint64> now;
+        now.reserve(size_t(count));
+        try {
+            const std::unique_ptr<Cursor> st = store->prepare(keysSql_);
+            st->bindInt(1, low);
+            st->bindInt(2, high);
+            while (st->step()) now.push_back(st->cell(0).integer);
+        } catch (const EJxcError& e) {
+            failure_ = e.message();
+            throw;
+        }
+        told(keysSql_, int(now.size()));
+        std::vector<qint64> written, added, then;
+        const TableVersions& versions = store->versions();
+        if (versions.rowsWrittenSince(table_, basis_, written) && versions.rowsAddedSince(table_, basis_, added)) {
+            // There then: not written since, or written first otherwise than added.
+            std::vector<qint64> before;
+            std::set_difference(written.begin(), written.end(), added.begin(), added.end(), std::back_inserter(before));
+            std::erase_if(before, [&](qint64 k) { return k <= low || k >= high; });
+            std::vector<qint64> untouched;
+            std::set_difference(now.begin(), now.end(), written.begin(), written.end(), std::back_inserter(untouched));
+            std::set_union(untouched.begin(), untouched.end(), before.begin(), before.end(), std::back_inserter(then));
+        }
+        if (then.size() != size_t(count)) then = fitted(std::move(now), count, low, high);
+        rows.knowKeys(then);
+    }
+
 private:
+    // `keys` (between `low` and `high`) made `count`: the first ones, or
+    // with keys no row has, as near the end as there is room: the rows read
+    // keep their order, and the ones missing read empty after them.
+    static std::vector<qint64> fitted(std::vector<qint64> keys, int count, qint64 low, qint64 high) {
+        if (keys.size() >= size_t(count)) {
+            keys.resize(size_t(count));
+            return keys;
+        }
+        size_t missing = size_t(count) - keys.size();
+        std::vector<qint64> none;
+        qint64 above = high;
+        for (size_t i = keys.size() + 1; i-- > 0 && missing > 0;) {
+            const qint64 below = i > 0 ? keys[i - 1] : low;
+            for (qint64 k = above - 1; k > below && missing > 0; --k, --missing) none.push_back(k);
+            above = below;
+        }
+        std::vector<qint64> all;
+        all.reserve(size_t(count));
+        std::merge(keys.begin(), keys.end(), none.rbegin(), none.rend(), std::back_inserter(all));
+        return all;
+    }
+
     void readChunk(Store& store, RowStore& rows, int first, int end) {
         const std::unique_ptr<Cursor> st = store.prepare(sql_);
         st->bindInt(1, rows.key(first));
@@ -227,7 +299,7 @@ private:
     std::weak_ptr<Store> store_;
     QString table_;
     quint64 basis_;
-    QString sql_;
+    QString sql_, keysSql_;
     int nextRow_ = -1;
     int chunk_ = kFirstChunk;
     QString failure_;
@@ -235,6 +307,40 @@ private:
 }  // namespace
 
 namespace {
+// The first rows and the last, with the count and sums the store keeps
+// (read before the first rows: `kept`), and the rows between held before
+// their keys are known. None when the store changed meanwhile, which the
+// sums read again tell, or does not keep one of the number columns' sums.
+std::optional<LoadedRows> endsWithKeptSums(Store& store, const dialect::Shape& statement, const LoadedRows& first,
+                                           const Store::KeptSums& kept) {
+    dialect::Shape lastRows = statement;
+    lastRows.keyedText = "SELECT rowid, * FROM " + RowWriter::quoteName(statement.table) +
+                         " ORDER BY rowid DESC LIMIT " + QString::number(kFirstChunk);
+    const LoadedRows last = readRows(store, lastRows, {}, true, false);
+    const int top = kFirstChunk, bottom = last.rows.rows();
+    if (bottom != kFirstChunk || kept.rows < qint64(top + bottom) + 1 || kept.rows > std::numeric_limits<int>::max() ||
+        last.rows.key(bottom - 1) <= first.rows.key(top - 1) || store.keptSums(statement.table) != kept)
+        return std::nullopt;
+    LoadedRows loaded{RowStore{}, first.names, first.kinds, true, {}};
+    loaded.rows.reset(int(first.names.size()));
+    loaded.sums.assign(size_t(loaded.names.size()), std::nullopt);
+    for (int c = 0; c < loaded.names.size(); ++c) {
+        if (loaded.kinds[size_t(c)] != FieldKind::Number) continue;
+        const auto sum = kept.sums.find(loaded.names[c]);
+        if (sum == kept.sums.end()) return std::nullopt;
+        loaded.sums[size_t(c)] = sum->second;
+    }
+    std::vector<CellRef> cells(size_t(loaded.names.size()));
+    const auto take = [&](const RowStore& from, int row) {
+        for (int c = 0; c < int(cells.size()); ++c) cells[size_t(c)] = from.cell(row, c);
+        loaded.rows.appendCells(from.key(row), cells.data());
+    };
+    for (int r = 0; r < top; ++r) take(first.rows, r);
+    loaded.rows.appendUnknown(int(kept.rows) - top - bottom);
+    for (int r = bottom - 1; r >= 0; --r) take(last.rows, r);
+    return loaded;
+}
+
 // The keys of every row, with the cells of the first rows, and the sums
 // the store keeps (read before the first rows: `kept`). None when the store
 // changed meanwhile, which the sums read again tell, or does not keep one
@@ -320,7 +426,8 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
         return first;
     }
     std::optional<LoadedRows> keyed;
-    if (kept) keyed = keysWithKeptSums(*store, statement, first, *kept);
+    if (kept) keyed = endsWithKeptSums(*store, statement, first, *kept);
+    if (kept && !keyed) keyed = keysWithKeptSums(*store, statement, first, *kept);
     LoadedRows loaded = keyed ? std::move(*keyed) : keysWithSums(*store, statement, first);
     loaded.rows.setFiller(std::make_shared<TableFiller>(store, statement.table, version));
     // Told as one read of every row: the first rows' and the keys'.

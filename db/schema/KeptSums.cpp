@@ -15,47 +15,75 @@ QString keptSumsTable(QStringView table) {
     return t && keepsSums(*t) ? keptSumsTable(*t) : QString();
 }
 
+QStringList keptSumsTriggers(const Table& t) {
+    const QString sums = keptSumsTable(t);
+    return {sums + "_insert", sums + "_delete", sums + "_update"};
+}
+
 namespace {
 QString quoted(const Column& c) { return "\"" + QString::fromUtf8(c.name) + "\""; }
 
+QString bound() { return QString::number(tenthousandths::kRoundedBelow, 'f', 1); }
+// Beyond it a REAL sum no longer counts every ten-thousandth.
+const QString kExactBelow = QStringLiteral("9007199254740992.0");
+
+// A value the sums can count: a number small enough to be rounded.
+QString countable(const QString& value) {
+    return "(typeof(" + value + ") IN ('real','integer') AND abs(" + value + ") < " + bound() + ")";
+}
+// A value that keeps them exact: nothing, or a countable number.
+QString fits(const QString& value) { return "(" + value + " IS NULL OR " + countable(value) + ")"; }
+
 // The value's count of ten-thousandths, by the program's own rule step by
-// step: the product, a half away from zero, the fraction cut off; a value
-// too large to have a fraction left, its product; nothing, none.
+// step: the product, a half away from zero, the fraction cut off; anything
+// else counts nothing (and `fits` marks the sums no longer exact).
 QString counted(const QString& value) {
-    const QString scaled = value + " * 10000";
-    const QString bound = QString::number(tenthousandths::kRoundedBelow, 'f', 1);
-    return "coalesce(CASE WHEN abs(" + value + ") < " + bound + " THEN CAST(" + scaled + " + CASE WHEN " + value +
-           " < 0 THEN -0.5 ELSE 0.5 END AS INTEGER) ELSE " + scaled + " END, 0)";
+    return "(CASE WHEN " + countable(value) + " THEN CAST(" + value + " * 10000 + CASE WHEN " + value +
+           " < 0 THEN -0.5 ELSE 0.5 END AS INTEGER) ELSE 0 END)";
 }
 }  // namespace
 
 QString keptSumsStatements(const Table& t) {
     const QString table = QString::fromUtf8(t.name);
     const QString sums = keptSumsTable(t);
-    QStringList columns{QString::fromUtf8(kKeptRows) + " INTEGER NOT NULL"}, filled{"count(*)"}, added{"rows = rows + 1"},
-        taken{"rows = rows - 1"}, changed, watched;
+    const QStringList triggers = keptSumsTriggers(t);
+    QStringList columns{QString::fromUtf8(kKeptRows) + " INTEGER NOT NULL",
+                        QString::fromUtf8(kKeptExact) + " INTEGER NOT NULL"},
+        filled{"count(*)"}, fillExact, added{"rows = rows + 1"}, addExact, taken{"rows = rows - 1"}, takeExact,
+        changed, changeExact, watched;
     for (const Column& c : t.columns) {
         if (c.kind != FieldKind::Number) continue;
         const QString q = quoted(c);
+        const QString plus = counted("NEW." + q), minus = counted("OLD." + q);
         columns << q + " REAL NOT NULL";
         filled << "total(" + counted(q) + ")";
-        added << q + " = " + q + " + " + counted("NEW." + q);
-        taken << q + " = " + q + " - " + counted("OLD." + q);
-        changed << q + " = " + q + " - " + counted("OLD." + q) + " + " + counted("NEW." + q);
+        // Exact when every value fits and no sum on the way reaches the bound.
+        fillExact << "total(NOT " + fits(q) + ") = 0" << "total(abs(" + counted(q) + ")) < " + kExactBelow;
+        added << q + " = " + q + " + " + plus;
+        addExact << fits("NEW." + q) << "abs(" + q + " + " + plus + ") < " + kExactBelow;
+        taken << q + " = " + q + " - " + minus;
+        takeExact << fits("OLD." + q) << "abs(" + q + " - " + minus + ") < " + kExactBelow;
+        changed << q + " = " + q + " - " + minus + " + " + plus;
+        changeExact << fits("OLD." + q) << fits("NEW." + q)
+                    << "abs(" + q + " - " + minus + " + " + plus + ") < " + kExactBelow;
         watched << q;
     }
+    const QString exact = QString::fromUtf8(kKeptExact);
+    const auto keep = [&](const QStringList& set, const QStringList& stillExact) {
+        return set.join(", ") + ", " + exact + " = " + exact + " AND " + stillExact.join(" AND ");
+    };
     // Triggers left from a table of sums dropped since would refuse every write.
-    QString sql;
-    for (const char* event : {"insert", "delete", "update"})
-        sql += "DROP TRIGGER IF EXISTS " + sums + "_" + event + ";\n";
+    QString sql = "DROP TABLE IF EXISTS " + sums + ";\n";
+    for (const QString& trigger : triggers) sql += "DROP TRIGGER IF EXISTS " + trigger + ";\n";
     sql += "CREATE TABLE " + sums + " (" + columns.join(", ") + ");\n";
+    filled.insert(1, "(" + fillExact.join(" AND ") + ")");
     sql += "INSERT INTO " + sums + " SELECT " + filled.join(", ") + " FROM " + table + ";\n";
-    sql += "CREATE TRIGGER " + sums + "_insert AFTER INSERT ON " + table + " BEGIN UPDATE " + sums + " SET " +
-           added.join(", ") + "; END;\n";
-    sql += "CREATE TRIGGER " + sums + "_delete AFTER DELETE ON " + table + " BEGIN UPDATE " + sums + " SET " +
-           taken.join(", ") + "; END;\n";
-    sql += "CREATE TRIGGER " + sums + "_update AFTER UPDATE OF " + watched.join(", ") + " ON " + table +
-           " BEGIN UPDATE " + sums + " SET " + changed.join(", ") + "; END;\n";
+    sql += "CREATE TRIGGER " + triggers[0] + " AFTER INSERT ON " + table + " BEGIN UPDATE " + sums + " SET " +
+           keep(added, addExact) + "; END;\n";
+    sql += "CREATE TRIGGER " + triggers[1] + " AFTER DELETE ON " + table + " BEGIN UPDATE " + sums + " SET " +
+           keep(taken, takeExact) + "; END;\n";
+    sql += "CREATE TRIGGER " + triggers[2] + " AFTER UPDATE OF " + watched.join(", ") + " ON " + table +
+           " BEGIN UPDATE " + sums + " SET " + keep(changed, changeExact) + "; END;\n";
     return sql;
 }
 

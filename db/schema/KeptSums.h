@@ -6,20 +6,25 @@
 #include "db/schema/Schema.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace schema {
 
 // The table whose sums are kept: the sales lines.
 bool keepsSums(const Table& t);
-// The name of the table that keeps them ("xsmx_sums"), with a column "rows"
-// and one per number column, named as that column.
+// The name of the table that keeps them ("xsmx_sums"), with a column "rows",
+// a column "exact" and one per number column, named as that column.
 QString keptSumsTable(const Table& t);
 QString keptSumsTable(QStringView table);  // empty for a table whose sums are not kept
+QStringList keptSumsTriggers(const Table& t);
 inline constexpr char kKeptRows[] = "rows";
+// 0 once a value the rule cannot count exactly (not a number, too large to
+// round) or a sum past 2^53 went through the sums: they are then shown by no
+// window, and made anew at the store's next opening.
+inline constexpr char kKeptExact[] = "exact";
 
-// The statements that make the table of kept sums for `t`, fill it from the
-// rows `t` holds and keep it by triggers; for a store made before it, in the
-// same transaction as nothing else.
+// The statements that make the table of kept sums for `t` (anew, if there
+// was one), fill it from the rows `t` holds and keep it by triggers.
 QString keptSumsStatements(const Table& t);
 
 }  // namespace schema

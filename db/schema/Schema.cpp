@@ -41,7 +41,7 @@ QString columnDefinition(const Column& c) {
     return def;
 }
 
-QString createStatements() {
+QString createStatements(bool keptSums) {
     QString sql = "PRAGMA application_id = " + QString::number(kApplicationId) + ";\n";
     sql += "PRAGMA user_version = " + QString::number(kUserVersion) + ";\n";
     for (const Table& t : kTables) {
@@ -54,7 +54,7 @@ QString createStatements() {
     sql += "CREATE INDEX jxc_code ON jxc(\"商品编号\");\n";
     sql += "INSERT INTO kcbj DEFAULT VALUES;\n";
     for (const Table& t : kTables)
-        if (keepsSums(t)) sql += keptSumsStatements(t);
+        if (keptSums && keepsSums(t)) sql += keptSumsStatements(t);
     return sql;
 }
 

@@ -62,8 +62,9 @@ QString columnDefinition(const Column& c);
 QString storedKindCondition(const Column& c);
 
 // The statements that make an empty store: tables, indexes, the one
-// threshold row with no value, the kept sums (KeptSums.h), and the marks.
-QString createStatements();
+// threshold row with no value, the kept sums (KeptSums.h) unless a writer
+// of many rows adds them after its rows, and the marks.
+QString createStatements(bool keptSums = true);
 
 // "rowid", then the table's columns, quoted, in store order: what a copy of
 // a whole table reads and writes.

@@ -1,5 +1,7 @@
 #include "db/sqlite/FileTables.h"
 
+#include "db/schema/KeptSums.h"
+
 #include "core/Errors.h"
 #include "core/FileErrors.h"
 #include "db/sqlite/Sqlite.h"
@@ -124,9 +126,12 @@ FileTableTarget::FileTableTarget(const QString& path, QString failure, bool dura
         empty = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 0;
         sqlite3_finalize(st);
     }
-    if (empty && sqlite3_exec(db_->db, schema::createStatements().toUtf8().constData(), nullptr, nullptr, nullptr) !=
-                     SQLITE_OK)
+    // Its sums are kept from the rows written, in one pass at the end,
+    // not by a trigger per row.
+    if (empty && sqlite3_exec(db_->db, schema::createStatements(false).toUtf8().constData(), nullptr, nullptr,
+                              nullptr) != SQLITE_OK)
         throw failed();
+    keepSums_ = empty;
     // The threshold row comes with the rows written.
     if (sqlite3_exec(db_->db, "DELETE FROM kcbj", nullptr, nullptr, nullptr) != SQLITE_OK) throw failed();
 }
@@ -138,7 +143,10 @@ std::unique_ptr<RowSink> FileTableTarget::writeTable(const schema::Table& t) {
 }
 
 void FileTableTarget::commit() {
-    if (sqlite3_exec(db_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    QByteArray sql;
+    for (const schema::Table& t : schema::kTables)
+        if (keepSums_ && schema::keepsSums(t)) sql += schema::keptSumsStatements(t).toUtf8();
+    if (sqlite3_exec(db_->db, sql + "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         throw EJxcError(failure_ + "：" + db_->error());
     // Back to what the program works with.
     if (!durable_) sqlite3_exec(db_->db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);

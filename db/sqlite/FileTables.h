@@ -43,6 +43,7 @@ private:
     std::unique_ptr<Handle> db_;
     QString failure_;
     bool durable_;
+    bool keepSums_ = false;  // made here: its kept sums come at the commit
 };
 
 // Copies the store file `store` into `target` (an empty file) through

@@ -106,27 +106,34 @@ static void addDateIndex(sqlite3* db) {
 
 // The sales lines' count and sums are kept by triggers (KeptSums.h).
 // Stores made before them get them once, filled from their lines, in one
-// transaction; a file that cannot take them goes on without, and its
-// windows sum the lines as they read them.
-static void addKeptSums(sqlite3* db) {
-    for (const schema::Table& t : schema::kTables) {
-        if (!schema::keepsSums(t)) continue;
-        const QByteArray sums = schema::keptSumsTable(t).toUtf8();
+// transaction, and so does a store whose sums are no longer exact or lost a
+// trigger; a file that cannot take them goes on without, and its windows
+// sum the lines as they read them.
+static bool keptSumsStand(sqlite3* db, const schema::Table& t) {
+    const auto answer = [&](const QByteArray& sql) {
         sqlite3_stmt* st = nullptr;
-        bool missing = false;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND name=?1) = 1 AND "
-                               "NOT EXISTS (SELECT 1 FROM sqlite_master WHERE name=?2)",
-                               -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_bind_text(st, 1, t.name, -1, SQLITE_STATIC) == SQLITE_OK &&
-            sqlite3_bind_text(st, 2, sums.constData(), -1, SQLITE_STATIC) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            missing = sqlite3_column_int(st, 0) != 0;
+        const bool yes = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+                         sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 1;
         sqlite3_finalize(st);
-        if (!missing) continue;
+        return yes;
+    };
+    const QStringList triggers = schema::keptSumsTriggers(t);
+    return answer("SELECT count(*) = " + QByteArray::number(triggers.size()) +
+                  " FROM sqlite_master WHERE type='trigger' AND name IN ('" + triggers.join("','").toUtf8() + "')") &&
+           answer("SELECT " + QByteArray(schema::kKeptExact) + " FROM " + schema::keptSumsTable(t).toUtf8());
+}
+
+// Whether every table's kept sums stand now, made anew where they did not.
+static bool addKeptSums(sqlite3* db) {
+    bool stand = true;
+    for (const schema::Table& t : schema::kTables) {
+        if (!schema::keepsSums(t) || keptSumsStand(db, t)) continue;
         const QByteArray sql = "BEGIN IMMEDIATE;" + schema::keptSumsStatements(t).toUtf8() + "COMMIT";
         if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK && !sqlite3_get_autocommit(db))
             sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        stand = stand && keptSumsStand(db, t);
     }
+    return stand;
 }
 
 CellRef cellOf(sqlite3_stmt* st, int col) {
@@ -206,7 +213,8 @@ std::shared_ptr<SqliteStore> SqliteStore::open(const QString& path) {
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_commit_hook(db, &SqliteStore::committed, nullptr);
     addDateIndex(db);
-    addKeptSums(db);
+    // Sums a lost trigger left behind are no sums, even where they cannot be made anew.
+    h->keptSumsStand_ = addKeptSums(db);
     const int fnFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "year", 1, fnFlags, reinterpret_cast<void*>(intptr_t(0)), datePartFunction, nullptr, nullptr);
     sqlite3_create_function(db, "month", 1, fnFlags, reinterpret_cast<void*>(intptr_t(1)), datePartFunction, nullptr, nullptr);
@@ -245,9 +253,9 @@ void SqliteStore::syncVersions() {
     rowsLogged_ = 0;
 }
 
-void SqliteStore::rowWritten(void* self, int, const char*, const char* table, long long key) {
+void SqliteStore::rowWritten(void* self, int op, const char*, const char* table, long long key) {
     auto* h = static_cast<SqliteStore*>(self);
-    h->versions_.rowWritten(QString::fromUtf8(table), key);
+    h->versions_.rowWritten(QString::fromUtf8(table), key, op == SQLITE_INSERT);
     ++h->rowsLogged_;
 }
 
@@ -263,7 +271,7 @@ bool& SqliteStore::readOnlyForTest() {
 
 std::optional<Store::KeptSums> SqliteStore::keptSums(const QString& table) {
     const QString sums = schema::keptSumsTable(table);
-    if (sums.isEmpty()) return std::nullopt;
+    if (sums.isEmpty() || !keptSumsStand_) return std::nullopt;
     sqlite3_stmt* st = nullptr;
     const lockwait::WaitEnd waited;
     // A store made before them, that could not take them, has none.
@@ -272,21 +280,26 @@ std::optional<Store::KeptSums> SqliteStore::keptSums(const QString& table) {
         return std::nullopt;
     }
     std::optional<KeptSums> kept;
-    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_INTEGER) {
+    if (sqlite3_step(st) == SQLITE_ROW) {
         kept.emplace();
-        kept->rows = sqlite3_column_int64(st, 0);
+        bool exact = false;
         // A sum that no longer counts exactly is no sum to show.
         constexpr double kExact = 9007199254740992.0;  // 2^53
-        for (int c = 1; kept && c < sqlite3_column_count(st); ++c) {
-            const double v = sqlite3_column_double(st, c);
+        for (int c = 0; kept && c < sqlite3_column_count(st); ++c) {
+            const QByteArray name = sqlite3_column_name(st, c);
             const int type = sqlite3_column_type(st, c);
-            if ((type != SQLITE_FLOAT && type != SQLITE_INTEGER) || !std::isfinite(v) || std::fabs(v) >= kExact)
-                kept.reset();
+            const double v = sqlite3_column_double(st, c);
+            if (name == schema::kKeptRows && type == SQLITE_INTEGER)
+                kept->rows = sqlite3_column_int64(st, c);
+            else if (name == schema::kKeptExact)
+                exact = type == SQLITE_INTEGER && sqlite3_column_int64(st, c) == 1;
+            else if ((type == SQLITE_FLOAT || type == SQLITE_INTEGER) && std::isfinite(v) && std::fabs(v) < kExact)
+                kept->sums[QString::fromUtf8(name)] = v;
             else
-                kept->sums[QString::fromUtf8(sqlite3_column_name(st, c))] = v;
+                kept.reset();
         }
         // One row, as the store makes it; any other is not its own.
-        if (kept && sqlite3_step(st) != SQLITE_DONE) kept.reset();
+        if (!exact || (kept && sqlite3_step(st) != SQLITE_DONE)) kept.reset();
     }
     sqlite3_finalize(st);
     return kept;

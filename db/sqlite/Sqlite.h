@@ -65,4 +65,5 @@ private:
     qint64 dataVersion_ = -1;
     qint64 totalChanges_ = 0;  // as of the last look
     qint64 rowsLogged_ = 0;    // rows written since then, as the row log saw them
+    bool keptSumsStand_ = false;  // as found, or made anew, at the opening
 };

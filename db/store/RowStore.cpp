@@ -91,6 +91,8 @@ void RowStore::ownOffsets() {
     if (offsets_.use_count() > 1) {
         auto own = std::make_shared<Offsets>();
         own->at.assign(offsets_->at.begin(), offsets_->at.begin() + rows_);
+        own->unknownFrom = offsets_->unknownFrom;
+        own->unknownCount = offsets_->unknownCount;
         offsets_ = std::move(own);
     } else {
         offsets_->at.resize(size_t(rows_));
@@ -145,9 +147,42 @@ void RowStore::appendKey(qint64 key) {
     ++rows_;
 }
 
+void RowStore::appendUnknown(int count) {
+    readyToAppend();
+    offsets_->unknownFrom = rows_;
+    offsets_->unknownCount = count;
+    offsets_->at.resize(offsets_->at.size() + size_t(count), kUnfilled);
+    rows_ += count;
+}
+
+void RowStore::knowKeys(const std::vector<qint64>& keys) {
+    const int from = offsets_->unknownFrom;
+    for (size_t i = 0; i < keys.size() && i < size_t(offsets_->unknownCount); ++i)
+        offsets_->at[size_t(from) + i] = uint64_t(keys[i]) | kUnfilled;
+    offsets_->unknownCount = 0;
+}
+
+qint64 RowStore::unknownKey(int row) const {
+    if (filler_) filler_->resolveKeys(const_cast<RowStore&>(*this));
+    const uint64_t at = offsets_->at[size_t(row)];
+    return at == kUnfilled ? 0 : qint64(at & ~kUnfilled);
+}
+
+void RowStore::beforeMoving(int row, bool adding) {
+    Offsets& o = *offsets_;
+    const int end = o.unknownFrom + o.unknownCount;
+    if (o.unknownCount == 0 || row >= end) return;
+    if (adding ? row <= o.unknownFrom : row < o.unknownFrom) {
+        o.unknownFrom += adding ? 1 : -1;
+        return;
+    }
+    if (filler_) filler_->resolveKeys(*this);
+    o.unknownCount = 0;  // no filler: the rows stay keyless, and read as empty
+}
+
 void RowStore::fillRow(int row, const CellRef* cells) {
     uint64_t& at = offsets_->at[size_t(row)];
-    if (at & kUnfilled) at = encodeCells(qint64(at & ~kUnfilled), cells, columns_);
+    if (at != kUnfilled && (at & kUnfilled)) at = encodeCells(qint64(at & ~kUnfilled), cells, columns_);
 }
 
 const char* RowStore::rowBytes(int row) const {
@@ -197,6 +232,7 @@ uint64_t RowStore::encode(qint64 key, const std::vector<CellValue>& values) {
 
 void RowStore::replaceRow(int row, qint64 key, const std::vector<CellValue>& values) {
     ownOffsets();
+    if (offsets_->at[size_t(row)] == kUnfilled) unknownKey(row);
     offsets_->at[size_t(row)] = encode(key, values);
 }
 
@@ -208,12 +244,14 @@ void RowStore::appendRow(qint64 key, const std::vector<CellValue>& values) {
 
 void RowStore::insertRow(int row, qint64 key, const std::vector<CellValue>& values) {
     ownOffsets();
+    beforeMoving(row, true);
     offsets_->at.insert(offsets_->at.begin() + row, encode(key, values));
     ++rows_;
 }
 
 void RowStore::removeRow(int row) {
     ownOffsets();
+    beforeMoving(row, false);
     offsets_->at.erase(offsets_->at.begin() + row);
     --rows_;
 }

@@ -6,7 +6,10 @@
 //
 // A row may also be held by its key alone, unfilled: its cells are read the
 // first time anything looks at them, by the filler the rows came with, so a
-// table of a million rows costs its keys until its rows are looked at.
+// table of a million rows costs its keys until its rows are looked at. A run
+// of rows may even be held before their keys are known: all of them come
+// the first time anything asks for one, so the rows of a table that nobody
+// scrolls through cost a number.
 //
 // Copies are cheap and share both the arena and the offset table: a copy
 // takes its own offset table only when it changes a row that another copy
@@ -67,12 +70,15 @@ public:
     // Fills unfilled rows of `rows` around `row`, `row` among them; a row it
     // cannot read stays unfilled and reads as empty cells.
     virtual void fill(RowStore& rows, int row) = 0;
+    // Gives the rows whose keys are not known yet their keys (knowKeys).
+    virtual void resolveKeys(RowStore& rows) = 0;
 };
 
 class RowStore {
     struct Offsets {
         std::vector<uint64_t> at;
         quint64 edits = 0;  // changes in place to rows already there
+        int unknownFrom = 0, unknownCount = 0;  // the rows whose keys are not known yet
     };
 
 public:
@@ -101,6 +107,15 @@ public:
     // are first looked at, from `filler` (set once, shared by every copy).
     void appendKey(qint64 key);
     void setFiller(std::shared_ptr<RowFiller> filler) { filler_ = std::move(filler); }
+    // Appends `count` unfilled rows whose keys are not known yet, between
+    // known rows: the filler gives them all at once (RowFiller::resolveKeys)
+    // the first time anything asks for one. One such run at a time.
+    void appendUnknown(int count);
+    int unknownFrom() const { return offsets_->unknownFrom; }
+    int unknownCount() const { return offsets_->unknownCount; }
+    // Their keys, ascending, one per row, as the filler found them; every
+    // copy that holds the rows sees them, as they are the same rows.
+    void knowKeys(const std::vector<qint64>& keys);
     bool filled(int row) const { return !(offsets_->at[size_t(row)] & kUnfilled); }
     // Gives an unfilled row its cells, as read for the same key; every copy
     // that holds the row sees them, as it is the same row.
@@ -115,6 +130,7 @@ public:
 
     qint64 key(int row) const {
         const uint64_t at = offsets_->at[size_t(row)];
+        if (at == kUnfilled) return unknownKey(row);
         if (at & kUnfilled) return qint64(at & ~kUnfilled);
         qint64 k;
         std::memcpy(&k, arena_->at(at & ~kAhead), sizeof k);
@@ -137,6 +153,10 @@ private:
     static constexpr uint64_t kAhead = uint64_t(1) << 62;
     // The row's bytes; null when it is unfilled and its filler could not fill it.
     const char* rowBytes(int row) const;
+    qint64 unknownKey(int row) const;  // after the filler gave the keys: 0 without one
+    // Before a row is added or taken away at `row`: the run of unknown keys
+    // moves with it, or comes first when the row is inside it.
+    void beforeMoving(int row, bool adding);
     uint64_t encode(qint64 key, const std::vector<CellValue>& values);
     uint64_t encodeCells(qint64 key, const CellRef* cells, int count);
     void ownOffsets();     // before changing a row another copy may see

@@ -29,15 +29,36 @@ bool TableVersions::rowsWrittenSince(const QString& table, quint64 since, std::v
     return true;
 }
 
-void TableVersions::rowWritten(const QString& table, qint64 key) {
+bool TableVersions::rowsAddedSince(const QString& table, quint64 since, std::vector<qint64>& keys) const {
+    keys.clear();
+    if (since < floor_) return false;
+    const auto it = tables_.find(keyOf(table));
+    if (it == tables_.end()) return true;
+    const Log& log = it->second;
+    // Each row's first write since: the least clock among its writes.
+    std::vector<std::pair<qint64, quint64>> first;  // (key, clock)
+    auto from = std::upper_bound(log.writes.begin(), log.writes.end(), since,
+                                 [](quint64 v, const std::pair<quint64, qint64>& w) { return v < w.first; });
+    for (; from != log.writes.end(); ++from) first.emplace_back(from->second, from->first);
+    std::sort(first.begin(), first.end());
+    for (size_t i = 0; i < first.size(); ++i)
+        if ((i == 0 || first[i].first != first[i - 1].first) &&
+            std::binary_search(log.adds.begin(), log.adds.end(), first[i].second))
+            keys.push_back(first[i].first);
+    return true;
+}
+
+void TableVersions::rowWritten(const QString& table, qint64 key, bool added) {
     Log& log = tables_[keyOf(table)];
     log.version = ++clock_;
     if (log.writes.size() >= kLogLimit) {
         // Older snapshots of this table are read whole again.
         log.writes.clear();
+        log.adds.clear();
         floor_ = clock_;
     }
     log.writes.emplace_back(clock_, key);
+    if (added) log.adds.push_back(clock_);
     if (open_) inTransaction_.emplace_back(table, key);
     written_.erase({keyOf(table), key});
 }

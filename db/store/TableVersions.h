@@ -27,7 +27,12 @@ public:
     // way the log cannot name, or when the log holds too much to be worth it.
     bool rowsWrittenSince(const QString& table, quint64 since, std::vector<qint64>& keys) const;
 
-    void rowWritten(const QString& table, qint64 key);
+    // Of the rows `rowsWrittenSince` names, those whose first write since
+    // was their adding: rows that were not there at `since`.
+    bool rowsAddedSince(const QString& table, quint64 since, std::vector<qint64>& keys) const;
+
+    // `added`: the write added the row.
+    void rowWritten(const QString& table, qint64 key, bool added = false);
     void unknownChange();
 
     // The last rows this handle wrote, as they are stored right after the
@@ -58,6 +63,7 @@ private:
     struct Log {
         quint64 version = 0;
         std::vector<std::pair<quint64, qint64>> writes;  // (clock, key), clock ascending
+        std::vector<quint64> adds;                       // the clocks of writes that added their row
     };
     static QString keyOf(const QString& table) { return table.toLower(); }
 

@@ -9,6 +9,14 @@
 #include "db/schema/KeptSums.h"
 #include "db/sqlite/Sqlite.h"
 
+#include <QFile>
+
+
+// Readable kept sums in failure messages.
+inline void PrintTo(const Store::KeptSums& s, std::ostream* os) {
+    *os << s.rows << " rows";
+    for (const auto& [name, sum] : s.sums) *os << ", " << name.toStdString() << " " << double(sum);
+}
 
 namespace {
 
@@ -42,11 +50,6 @@ Store::KeptSums byRow(Store& store) {
     return sums;
 }
 
-void PrintTo(const Store::KeptSums& s, std::ostream* os) {
-    *os << s.rows << " rows";
-    for (const auto& [name, sum] : s.sums) *os << ", " << name.toStdString() << " " << double(sum);
-}
-
 class KeptSums : public ::testing::Test {
 protected:
     void TearDown() override { SqliteStore::readOnlyForTest() = false; }
@@ -66,7 +69,7 @@ TEST_F(KeptSums, EqualTheLinesSumsByTheFootersRuleAfterEveryKindOfWrite) {
         {"lines added",
          "INSERT INTO xsmx (商品编号,销售单价,销售数量,销售金额,销售利润) VALUES "
          "('a',0.03125,-0.03125,0.00005,-0.00005),('b',12.345,3,0.1,0.2),('c',NULL,2,NULL,0.30000000000000004),"
-         "('d',399999999999.99,-250000000000.5,7,1e-9),('e',2.00015,-2.00015,1234567.89125,0)"},
+         "('d',399999999999.99,-25000000000.5,7,1e-9),('e',2.00015,-2.00015,1234567.89125,0)"},
         {"a figure changed", "UPDATE xsmx SET 销售金额 = 0.03135, 销售单价 = NULL WHERE 商品编号 = 'a'"},
         {"a text changed", "UPDATE xsmx SET 商品编号 = 'f' WHERE 商品编号 = 'b'"},
         {"every line changed", "UPDATE xsmx SET 销售数量 = 销售数量 * 3, 销售利润 = 1.5"},
@@ -82,30 +85,70 @@ TEST_F(KeptSums, EqualTheLinesSumsByTheFootersRuleAfterEveryKindOfWrite) {
     EXPECT_FALSE(handle->keptSums(QStringLiteral("jxc")).has_value()) << "the products are not kept";
 }
 
+// Values the rule cannot count exactly never refuse a write: the sums are
+// then none, even after those values went, until the store's next opening
+// makes them anew from the lines.
+TEST_F(KeptSums, ValuesTheRuleCannotCountMakeThemNoneUntilTheNextOpening) {
+    const struct {
+        const char* what;
+        const char* lines;
+    } cases[] = {
+        {"too large to round", "('x',400000000000)"},
+        {"far too large to add", "('x',1e305),('x',-1e305)"},
+        {"a sum past 2^53", "('x',390000000000),('x',390000000000),('x',390000000000)"},
+        {"text in a number column", "('x','12abc')"},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(file);
+        createFile(file, "INSERT INTO xsmx (商品编号,销售金额) VALUES ('a',1.5);");
+        {
+            const auto handle = SqliteStore::open(file);
+            handle->exec("PRAGMA ignore_check_constraints = ON");
+            handle->exec((QByteArray("INSERT INTO xsmx (商品编号,销售金额) VALUES ") + c.lines).constData());
+            EXPECT_FALSE(handle->keptSums(QStringLiteral("xsmx")).has_value()) << c.what;
+            handle->exec("UPDATE xsmx SET 销售金额 = 2 WHERE 商品编号 = 'x'");
+            handle->exec("DELETE FROM xsmx WHERE 商品编号 = 'x'");
+            EXPECT_FALSE(handle->keptSums(QStringLiteral("xsmx")).has_value()) << c.what;
+        }
+        const auto handle = SqliteStore::open(file);
+        const std::optional<Store::KeptSums> kept = handle->keptSums(QStringLiteral("xsmx"));
+        ASSERT_TRUE(kept.has_value()) << c.what;
+        EXPECT_EQ(*kept, byRow(*handle)) << c.what;
+        EXPECT_EQ(kept->rows, 1) << c.what;
+    }
+}
+
 // A store made before kept sums gets them at its first opening, from its
-// lines; one that cannot take them now (read-only) goes on without, and its
-// windows sum the lines as they read them.
+// lines, and so does one that lost a trigger; one that cannot take them now
+// (read-only) goes on without, and its windows sum the lines as they read them.
 TEST_F(KeptSums, AStoreMadeBeforeThemGetsThemWhenOpened) {
     QString lines;
     for (int i = 1; i <= 1500; ++i) lines += QStringLiteral("%1('P%2',%3,1.005)").arg(i > 1 ? "," : "").arg(i).arg(i * 0.01);
     const QString sums = schema::keptSumsTable(QStringLiteral("xsmx"));
-    // Made before: no table of sums; a trigger left from one, as a user
-    // dropping the table by hand would leave it, is dropped with it.
-    createFile(file, "DROP TABLE " + sums + ";DROP TRIGGER " + sums +
-                         "_insert;INSERT INTO xsmx (商品编号,销售单价,销售金额) VALUES " + lines + ";");
-    for (const bool canWrite : {false, true}) {
-        SqliteStore::readOnlyForTest() = !canWrite;
-        {
+    const struct {
+        const char* what;
+        QString then;
+    } before[] = {
+        // A trigger left from a dropped table would refuse every write.
+        {"no table of sums", "DROP TABLE " + sums + ";DROP TRIGGER " + sums + "_insert;"},
+        {"a trigger lost", "DROP TRIGGER " + sums + "_update;UPDATE xsmx SET 销售金额 = 3;"},
+    };
+    for (const auto& b : before) {
+        QFile::remove(file);
+        createFile(file, "INSERT INTO xsmx (商品编号,销售单价,销售金额) VALUES " + lines + ";" + b.then);
+        for (const bool canWrite : {false, true}) {
+            SqliteStore::readOnlyForTest() = !canWrite;
             const auto handle = SqliteStore::open(file);
-            EXPECT_EQ(handle->keptSums(QStringLiteral("xsmx")).has_value(), canWrite);
-            if (canWrite) EXPECT_EQ(*handle->keptSums(QStringLiteral("xsmx")), byRow(*handle));
+            if (canWrite) {
+                EXPECT_EQ(handle->keptSums(QStringLiteral("xsmx")), byRow(*handle)) << b.what;
+            }
             TestWindow window(QStringLiteral("select * from xsmx"));
             window.q.Open();
             const std::optional<long double> held = window.q.heldSum(window.q.fieldIndex(QStringLiteral("销售金额")));
-            ASSERT_TRUE(held.has_value()) << canWrite;
-            EXPECT_EQ(*held, byRow(*handle).sums[QStringLiteral("销售金额")]) << canWrite;
+            ASSERT_TRUE(held.has_value()) << b.what << canWrite;
+            EXPECT_EQ(*held, byRow(*handle).sums[QStringLiteral("销售金额")]) << b.what << canWrite;
+            SqliteStore::readOnlyForTest() = false;
         }
-        SqliteStore::readOnlyForTest() = false;
     }
 }
 

@@ -70,7 +70,7 @@ TEST_F(RowsByKey, ShowWhatAWholeReadShowsInAnyOrderOfLooking) {
     EXPECT_EQ(log.chunkReads(), 0);
     // From the bottom up, then a row in the middle: each its own chunk.
     const int col = lazy.q.fieldIndex(QStringLiteral("商品编号"));
-    for (const int r : {int(expected.size()) - 1, 1500, 600}) {
+    for (const int r : {int(expected.size()) - 600, 1500, 600}) {
         EXPECT_EQ(lazy.q.cellText(r, col), expected[size_t(r)][col]) << r;
     }
     EXPECT_EQ(log.chunkReads(), 3);
@@ -169,6 +169,67 @@ TEST_F(RowsByKey, ARowThisProgramWroteBeforeItWasLookedAtShowsAsWrittenAndNamesN
     EXPECT_EQ(lazy.q.cellText(at, lazy.q.fieldIndex(QStringLiteral("销售金额"))), QStringLiteral("7"));
 }
 
+// On a file the opening reads the first and the last rows and holds the
+// rows between by their number: their keys come when something first asks
+// for one, as they were at the opening, whatever this program wrote since
+// (another window deleting one of them, or deleting the last rows and adding
+// one, which takes a key of theirs again). Until the query catches up, the
+// rows are where they were; after, they are what a whole read shows.
+TEST_F(RowsByKey, RowsHeldByTheirNumberComeAsTheyWereAtTheOpening) {
+    const struct {
+        const char* what;
+        QString rows;  // the rows another window deletes
+        bool addsOne;
+    } cases[] = {
+        {"a row between deleted", QStringLiteral("where 商品编号 = 'C1500'"), false},
+        {"the last rows deleted, one added", QStringLiteral("where rowid > 2990"), true},
+        {"a row between and the last deleted, one added", QStringLiteral("where rowid = 1500 or rowid >= 2999"), true},
+    };
+    const int code = 0;
+    for (const auto& c : cases) {
+        TestWindow eager(kEager), lazy(kWhole), writer("select * from xsmx " + c.rows), adder(kEager);
+        eager.q.Open();
+        const std::vector<QStringList> before = cells(eager.q);
+        eager.q.Close();
+        ReadLog log;
+        lazy.q.Open();
+        const int rows = lazy.q.RecordCount();
+        ASSERT_EQ(rows, int(before.size())) << c.what;
+        writer.q.Open();
+        std::vector<QString> gone;
+        while (writer.q.RecordCount() > 0) {
+            gone.push_back(writer.get("商品编号"));
+            writer.q.Delete();
+        }
+        ASSERT_FALSE(gone.empty()) << c.what;
+        if (c.addsOne) {
+            adder.q.Open();
+            adder.q.Append();
+            adder.set("商品编号", QStringLiteral("新"));
+            adder.q.Post();
+        }
+        const size_t readsBefore = log.reads.size();
+        for (int r = 0; r < rows; ++r) {
+            const QString was = before[size_t(r)][code];
+            const bool deleted = std::find(gone.begin(), gone.end(), was) != gone.end();
+            if (deleted) {
+                // Read now, it is gone; held at the opening, it is as read then.
+                if (!lazy.q.cellIsNull(r, code)) EXPECT_EQ(lazy.q.cellText(r, code), was) << c.what << " " << r;
+            } else {
+                ASSERT_EQ(lazy.q.cellText(r, code), was) << c.what << " " << r;
+            }
+        }
+        EXPECT_GT(log.reads.size(), readsBefore) << c.what << ": the rows between were read when looked at";
+        EXPECT_EQ(lazy.q.RecordCount(), rows) << c.what;
+        lazy.q.CatchUp();
+        eager.q.Open();
+        EXPECT_EQ(cells(lazy.q), cells(eager.q)) << c.what;
+        // The table as it was, for the next case.
+        store.exec(QStringLiteral("DELETE FROM xsmx"));
+        SetUp();
+    }
+}
+
 // A row another window wrote after the sums were taken, and first looked
 // at after that, shows as stored; but what it holds is no base to follow
 // the sums from: a catch-up or a write of it leaves them to be summed anew.
@@ -214,20 +275,35 @@ TEST_F(RowLookedAtAfterAWrite, AndWrittenAgainIsNoBaseForTheSums) {
     EXPECT_FALSE(lazy.q.heldSum(amount).has_value());
 }
 
+// Rows another program deleted are not shown as if they were there: on a
+// server, whose opening reads every key, the row reads empty in its place;
+// on a file, whose opening reads only the first and the last rows, the rows
+// between come as they are now, in order, and the place the deleted row
+// leaves reads empty, as near their end as the keys leave room. The number of rows holds until they are
+// read again.
 TEST_F(RowsByKey, ARowAnotherProgramDeletedBeforeItWasLookedAtReadsEmptyUntilTheRowsAreReadAgain) {
     TestWindow lazy(kWhole);
     lazy.q.Open();
     const int rows = lazy.q.RecordCount();
-    store.exec(QStringLiteral("DELETE FROM xsmx WHERE 商品编号 = 'C2500'"));
-    const int at = 2500 - 2500 / 97 - 2;
+    store.exec(QStringLiteral("DELETE FROM xsmx WHERE 商品编号 = 'C1500'"));
+    const int at = 1500 - 1500 / 97 - 2;
     const int code = lazy.q.fieldIndex(QStringLiteral("商品编号"));
-    EXPECT_EQ(lazy.q.cellText(at - 1, code), QStringLiteral("C2499"));
-    EXPECT_TRUE(lazy.q.cellIsNull(at, code));
-    EXPECT_EQ(lazy.q.cellText(at + 1, code), QStringLiteral("C2501"));
+    EXPECT_EQ(lazy.q.cellText(at - 1, code), QStringLiteral("C1499"));
+    const bool everyKeyRead = !store.database().isEmpty();
+    if (everyKeyRead) {
+        EXPECT_TRUE(lazy.q.cellIsNull(at, code));
+        EXPECT_EQ(lazy.q.cellText(at + 1, code), QStringLiteral("C1501"));
+    } else {
+        EXPECT_EQ(lazy.q.cellText(at, code), QStringLiteral("C1501"));
+        int empty = 0;
+        for (int r = 0; r < rows; ++r) empty += lazy.q.cellIsNull(r, code) ? 1 : 0;
+        EXPECT_EQ(empty, 1);
+    }
+    EXPECT_EQ(lazy.q.RecordCount(), rows);
     lazy.q.Close();
     lazy.q.Open();
     EXPECT_EQ(lazy.q.RecordCount(), rows - 1);
-    EXPECT_EQ(lazy.q.cellText(at, code), QStringLiteral("C2501"));
+    EXPECT_EQ(lazy.q.cellText(at, code), QStringLiteral("C1501"));
 }
 
 TEST_F(RowsByKey, AChunkTheStoreRefusesFailsEveryLaterLookWithoutAskingAgain) {
