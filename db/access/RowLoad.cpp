@@ -99,8 +99,8 @@ int keyPlace(const RowStore& rows, qint64 key) {
     // falls among theirs: a row added after them, or one among the first,
     // is placed without them.
     if (const int from = rows.unknownFrom(), count = rows.unknownCount(); count > 0) {
-        if (from > 0 && key <= rows.key(from - 1)) hi = from;
-        else if (from + count < rows.rows() && key >= rows.key(from + count)) lo = from + count;
+        if (key <= rows.unknownAfter()) hi = from;
+        else if (key >= rows.unknownBefore()) lo = from + count;
     }
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
@@ -210,36 +210,64 @@ public:
         if (!store) throw EDatabaseError(QStringLiteral("数据库已经关闭，读不到这些记录"));
         const int from = rows.unknownFrom(), count = rows.unknownCount();
         if (count == 0) return;
-        const qint64 low = rows.key(from - 1);
-        const qint64 high = from + count < rows.rows() ? rows.key(from + count) : std::numeric_limits<qint64>::max();
-        std::vector<qint64> now;
-        now.reserve(size_t(count));
+        // Between the keys of the rows read before and after them at the
+        // opening: those rows may be gone since, or others come.
+        const qint64 low = rows.unknownAfter(), high = rows.unknownBefore();
+        std::vector<qint64> written, added;
+        const TableVersions& versions = store->versions();
+        const bool named =
+            versions.rowsWrittenSince(table_, basis_, written) && versions.rowsAddedSince(table_, basis_, added);
+        std::erase_if(written, [&](qint64 k) { return k <= low || k >= high; });
         try {
             const std::unique_ptr<Cursor> st = store->prepare(keysSql_);
             st->bindInt(1, low);
             st->bindInt(2, high);
-            while (st->step()) now.push_back(st->cell(0).integer);
+            if (named && !written.empty()) {
+                rows.knowKeys(asThen(*st, count, low, high, written, added));
+                return;
+            }
+            // Nothing written there since, as far as the log tells: the keys
+            // go straight to their rows, without a copy of a million of them.
+            int read = 0;
+            qint64 last = low;
+            for (; st->step(); ++read)
+                if (read < count) rows.knowKey(read, last = st->cell(0).integer);
+            told(keysSql_, read);
+            // Fewer than the rows: keys no row has after the last, where there is room.
+            for (int i = read; i < count; ++i) {
+                if (last >= high - 1) {
+                    std::vector<qint64> keys;
+                    for (int k = 0; k < read; ++k) keys.push_back(rows.key(from + k));
+                    rows.knowKeys(fitted(std::move(keys), count, low, high));
+                    return;
+                }
+                rows.knowKey(i, ++last);
+            }
+            rows.keysKnown();
         } catch (const EJxcError& e) {
             failure_ = e.message();
             throw;
         }
-        told(keysSql_, int(now.size()));
-        std::vector<qint64> written, added, then;
-        const TableVersions& versions = store->versions();
-        if (versions.rowsWrittenSince(table_, basis_, written) && versions.rowsAddedSince(table_, basis_, added)) {
-            // There then: not written since, or written first otherwise than added.
-            std::vector<qint64> before;
-            std::set_difference(written.begin(), written.end(), added.begin(), added.end(), std::back_inserter(before));
-            std::erase_if(before, [&](qint64 k) { return k <= low || k >= high; });
-            std::vector<qint64> untouched;
-            std::set_difference(now.begin(), now.end(), written.begin(), written.end(), std::back_inserter(untouched));
-            std::set_union(untouched.begin(), untouched.end(), before.begin(), before.end(), std::back_inserter(then));
-        }
-        if (then.size() != size_t(count)) then = fitted(std::move(now), count, low, high);
-        rows.knowKeys(then);
     }
 
 private:
+    // The keys `st` reads, as they were at the opening: those not written
+    // since, and those written since that were there then (written first
+    // otherwise than added); made `count` when another program changed them.
+    std::vector<qint64> asThen(Cursor& st, int count, qint64 low, qint64 high, const std::vector<qint64>& written,
+                               const std::vector<qint64>& added) {
+        std::vector<qint64> keys;
+        keys.reserve(size_t(count));
+        while (st.step())
+            if (const qint64 k = st.cell(0).integer; !std::binary_search(written.begin(), written.end(), k))
+                keys.push_back(k);
+        told(keysSql_, int(keys.size()));
+        const size_t untouched = keys.size();
+        std::set_difference(written.begin(), written.end(), added.begin(), added.end(), std::back_inserter(keys));
+        std::inplace_merge(keys.begin(), keys.begin() + qsizetype(untouched), keys.end());
+        return keys.size() == size_t(count) ? keys : fitted(std::move(keys), count, low, high);
+    }
+
     // `keys` (between `low` and `high`) made `count`: the first ones, or
     // with keys no row has, as near the end as there is room: the rows read
     // keep their order, and the ones missing read empty after them.
@@ -307,20 +335,9 @@ private:
 }  // namespace
 
 namespace {
-// The first rows and the last, with the count and sums the store keeps
-// (read before the first rows: `kept`), and the rows between held before
-// their keys are known. None when the store changed meanwhile, which the
-// sums read again tell, or does not keep one of the number columns' sums.
-std::optional<LoadedRows> endsWithKeptSums(Store& store, const dialect::Shape& statement, const LoadedRows& first,
-                                           const Store::KeptSums& kept) {
-    dialect::Shape lastRows = statement;
-    lastRows.keyedText = "SELECT rowid, * FROM " + RowWriter::quoteName(statement.table) +
-                         " ORDER BY rowid DESC LIMIT " + QString::number(kFirstChunk);
-    const LoadedRows last = readRows(store, lastRows, {}, true, false);
-    const int top = kFirstChunk, bottom = last.rows.rows();
-    if (bottom != kFirstChunk || kept.rows < qint64(top + bottom) + 1 || kept.rows > std::numeric_limits<int>::max() ||
-        last.rows.key(bottom - 1) <= first.rows.key(top - 1) || store.keptSums(statement.table) != kept)
-        return std::nullopt;
+// No rows yet, the columns of `first` and the sums of its number columns
+// as `kept`; none when one of them is not kept.
+std::optional<LoadedRows> noRowsYet(const LoadedRows& first, const Store::KeptSums& kept) {
     LoadedRows loaded{RowStore{}, first.names, first.kinds, true, {}};
     loaded.rows.reset(int(first.names.size()));
     loaded.sums.assign(size_t(loaded.names.size()), std::nullopt);
@@ -330,32 +347,46 @@ std::optional<LoadedRows> endsWithKeptSums(Store& store, const dialect::Shape& s
         if (sum == kept.sums.end()) return std::nullopt;
         loaded.sums[size_t(c)] = sum->second;
     }
+    return loaded;
+}
+
+// The first rows and the last, with the count and sums the store keeps
+// (read before the first rows: `sums`), and the rows between held before
+// their keys are known. None when the store changed meanwhile, which the
+// sums read again tell, or does not keep one of the number columns' sums.
+std::optional<LoadedRows> endsWithKeptSums(Store& store, const dialect::Shape& statement, const LoadedRows& first,
+                                           const Store::KeptSums& sums) {
+    dialect::Shape lastRows = statement;
+    lastRows.keyedText = "SELECT rowid, * FROM " + RowWriter::quoteName(statement.table) +
+                         " ORDER BY rowid DESC LIMIT " + QString::number(kFirstChunk);
+    const LoadedRows last = readRows(store, lastRows, {}, true, false);
+    const int top = kFirstChunk, bottom = last.rows.rows();
+    if (bottom != kFirstChunk || sums.rows < qint64(top + bottom) + 1 || sums.rows > std::numeric_limits<int>::max() ||
+        last.rows.key(bottom - 1) <= first.rows.key(top - 1) || store.keptSums(statement.table) != sums)
+        return std::nullopt;
+    std::optional<LoadedRows> made = noRowsYet(first, sums);
+    if (!made) return std::nullopt;
+    LoadedRows& loaded = *made;
     std::vector<CellRef> cells(size_t(loaded.names.size()));
     const auto take = [&](const RowStore& from, int row) {
         for (int c = 0; c < int(cells.size()); ++c) cells[size_t(c)] = from.cell(row, c);
         loaded.rows.appendCells(from.key(row), cells.data());
     };
     for (int r = 0; r < top; ++r) take(first.rows, r);
-    loaded.rows.appendUnknown(int(kept.rows) - top - bottom);
+    loaded.rows.appendUnknown(int(sums.rows) - top - bottom, first.rows.key(top - 1), last.rows.key(bottom - 1));
     for (int r = bottom - 1; r >= 0; --r) take(last.rows, r);
-    return loaded;
+    return made;
 }
 
 // The keys of every row, with the cells of the first rows, and the sums
-// the store keeps (read before the first rows: `kept`). None when the store
+// the store keeps (read before the first rows: `sums`). None when the store
 // changed meanwhile, which the sums read again tell, or does not keep one
 // of the number columns' sums.
 std::optional<LoadedRows> keysWithKeptSums(Store& store, const dialect::Shape& statement, const LoadedRows& first,
-                                           const Store::KeptSums& kept) {
-    LoadedRows loaded{RowStore{}, first.names, first.kinds, true, {}};
-    loaded.rows.reset(int(first.names.size()));
-    loaded.sums.assign(size_t(loaded.names.size()), std::nullopt);
-    for (int c = 0; c < loaded.names.size(); ++c) {
-        if (loaded.kinds[size_t(c)] != FieldKind::Number) continue;
-        const auto sum = kept.sums.find(loaded.names[c]);
-        if (sum == kept.sums.end()) return std::nullopt;
-        loaded.sums[size_t(c)] = sum->second;
-    }
+                                           const Store::KeptSums& sums) {
+    std::optional<LoadedRows> made = noRowsYet(first, sums);
+    if (!made) return std::nullopt;
+    LoadedRows& loaded = *made;
     const std::unique_ptr<Cursor> st =
         store.prepare("SELECT rowid FROM " + RowWriter::quoteName(statement.table) + " ORDER BY rowid");
     std::vector<CellRef> cells(size_t(loaded.names.size()));
@@ -368,8 +399,8 @@ std::optional<LoadedRows> keysWithKeptSums(Store& store, const dialect::Shape& s
             loaded.rows.appendKey(key);
         }
     }
-    if (loaded.rows.rows() != kept.rows || store.keptSums(statement.table) != kept) return std::nullopt;
-    return loaded;
+    if (loaded.rows.rows() != sums.rows || store.keptSums(statement.table) != sums) return std::nullopt;
+    return made;
 }
 
 // The keys of every row, with the cells of the first rows, summing the

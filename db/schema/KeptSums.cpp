@@ -34,12 +34,14 @@ QString countable(const QString& value) {
 // A value that keeps them exact: nothing, or a countable number.
 QString fits(const QString& value) { return "(" + value + " IS NULL OR " + countable(value) + ")"; }
 
-// The value's count of ten-thousandths, by the program's own rule step by
-// step: the product, a half away from zero, the fraction cut off; anything
-// else counts nothing (and `fits` marks the sums no longer exact).
+// A countable value's count of ten-thousandths, by the program's own rule
+// step by step: the product, a half away from zero, the fraction cut off.
+QString rounded(const QString& value) {
+    return "CAST(" + value + " * 10000 + CASE WHEN " + value + " < 0 THEN -0.5 ELSE 0.5 END AS INTEGER)";
+}
+// Anything else counts nothing (and `fits` marks the sums no longer exact).
 QString counted(const QString& value) {
-    return "(CASE WHEN " + countable(value) + " THEN CAST(" + value + " * 10000 + CASE WHEN " + value +
-           " < 0 THEN -0.5 ELSE 0.5 END AS INTEGER) ELSE 0 END)";
+    return "(CASE WHEN " + countable(value) + " THEN " + rounded(value) + " ELSE 0 END)";
 }
 }  // namespace
 
@@ -56,9 +58,13 @@ QString keptSumsStatements(const Table& t) {
         const QString q = quoted(c);
         const QString plus = counted("NEW." + q), minus = counted("OLD." + q);
         columns << q + " REAL NOT NULL";
-        filled << "total(" + counted(q) + ")";
-        // Exact when every value fits and no sum on the way reaches the bound.
-        fillExact << "total(NOT " + fits(q) + ") = 0" << "total(abs(" + counted(q) + ")) < " + kExactBelow;
+        // Summed as whole numbers, exactly (a sum past them fails the fill,
+        // and the store goes on without): exact when every value is
+        // countable and the sum is below the bound.
+        const QString sum = "coalesce(sum(CASE WHEN " + countable(q) + " THEN " + rounded(q) + " END), 0)";
+        filled << sum;
+        fillExact << "count(" + q + ") = count(CASE WHEN " + countable(q) + " THEN 1 END)"
+                  << "abs(" + sum + ") < " + kExactBelow;
         added << q + " = " + q + " + " + plus;
         addExact << fits("NEW." + q) << "abs(" + q + " + " + plus + ") < " + kExactBelow;
         taken << q + " = " + q + " - " + minus;

@@ -93,6 +93,8 @@ void RowStore::ownOffsets() {
         own->at.assign(offsets_->at.begin(), offsets_->at.begin() + rows_);
         own->unknownFrom = offsets_->unknownFrom;
         own->unknownCount = offsets_->unknownCount;
+        own->unknownAfter = offsets_->unknownAfter;
+        own->unknownBefore = offsets_->unknownBefore;
         offsets_ = std::move(own);
     } else {
         offsets_->at.resize(size_t(rows_));
@@ -147,19 +149,19 @@ void RowStore::appendKey(qint64 key) {
     ++rows_;
 }
 
-void RowStore::appendUnknown(int count) {
+void RowStore::appendUnknown(int count, qint64 after, qint64 before) {
     readyToAppend();
     offsets_->unknownFrom = rows_;
     offsets_->unknownCount = count;
+    offsets_->unknownAfter = after;
+    offsets_->unknownBefore = before;
     offsets_->at.resize(offsets_->at.size() + size_t(count), kUnfilled);
     rows_ += count;
 }
 
 void RowStore::knowKeys(const std::vector<qint64>& keys) {
-    const int from = offsets_->unknownFrom;
-    for (size_t i = 0; i < keys.size() && i < size_t(offsets_->unknownCount); ++i)
-        offsets_->at[size_t(from) + i] = uint64_t(keys[i]) | kUnfilled;
-    offsets_->unknownCount = 0;
+    for (size_t i = 0; i < keys.size() && i < size_t(offsets_->unknownCount); ++i) knowKey(int(i), keys[i]);
+    keysKnown();
 }
 
 qint64 RowStore::unknownKey(int row) const {

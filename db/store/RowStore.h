@@ -79,6 +79,7 @@ class RowStore {
         std::vector<uint64_t> at;
         quint64 edits = 0;  // changes in place to rows already there
         int unknownFrom = 0, unknownCount = 0;  // the rows whose keys are not known yet
+        qint64 unknownAfter = 0, unknownBefore = 0;  // and the keys theirs lie between
     };
 
 public:
@@ -107,14 +108,20 @@ public:
     // are first looked at, from `filler` (set once, shared by every copy).
     void appendKey(qint64 key);
     void setFiller(std::shared_ptr<RowFiller> filler) { filler_ = std::move(filler); }
-    // Appends `count` unfilled rows whose keys are not known yet, between
-    // known rows: the filler gives them all at once (RowFiller::resolveKeys)
-    // the first time anything asks for one. One such run at a time.
-    void appendUnknown(int count);
+    // Appends `count` unfilled rows whose keys are not known yet, all of them
+    // above `after` and below `before`: the filler gives them all at once
+    // (RowFiller::resolveKeys) the first time anything asks for one. One
+    // such run at a time.
+    void appendUnknown(int count, qint64 after, qint64 before);
     int unknownFrom() const { return offsets_->unknownFrom; }
     int unknownCount() const { return offsets_->unknownCount; }
+    qint64 unknownAfter() const { return offsets_->unknownAfter; }
+    qint64 unknownBefore() const { return offsets_->unknownBefore; }
     // Their keys, ascending, one per row, as the filler found them; every
-    // copy that holds the rows sees them, as they are the same rows.
+    // copy that holds the rows sees them, as they are the same rows. One at
+    // a time (the `i`th of them, then keysKnown), or all at once.
+    void knowKey(int i, qint64 key) { offsets_->at[size_t(offsets_->unknownFrom + i)] = uint64_t(key) | kUnfilled; }
+    void keysKnown() { offsets_->unknownCount = 0; }
     void knowKeys(const std::vector<qint64>& keys);
     bool filled(int row) const { return !(offsets_->at[size_t(row)] & kUnfilled); }
     // Gives an unfilled row its cells, as read for the same key; every copy

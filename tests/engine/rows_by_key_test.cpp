@@ -230,6 +230,19 @@ TEST_F(RowsByKey, RowsHeldByTheirNumberComeAsTheyWereAtTheOpening) {
     }
 }
 
+// Every row before those held by their number deleted by this program and
+// caught up with: the rows between still come, from the first key on.
+TEST_F(RowsByKey, RowsHeldByTheirNumberComeWhenNoRowIsLeftBeforeThem) {
+    TestWindow lazy(kWhole), writer(QStringLiteral("select * from xsmx where rowid <= 518")), eager(kEager);
+    lazy.q.Open();
+    writer.q.Open();
+    ASSERT_EQ(writer.q.RecordCount(), 512) << "the first rows, as the opening reads them";
+    while (writer.q.RecordCount() > 0) writer.q.Delete();
+    lazy.q.CatchUp();
+    eager.q.Open();
+    EXPECT_EQ(cells(lazy.q), cells(eager.q));
+}
+
 // A row another window wrote after the sums were taken, and first looked
 // at after that, shows as stored; but what it holds is no base to follow
 // the sums from: a catch-up or a write of it leaves them to be summed anew.
