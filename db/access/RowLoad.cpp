@@ -222,26 +222,23 @@ public:
             const std::unique_ptr<Cursor> st = store->prepare(keysSql_);
             st->bindInt(1, low);
             st->bindInt(2, high);
-            if (named && !written.empty()) {
-                rows.knowKeys(asThen(*st, count, low, high, written, added));
-                return;
-            }
-            // Nothing written there since, as far as the log tells: the keys
-            // go straight to their rows, without a copy of a million of them.
+            // The keys go straight to their rows, without a copy of a million of them.
             int read = 0;
-            qint64 last = low;
-            for (; st->step(); ++read)
-                if (read < count) rows.knowKey(read, last = st->cell(0).integer);
-            told(keysSql_, read);
-            // Fewer than the rows: keys no row has after the last, where there is room.
-            for (int i = read; i < count; ++i) {
-                if (last >= high - 1) {
-                    std::vector<qint64> keys;
-                    for (int k = 0; k < read; ++k) keys.push_back(rows.key(from + k));
-                    rows.knowKeys(fitted(std::move(keys), count, low, high));
-                    return;
-                }
-                rows.knowKey(i, ++last);
+            if (named && !written.empty()) {
+                read = asThen(*st, rows, count, written, added);
+            } else {
+                for (; st->step(); ++read)
+                    if (read < count) rows.knowKey(read, st->cell(0).integer);
+                told(keysSql_, read);
+            }
+            // Fewer than the rows (another program deleted some): keys no
+            // row has fill the gaps, as near the end as there is room.
+            if (read < count) {
+                std::vector<qint64> keys;
+                keys.reserve(size_t(read));
+                for (int k = 0; k < read; ++k) keys.push_back(rows.key(from + k));
+                rows.knowKeys(fitted(std::move(keys), count, low, high));
+                return;
             }
             rows.keysKnown();
         } catch (const EJxcError& e) {
@@ -251,21 +248,27 @@ public:
     }
 
 private:
-    // The keys `st` reads, as they were at the opening: those not written
-    // since, and those written since that were there then (written first
-    // otherwise than added); made `count` when another program changed them.
-    std::vector<qint64> asThen(Cursor& st, int count, qint64 low, qint64 high, const std::vector<qint64>& written,
-                               const std::vector<qint64>& added) {
-        std::vector<qint64> keys;
-        keys.reserve(size_t(count));
-        while (st.step())
-            if (const qint64 k = st.cell(0).integer; !std::binary_search(written.begin(), written.end(), k))
-                keys.push_back(k);
-        told(keysSql_, int(keys.size()));
-        const size_t untouched = keys.size();
-        std::set_difference(written.begin(), written.end(), added.begin(), added.end(), std::back_inserter(keys));
-        std::inplace_merge(keys.begin(), keys.begin() + qsizetype(untouched), keys.end());
-        return keys.size() == size_t(count) ? keys : fitted(std::move(keys), count, low, high);
+    // The keys `st` reads, as they were at the opening, straight to `rows`:
+    // those not written since, and those written since that were there then
+    // (written first otherwise than added). How many there were.
+    int asThen(Cursor& st, RowStore& rows, int count, const std::vector<qint64>& written,
+               const std::vector<qint64>& added) {
+        std::vector<qint64> there;  // few: this program's writes
+        std::set_difference(written.begin(), written.end(), added.begin(), added.end(), std::back_inserter(there));
+        int n = 0, stepped = 0;
+        auto next = there.begin();
+        const auto put = [&](qint64 k) {
+            if (n < count) rows.knowKey(n, k);
+            ++n;
+        };
+        for (; st.step(); ++stepped) {
+            const qint64 k = st.cell(0).integer;
+            for (; next != there.end() && *next < k; ++next) put(*next);
+            if (!std::binary_search(written.begin(), written.end(), k)) put(k);
+        }
+        for (; next != there.end(); ++next) put(*next);
+        told(keysSql_, stepped);
+        return n;
     }
 
     // `keys` (between `low` and `high`) made `count`: the first ones, or
@@ -296,6 +299,10 @@ private:
         st->bindInt(2, rows.key(end - 1));
         std::vector<CellRef> cells(size_t(rows.columns()));
         const std::vector<CellRef> none(size_t(rows.columns()));
+        // Rows filled before (the last ones, at the opening) stay as they were.
+        std::vector<int> filling;
+        for (int r = first; r < end; ++r)
+            if (!rows.filled(r)) filling.push_back(r);
         int at = first, read = 0;
         while (st->step()) {
             const qint64 key = st->cell(0).integer;
@@ -308,19 +315,19 @@ private:
         }
         for (; at < end; ++at) rows.fillRow(at, none.data());
         told(sql_, read);
-        markAhead(store, rows, first, end);
+        markAhead(store, rows, filling);
     }
 
     // A row written since the rows were first read comes as it is now, not
     // as what was worked out from them then: it is marked, so that what
     // follows its changes does not take it for that. The read's answer
     // brought the news of what it shows.
-    void markAhead(Store& store, RowStore& rows, int first, int end) {
+    void markAhead(Store& store, RowStore& rows, const std::vector<int>& filled) {
         std::vector<qint64> written;
         // Inside a transaction no news is taken in: any of them may be.
         const bool named =
             !store.inTransaction() && store.catchUpHeard().rowsWrittenSince(table_, basis_, written);
-        for (int r = first; r < end; ++r)
+        for (const int r : filled)
             if (!named || std::binary_search(written.begin(), written.end(), rows.key(r))) rows.markFilledAhead(r);
     }
 
@@ -457,7 +464,9 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
         return first;
     }
     std::optional<LoadedRows> keyed;
-    if (kept) keyed = endsWithKeptSums(*store, statement, first, *kept);
+    // Inside a transaction its rollback may bring back rows the log would
+    // not tell from rows added: the keys are read now.
+    if (kept && !store->inTransaction()) keyed = endsWithKeptSums(*store, statement, first, *kept);
     if (kept && !keyed) keyed = keysWithKeptSums(*store, statement, first, *kept);
     LoadedRows loaded = keyed ? std::move(*keyed) : keysWithSums(*store, statement, first);
     loaded.rows.setFiller(std::make_shared<TableFiller>(store, statement.table, version));
@@ -476,7 +485,10 @@ std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, 
     int found = 0;
     for (const qint64 key : keys) {
         const int at = keyPlace(rows, key);
-        const bool held = at < rows.rows() && rows.key(at) == key;
+        // A key outside the bounds of the rows whose keys are not known yet
+        // is none of theirs, without asking for them.
+        const bool beforeUnknown = rows.unknownCount() > 0 && at == rows.unknownFrom() && key <= rows.unknownAfter();
+        const bool held = at < rows.rows() && !beforeUnknown && rows.key(at) == key;
         // A row never read is not read now for its old figures: it would
         // come as it is stored now. Only this handle's own write may tell them.
         const bool before = held && rows.filled(at) && !rows.filledAhead(at);

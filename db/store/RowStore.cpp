@@ -166,8 +166,7 @@ void RowStore::knowKeys(const std::vector<qint64>& keys) {
 
 qint64 RowStore::unknownKey(int row) const {
     if (filler_) filler_->resolveKeys(const_cast<RowStore&>(*this));
-    const uint64_t at = offsets_->at[size_t(row)];
-    return at == kUnfilled ? 0 : qint64(at & ~kUnfilled);
+    return qint64(offsets_->at[size_t(row)] & ~kUnfilled);
 }
 
 void RowStore::beforeMoving(int row, bool adding) {
@@ -179,12 +178,13 @@ void RowStore::beforeMoving(int row, bool adding) {
         return;
     }
     if (filler_) filler_->resolveKeys(*this);
-    o.unknownCount = 0;  // no filler: the rows stay keyless, and read as empty
+    o.unknownCount = 0;  // no filler: the rows stay without keys, and read as empty
 }
 
 void RowStore::fillRow(int row, const CellRef* cells) {
     uint64_t& at = offsets_->at[size_t(row)];
-    if (at != kUnfilled && (at & kUnfilled)) at = encodeCells(qint64(at & ~kUnfilled), cells, columns_);
+    if ((at & kUnfilled) && !(at == kUnfilled && keyUnknown(row)))
+        at = encodeCells(qint64(at & ~kUnfilled), cells, columns_);
 }
 
 const char* RowStore::rowBytes(int row) const {
@@ -234,7 +234,7 @@ uint64_t RowStore::encode(qint64 key, const std::vector<CellValue>& values) {
 
 void RowStore::replaceRow(int row, qint64 key, const std::vector<CellValue>& values) {
     ownOffsets();
-    if (offsets_->at[size_t(row)] == kUnfilled) unknownKey(row);
+    if (keyUnknown(row)) unknownKey(row);
     offsets_->at[size_t(row)] = encode(key, values);
 }
 

@@ -8,8 +8,8 @@
 // first time anything looks at them, by the filler the rows came with, so a
 // table of a million rows costs its keys until its rows are looked at. A run
 // of rows may even be held before their keys are known: all of them come
-// the first time anything asks for one, so the rows of a table that nobody
-// scrolls through cost a number.
+// the first time anything asks for one, so opening a table that nobody
+// scrolls through reads none of its keys.
 //
 // Copies are cheap and share both the arena and the offset table: a copy
 // takes its own offset table only when it changes a row that another copy
@@ -137,7 +137,7 @@ public:
 
     qint64 key(int row) const {
         const uint64_t at = offsets_->at[size_t(row)];
-        if (at == kUnfilled) return unknownKey(row);
+        if (at == kUnfilled && keyUnknown(row)) return unknownKey(row);
         if (at & kUnfilled) return qint64(at & ~kUnfilled);
         qint64 k;
         std::memcpy(&k, arena_->at(at & ~kAhead), sizeof k);
@@ -160,7 +160,12 @@ private:
     static constexpr uint64_t kAhead = uint64_t(1) << 62;
     // The row's bytes; null when it is unfilled and its filler could not fill it.
     const char* rowBytes(int row) const;
-    qint64 unknownKey(int row) const;  // after the filler gave the keys: 0 without one
+    // Of the run whose keys are not known yet (a row with key 0 is not).
+    bool keyUnknown(int row) const {
+        const Offsets& o = *offsets_;
+        return o.unknownCount > 0 && row >= o.unknownFrom && row < o.unknownFrom + o.unknownCount;
+    }
+    qint64 unknownKey(int row) const;  // after the filler gave the keys
     // Before a row is added or taken away at `row`: the run of unknown keys
     // moves with it, or comes first when the row is inside it.
     void beforeMoving(int row, bool adding);

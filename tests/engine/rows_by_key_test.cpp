@@ -8,6 +8,7 @@
 #include "core/Errors.h"
 #include "core/TenThousandths.h"
 #include "db/access/ADOQuery.h"
+#include "db/store/Store.h"
 
 #include <functional>
 #include <vector>
@@ -173,7 +174,7 @@ TEST_F(RowsByKey, ARowThisProgramWroteBeforeItWasLookedAtShowsAsWrittenAndNamesN
 // rows between by their number: their keys come when something first asks
 // for one, as they were at the opening, whatever this program wrote since
 // (another window deleting one of them, or deleting the last rows and adding
-// one, which takes a key of theirs again). Until the query catches up, the
+// one, which takes a key of theirs again, or a key among those between). Until the query catches up, the
 // rows are where they were; after, they are what a whole read shows.
 TEST_F(RowsByKey, RowsHeldByTheirNumberComeAsTheyWereAtTheOpening) {
     const struct {
@@ -184,6 +185,9 @@ TEST_F(RowsByKey, RowsHeldByTheirNumberComeAsTheyWereAtTheOpening) {
         {"a row between deleted", QStringLiteral("where 商品编号 = 'C1500'"), false},
         {"the last rows deleted, one added", QStringLiteral("where rowid > 2990"), true},
         {"a row between and the last deleted, one added", QStringLiteral("where rowid = 1500 or rowid >= 2999"), true},
+        // The key added (2425, deleted before the opening) is one of those
+        // between, not there at the opening.
+        {"the last rows and some before them deleted, one added", QStringLiteral("where rowid > 2424"), true},
     };
     const int code = 0;
     for (const auto& c : cases) {
@@ -240,6 +244,22 @@ TEST_F(RowsByKey, RowsHeldByTheirNumberComeWhenNoRowIsLeftBeforeThem) {
     while (writer.q.RecordCount() > 0) writer.q.Delete();
     lazy.q.CatchUp();
     eager.q.Open();
+    EXPECT_EQ(cells(lazy.q), cells(eager.q));
+}
+
+// Rows read inside a transaction that rolls back a deletion made before
+// them come back with the catch-up, in their place.
+TEST_F(RowsByKey, RowsReadInsideATransactionThatRollsBackAreCaughtUpWith) {
+    TestWindow writer(QStringLiteral("select * from xsmx where 商品编号 = 'C1500'")), lazy(kWhole), eager(kEager);
+    Store& handle = *lazy.conn.handle();
+    handle.begin();
+    writer.q.Open();
+    writer.q.Delete();
+    lazy.q.Open();
+    handle.rollback();
+    lazy.q.CatchUp();
+    eager.q.Open();
+    EXPECT_EQ(lazy.q.RecordCount(), eager.q.RecordCount());
     EXPECT_EQ(cells(lazy.q), cells(eager.q));
 }
 
