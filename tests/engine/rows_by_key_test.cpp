@@ -263,6 +263,27 @@ TEST_F(RowsByKey, RowsReadInsideATransactionThatRollsBackAreCaughtUpWith) {
     EXPECT_EQ(cells(lazy.q), cells(eager.q));
 }
 
+// A row this window wrote, then reached by a chunk read for the rows around
+// it, is still a base for the sums: only rows the read fills are as stored now.
+TEST_F(RowsByKey, ARowWrittenHereAndReachedByALaterReadStaysABaseForTheSums) {
+    TestWindow lazy(kWhole);
+    lazy.q.Open();
+    const int amount = lazy.q.fieldIndex(QStringLiteral("销售金额"));
+    const int row = lazy.q.RecordCount() - 450;  // among the last rows, in a chunk with rows before them
+    const auto write = [&](const QString& value) {
+        lazy.q.SetRecNo(row + 1);
+        lazy.q.Edit();
+        lazy.set("销售金额", value);
+        lazy.q.Post();
+    };
+    write(QStringLiteral("5"));
+    ASSERT_TRUE(lazy.q.heldSum(amount).has_value());
+    // A chunk from a row before it that reaches it.
+    EXPECT_FALSE(lazy.q.cellText(row - 200, amount).isEmpty());
+    write(QStringLiteral("6"));
+    EXPECT_TRUE(lazy.q.heldSum(amount).has_value());
+}
+
 // A row another window wrote after the sums were taken, and first looked
 // at after that, shows as stored; but what it holds is no base to follow
 // the sums from: a catch-up or a write of it leaves them to be summed anew.
