@@ -78,30 +78,32 @@ static void datePartFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 // ---- SqliteStore -----------------------------------------------------------
 
+// Whether a one-value question about the file answers 1; no answer is no.
+static bool answersYes(sqlite3* db, const QByteArray& sql) {
+    sqlite3_stmt* st = nullptr;
+    const bool yes = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
+                     sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 1;
+    sqlite3_finalize(st);
+    return yes;
+}
+
+// Changes the file's schema in one transaction, or leaves it as it was.
+static void changeSchema(sqlite3* db, const QByteArray& statements) {
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE;" + statements + "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK &&
+        !sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 // The sales lines are found by their date (the date searches) and summed by
 // it (the charts): an index on the date that carries the amount serves both
 // without reading the lines themselves. Stores made before it get it once,
 // in place of the plain date index they had; a file that cannot take it
 // (read-only, locked) simply goes on with what it has.
 static void addDateIndex(sqlite3* db) {
-    sqlite3_stmt* st = nullptr;
-    bool missing = false;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND name='xsmx') = 1 AND "
-                           "NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type='index' AND name='xsmx_date_amount')",
-                           -1, &st, nullptr) == SQLITE_OK &&
-        sqlite3_step(st) == SQLITE_ROW)
-        missing = sqlite3_column_int(st, 0) != 0;
-    sqlite3_finalize(st);
-    if (!missing)
-        return;
-    if (sqlite3_exec(db,
-                     "BEGIN IMMEDIATE;"
-                     "CREATE INDEX xsmx_date_amount ON xsmx(\"销售日期\", \"销售金额\");"
-                     "DROP INDEX IF EXISTS xsmx_date;"
-                     "COMMIT",
-                     nullptr, nullptr, nullptr) != SQLITE_OK && !sqlite3_get_autocommit(db))
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (answersYes(db, "SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND name='xsmx') = 1 AND "
+                       "NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type='index' AND name='xsmx_date_amount')"))
+        changeSchema(db, "CREATE INDEX xsmx_date_amount ON xsmx(\"销售日期\", \"销售金额\");"
+                         "DROP INDEX IF EXISTS xsmx_date;");
 }
 
 // The sales lines' count and sums are kept by triggers (KeptSums.h).
@@ -110,17 +112,11 @@ static void addDateIndex(sqlite3* db) {
 // trigger; a file that cannot take them goes on without, and its windows
 // sum the lines as they read them.
 static bool keptSumsStand(sqlite3* db, const schema::Table& t) {
-    const auto answer = [&](const QByteArray& sql) {
-        sqlite3_stmt* st = nullptr;
-        const bool yes = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK &&
-                         sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 1;
-        sqlite3_finalize(st);
-        return yes;
-    };
     const QStringList triggers = schema::keptSumsTriggers(t);
-    return answer("SELECT count(*) = " + QByteArray::number(triggers.size()) +
-                  " FROM sqlite_master WHERE type='trigger' AND name IN ('" + triggers.join("','").toUtf8() + "')") &&
-           answer("SELECT " + QByteArray(schema::kKeptExact) + " FROM " + schema::keptSumsTable(t).toUtf8());
+    return answersYes(db, "SELECT count(*) = " + QByteArray::number(triggers.size()) +
+                              " FROM sqlite_master WHERE type='trigger' AND name IN ('" +
+                              triggers.join("','").toUtf8() + "')") &&
+           answersYes(db, "SELECT " + QByteArray(schema::kKeptExact) + " FROM " + schema::keptSumsTable(t).toUtf8());
 }
 
 // Whether every table's kept sums stand now, made anew where they did not.
@@ -128,9 +124,7 @@ static bool addKeptSums(sqlite3* db) {
     bool stand = true;
     for (const schema::Table& t : schema::kTables) {
         if (!schema::keepsSums(t) || keptSumsStand(db, t)) continue;
-        const QByteArray sql = "BEGIN IMMEDIATE;" + schema::keptSumsStatements(t).toUtf8() + "COMMIT";
-        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK && !sqlite3_get_autocommit(db))
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        changeSchema(db, schema::keptSumsStatements(t).toUtf8());
         stand = stand && keptSumsStand(db, t);
     }
     return stand;
