@@ -9,7 +9,8 @@ set(core "core")
 set(schema "${core},db/schema")
 set(store "${schema},db/store")
 set(access "${store},db/stores,db/access")
-set(platform "${access},db/import,db/rules,platform")
+set(receipt "${core},sales/receipt")
+set(platform "${access},db/import,db/rules,sales/receipt,platform")
 set(windows "${platform},app,purchasing,sales,reports,stock,datamgmt")
 set(layers
   "core=${core}"
@@ -21,6 +22,7 @@ set(layers
   "db/import=${store},db/stores,db/import"
   "db/access=${access}"
   "db/rules=${access},db/rules"
+  "sales/receipt=${receipt}"
   "tools/sample=${store},db/stores,tools/sample"
   "tools=${access},db/import,tools/sample,tools"
   "platform=${platform}"
