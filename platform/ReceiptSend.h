@@ -1,0 +1,31 @@
+#pragma once
+// Sends a receipt's bytes to a thermal printer: a device file (/dev/usb/lp0,
+// or any file a printer reads) or a network printer's raw port (host:9100).
+// Never blocks past its limit: a printer that is off, unplugged or stuck
+// gives a reason within it, and the caller's goOn can give up sooner.
+#include "sales/receipt/ReceiptSettings.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+namespace platform {
+
+using ReceiptMillis = std::chrono::milliseconds;
+
+inline constexpr ReceiptMillis kReceiptSendLimit{5000};
+
+struct ReceiptSent {
+    bool sent = false;
+    QString problem;  // when not sent: why, in Chinese
+};
+
+// kind must be Device or Network. goOn is asked every few tens of
+// milliseconds with the time waited so far; false gives up ("已取消").
+ReceiptSent sendReceiptBytes(const receipt::Settings& settings, const QByteArray& bytes,
+                             ReceiptMillis limit = kReceiptSendLimit,
+                             const std::function<bool(ReceiptMillis)>& goOn = {});
+
+}  // namespace platform
