@@ -1,6 +1,7 @@
 #include "platform/ReceiptSend.h"
 
 #include "core/FileErrors.h"
+#include "platform/ReceiptQueue.h"
 
 #include <cerrno>
 #include <chrono>
@@ -187,6 +188,10 @@ ReceiptSent sendReceiptBytes(const receipt::Settings& settings, const QByteArray
         return toDevice(settings, bytes, wait);
     case receipt::PrinterKind::Network:
         return toNetwork(settings, bytes, wait);
+    case receipt::PrinterKind::Queue: {
+        const QString why = sendToPrintQueue(settings.queue, bytes);
+        return {why.isEmpty(), why};
+    }
     default:
         return {false, QStringLiteral("这种打印机不收 ESC/POS 字节")};
     }

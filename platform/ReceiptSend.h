@@ -1,6 +1,7 @@
 #pragma once
 // Sends a receipt's bytes to a thermal printer: a device file (/dev/usb/lp0,
-// or any file a printer reads) or a network printer's raw port (host:9100).
+// or any file a printer reads), a network printer's raw port (host:9100), or
+// a print queue of the system as a raw job.
 // Never blocks past its limit: a printer that is off, unplugged or stuck
 // gives a reason within it, and the caller's goOn can give up sooner.
 #include "sales/receipt/ReceiptSettings.h"
@@ -22,7 +23,7 @@ struct ReceiptSent {
     QString problem;  // when not sent: why, in Chinese
 };
 
-// kind must be Device or Network. goOn is asked every few tens of
+// kind must be Device, Network or Queue (a queue answers at once, without the wait). goOn is asked every few tens of
 // milliseconds with the time waited so far; false gives up ("已取消").
 ReceiptSent sendReceiptBytes(const receipt::Settings& settings, const QByteArray& bytes,
                              ReceiptMillis limit = kReceiptSendLimit,

@@ -117,4 +117,14 @@ TEST(ReceiptSend, ADeviceFileGetsTheBytesOrSaysThePrinterIsNotThere)
     EXPECT_TRUE(missing.problem.contains(s.device)) << missing.problem.toStdString();
 }
 
+TEST(ReceiptSend, AQueueThatIsNotThereIsNamed)
+{
+    receipt::Settings s;
+    s.kind = PrinterKind::Queue;
+    s.queue = QStringLiteral("jxc-no-such-queue");
+    const platform::ReceiptSent sent = platform::sendReceiptBytes(s, someReceipt());
+    EXPECT_FALSE(sent.sent);
+    EXPECT_TRUE(sent.problem.contains(QStringLiteral("没有名为 jxc-no-such-queue 的打印队列"))) << sent.problem.toStdString();
+}
+
 }  // namespace
