@@ -91,6 +91,16 @@ QDate parseShortDate(const QString& text, const QLocale& locale)
     return {};
 }
 
+QDate parseTypedDate(const QString& text, const QLocale& locale)
+{
+    if (const QDate d = parseShortDate(text, locale); d.isValid())
+        return d;
+    QString format = shortDateFormat(locale);
+    if (!format.contains(QLatin1String("yyyy")))
+        return {};
+    return readTwoDigitYear(locale, text.trimmed(), format.replace(QLatin1String("yyyy"), QLatin1String("yy")));
+}
+
 QString toStoreText(const DayTime& value)
 {
     if (!value.isValid())

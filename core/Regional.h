@@ -31,6 +31,10 @@ QString formatShortDate(const QDate& date, const QLocale& locale = QLocale::syst
 // Reads a date typed or written in the short date format; also accepts ISO
 // "yyyy-M-d" and "yyyy/M/d". Invalid QDate when it is neither.
 QDate parseShortDate(const QString& text, const QLocale& locale = QLocale::system());
+// Reads a date as typed into a date field: as parseShortDate, and where the
+// format writes the year with four digits, a year typed with two is read in
+// the two-digit window too ("25/12/14" is 2025/12/14).
+QDate parseTypedDate(const QString& text, const QLocale& locale = QLocale::system());
 
 // The store's own date-time text, 'YYYY-MM-DD HH:MM:SS'.
 QString toStoreText(const DayTime& value);

@@ -30,6 +30,14 @@ SalesLineTexts TXsspForm::lineTexts() const
     return line;
 }
 
+bool TXsspForm::takeDate()
+{
+    if (DateTimePicker1->takeTypedDate()) return true;
+    platform::notice(this, QStringLiteral("销售日期不是有效的日期，请重新输入！"));
+    DateTimePicker1->setFocus();
+    return false;
+}
+
 void TXsspForm::refuseQuantity(const QString& stock)
 {
     Edit3->setText(stock);
@@ -62,6 +70,7 @@ void TXsspForm::SpeedButton1Click()
     // The line goes through the sales detail window's query, so its grid has
     // it already; the product row through the main grid's own query, whose
     // snapshot takes the row as the sale found it.
+    if (!takeDate()) return;
     try {
         PostSale(XsmxForm->ADOQuery1, lineTexts(), MainForm->ADOQuery1);
     } catch (const EStockShort& e) {

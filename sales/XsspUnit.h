@@ -4,6 +4,7 @@
 // the sales detail window's sales query and the main window's product query,
 // a correction through the two queries of the sales detail window.
 #include "platform/Clock.h"
+#include "platform/DatePicker.h"
 #include "platform/Form.h"
 
 #include <QDate>
@@ -29,7 +30,7 @@ public:
     QLabel *Label1, *Label2;
     QFrame* Panel2;  // the body
     QLabel *Label18, *Label19, *Label20, *Label21, *Label22;  // code, name, size, model, unit
-    QDateEdit* DateTimePicker1;
+    TDateTimePicker* DateTimePicker1;
     QLineEdit* Edit1;      // 销售单价
     QComboBox* ComboBox1;  // 折扣, in tenths
     QLineEdit* Edit2;      // 销售数量
@@ -82,6 +83,9 @@ private:
     QString amountFor(const QString& quantity) const;
     // The line as the fields hold it, for a sale and for a correction alike.
     SalesLineTexts lineTexts() const;
+    // The date field's text is what the line is written with; a text that
+    // names no day is refused with a notice, before anything is written.
+    bool takeDate();
     // A quantity the stock another till changed no longer covers: the stock
     // as it is now, and the quantity reset as while typing.
     void refuseQuantity(const QString& stock);
