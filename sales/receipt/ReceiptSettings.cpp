@@ -82,18 +82,8 @@ SettingsRead readSettings(const QString& iniPath)
     s.queue = text(ini, QStringLiteral("printer/queue"));
     s.pdf = text(ini, QStringLiteral("printer/pdf"));
     const QString address = text(ini, QStringLiteral("printer/address"));
-    if (!address.isEmpty()) {
-        const qsizetype colon = address.lastIndexOf(u':');
-        bool portOk = true;
-        const uint port = colon < 0 ? 9100 : address.mid(colon + 1).toUInt(&portOk);
-        s.host = colon < 0 ? address : address.left(colon);
-        if (!portOk || port == 0 || port > 65535 || s.host.isEmpty()) {
-            if (problem.isEmpty())
-                problem = badValue(QStringLiteral("[printer] address"), address, QStringLiteral("主机:端口，例如 192.168.1.50:9100"));
-        } else {
-            s.port = quint16(port);
-        }
-    }
+    if (!address.isEmpty() && !parseAddress(address, s) && problem.isEmpty())
+        problem = badValue(QStringLiteral("[printer] address"), address, QStringLiteral("主机:端口，例如 192.168.1.50:9100"));
     const QString width = text(ini, QStringLiteral("printer/width"));
     if (width == u"80")
         s.paper = Paper::mm80;
@@ -115,20 +105,41 @@ SettingsRead readSettings(const QString& iniPath)
     s.footer = text(ini, QStringLiteral("shop/footer"));
 
     if (problem.isEmpty()) {
-        const auto need = [&](const QString& value, const QString& key) {
-            if (value.isEmpty() && problem.isEmpty())
-                problem = QStringLiteral("receipt.ini 选了 kind=%1，但没有写 %2").arg(nameOf(s.kind), key);
-        };
-        if (s.kind == PrinterKind::Device)
-            need(s.device, QStringLiteral("[printer] device"));
-        else if (s.kind == PrinterKind::Network)
-            need(s.host, QStringLiteral("[printer] address"));
-        else if (s.kind == PrinterKind::Queue)
-            need(s.queue, QStringLiteral("[printer] queue"));
-        else if (s.kind == PrinterKind::Pdf)
-            need(s.pdf, QStringLiteral("[printer] pdf"));
+        const QString missing = missingFor(s);
+        if (!missing.isEmpty())
+            problem = QStringLiteral("receipt.ini 选了 kind=%1，但没有写 %2").arg(nameOf(s.kind), missing);
     }
     return read;
+}
+
+bool parseAddress(const QString& address, Settings& s)
+{
+    const QString trimmed = address.trimmed();
+    const qsizetype colon = trimmed.lastIndexOf(u':');
+    bool portOk = true;
+    const uint port = colon < 0 ? 9100 : trimmed.mid(colon + 1).toUInt(&portOk);
+    const QString host = colon < 0 ? trimmed : trimmed.left(colon);
+    if (!portOk || port == 0 || port > 65535 || host.isEmpty() || host.contains(u' '))
+        return false;
+    s.host = host;
+    s.port = quint16(port);
+    return true;
+}
+
+QString missingFor(const Settings& s)
+{
+    switch (s.kind) {
+    case PrinterKind::Device:
+        return s.device.isEmpty() ? QStringLiteral("[printer] device") : QString();
+    case PrinterKind::Network:
+        return s.host.isEmpty() ? QStringLiteral("[printer] address") : QString();
+    case PrinterKind::Queue:
+        return s.queue.isEmpty() ? QStringLiteral("[printer] queue") : QString();
+    case PrinterKind::Pdf:
+        return s.pdf.isEmpty() ? QStringLiteral("[printer] pdf") : QString();
+    default:
+        return QString();
+    }
 }
 
 bool writeSettings(const QString& iniPath, const Settings& s)

@@ -37,6 +37,13 @@ struct SettingsRead {
 // never a guess.
 SettingsRead readSettings(const QString& iniPath);
 
+// address=host:port (the port 9100 when left out) into s; false when it is none.
+bool parseAddress(const QString& address, Settings& s);
+
+// What the chosen kind of printer needs and s does not say ("[printer]
+// device", …), or empty.
+QString missingFor(const Settings& s);
+
 // Writes every key, so the file shows a shop all it can set.
 bool writeSettings(const QString& iniPath, const Settings& s);
 
