@@ -30,9 +30,10 @@ const char kUsage[] =
     "      创建数据库文件（或填满服务器上一个空的数据库）并填入示例数据：N 种商品（默认 200），\n"
     "      M 条销售明细（默认 5000），随机种子 S（默认 1）；销售日期在 --until（默认今天）之前的\n"
     "      两年内，进货日期从那之前一年起，都不早于 2014-01-01。\n"
-    "  jxcdb check FILE|URI\n"
+    "  jxcdb check FILE|URI [--repair]\n"
     "      检查 FILE 或服务器上的数据库是否是本程序的数据库；FILE 是链接文件时，\n"
-    "      检查它指向的服务器数据库。\n"
+    "      检查它指向的服务器数据库。数据库文件还要核对它为销售明细记下的行数与合计\n"
+    "      （窗口底部的合计）是否等于各行之和；加 --repair 时，不符就按各行重新计算。\n"
     "  jxcdb load URI FILE\n"
     "      把数据库文件 FILE 的全部数据在一个事务里复制到服务器上一个空的数据库，\n"
     "      空文本仍是空文本；出错时服务器上什么也不留下。\n"
@@ -154,13 +155,18 @@ int run(const QStringList& args) {
         if (rest.size() != 2) return usageError(QStringLiteral("import 需要数据库和表格文件的文件名"));
         return importProducts(rest[0], rest[1], skipBad, stdout, stderr);
     }
+    if (command == "check") {
+        QStringList rest = args.mid(1);
+        const bool repair = rest.removeAll(QStringLiteral("--repair")) > 0;
+        for (const QString& a : rest)
+            if (a.startsWith("--")) return usageError("未知的选项 " + a);
+        if (rest.isEmpty()) return usageError("命令 " + command + " 缺少文件名");
+        if (rest.size() > 1) return usageError(QStringLiteral("check 只接受一个文件名"));
+        return reported(stores::check(rest[0], repair));
+    }
     if (args.size() < 2) return usageError("命令 " + command + " 缺少文件名");
     const QString file = args[1];
 
-    if (command == "check") {
-        if (args.size() > 2) return usageError(QStringLiteral("check 只接受一个文件名"));
-        return reported(stores::check(file));
-    }
     if (command == "backup") {
         if (args.size() > 2) return usageError(QStringLiteral("backup 只接受一个文件名"));
         if (const QString why = stores::backupFault(file); !why.isEmpty()) return usageError(why);

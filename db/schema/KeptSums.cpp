@@ -43,21 +43,14 @@ QString rounded(const QString& value) {
 QString counted(const QString& value) {
     return "(CASE WHEN " + countable(value) + " THEN " + rounded(value) + " ELSE 0 END)";
 }
-}  // namespace
 
-QString keptSumsStatements(const Table& t) {
-    const QString table = QString::fromUtf8(t.name);
-    const QString sums = keptSumsTable(t);
-    const QStringList triggers = keptSumsTriggers(t);
-    QStringList columns{QString::fromUtf8(kKeptRows) + " INTEGER NOT NULL",
-                        QString::fromUtf8(kKeptExact) + " INTEGER NOT NULL"},
-        filled{"count(*)"}, fillExact, added{"rows = rows + 1"}, addExact, taken{"rows = rows - 1"}, takeExact,
-        changed, changeExact, watched;
+// The kept row's columns as the lines give them, in its order: the count,
+// the exact mark and each number column's sum.
+QStringList filledFromLines(const Table& t) {
+    QStringList filled{"count(*)"}, fillExact;
     for (const Column& c : t.columns) {
         if (c.kind != FieldKind::Number) continue;
         const QString q = quoted(c);
-        const QString plus = counted("NEW." + q), minus = counted("OLD." + q);
-        columns << q + " REAL NOT NULL";
         // Summed as whole numbers, exactly (a sum past them fails the fill,
         // and the store goes on without): exact when every value is
         // countable and the sum is below the bound.
@@ -65,6 +58,37 @@ QString keptSumsStatements(const Table& t) {
         filled << sum;
         fillExact << "count(" + q + ") = count(CASE WHEN " + countable(q) + " THEN 1 END)"
                   << "abs(" + sum + ") < " + kExactBelow;
+    }
+    filled.insert(1, "(" + fillExact.join(" AND ") + ")");
+    return filled;
+}
+}  // namespace
+
+QString keptCountHolds(const Table& t) {
+    return "SELECT (SELECT " + QString::fromUtf8(kKeptRows) + " FROM " + keptSumsTable(t) +
+           ") = (SELECT count(*) FROM " + QString::fromUtf8(t.name) + ")";
+}
+
+QString keptSumsRefill(const Table& t) {
+    QStringList names{QString::fromUtf8(kKeptRows), QString::fromUtf8(kKeptExact)};
+    for (const Column& c : t.columns)
+        if (c.kind == FieldKind::Number) names << quoted(c);
+    return "UPDATE " + keptSumsTable(t) + " SET (" + names.join(", ") + ") = (SELECT " +
+           filledFromLines(t).join(", ") + " FROM " + QString::fromUtf8(t.name) + ")";
+}
+
+QString keptSumsStatements(const Table& t) {
+    const QString table = QString::fromUtf8(t.name);
+    const QString sums = keptSumsTable(t);
+    const QStringList triggers = keptSumsTriggers(t);
+    QStringList columns{QString::fromUtf8(kKeptRows) + " INTEGER NOT NULL",
+                        QString::fromUtf8(kKeptExact) + " INTEGER NOT NULL"},
+        added{"rows = rows + 1"}, addExact, taken{"rows = rows - 1"}, takeExact, changed, changeExact, watched;
+    for (const Column& c : t.columns) {
+        if (c.kind != FieldKind::Number) continue;
+        const QString q = quoted(c);
+        const QString plus = counted("NEW." + q), minus = counted("OLD." + q);
+        columns << q + " REAL NOT NULL";
         added << q + " = " + q + " + " + plus;
         addExact << fits("NEW." + q) << "abs(" + q + " + " + plus + ") < " + kExactBelow;
         taken << q + " = " + q + " - " + minus;
@@ -82,8 +106,7 @@ QString keptSumsStatements(const Table& t) {
     QString sql = "DROP TABLE IF EXISTS " + sums + ";\n";
     for (const QString& trigger : triggers) sql += "DROP TRIGGER IF EXISTS " + trigger + ";\n";
     sql += "CREATE TABLE " + sums + " (" + columns.join(", ") + ");\n";
-    filled.insert(1, "(" + fillExact.join(" AND ") + ")");
-    sql += "INSERT INTO " + sums + " SELECT " + filled.join(", ") + " FROM " + table + ";\n";
+    sql += "INSERT INTO " + sums + " SELECT " + filledFromLines(t).join(", ") + " FROM " + table + ";\n";
     sql += "CREATE TRIGGER " + triggers[0] + " AFTER INSERT ON " + table + " BEGIN UPDATE " + sums + " SET " +
            keep(added, addExact) + "; END;\n";
     sql += "CREATE TRIGGER " + triggers[1] + " AFTER DELETE ON " + table + " BEGIN UPDATE " + sums + " SET " +

@@ -27,4 +27,14 @@ inline constexpr char kKeptExact[] = "exact";
 // was one), fill it from the rows `t` holds and keep it by triggers.
 QString keptSumsStatements(const Table& t);
 
+// A question answering 1 while the kept count is the count of `t`'s rows.
+// Another program can write past the triggers (REPLACE deletes the row it
+// replaces without the delete trigger, unless that program turned
+// recursive_triggers on; a trigger dropped): the count tells most of it.
+QString keptCountHolds(const Table& t);
+// One statement that sets the kept row from the rows `t` holds now, the
+// triggers left as they are: it changes no schema, so it may run while
+// other statements read.
+QString keptSumsRefill(const Table& t);
+
 }  // namespace schema

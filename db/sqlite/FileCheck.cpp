@@ -1,6 +1,8 @@
 #include "db/sqlite/FileCheck.h"
 
+#include "core/TenThousandths.h"
 #include "db/schema/ColumnFault.h"
+#include "db/schema/KeptSums.h"
 #include "db/schema/Schema.h"
 #include "db/sqlite/StoreErrors.h"
 
@@ -8,6 +10,7 @@
 #include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <optional>
 #include <sqlite3.h>
@@ -307,4 +310,79 @@ StoreCheckResult checkStoreIdentity(const QString& path) {
     checkIdentity(path, false, id);
     if (!id.fault || id.passed || !QFileInfo::exists(path)) return {true, {}};
     return *id.fault;
+}
+
+namespace {
+// A count of ten-thousandths as the figure a footer shows.
+QString figure(long double tenThousandths) {
+    QString text = QString::number(double(tenThousandths / 10000.0L), 'f', 4);
+    while (text.endsWith('0')) text.chop(1);
+    if (text.endsWith('.')) text.chop(1);
+    return text;
+}
+}  // namespace
+
+QString keptSumsFault(const QString& path) {
+    const QString file = "“" + path + "”";
+    Identity id;
+    checkIdentity(path, false, id);
+    if (id.fault) return {};
+    sqlite3* db = id.h.db;
+    QStringList faults;
+    for (const schema::Table& t : schema::kTables) {
+        if (!schema::keepsSums(t)) continue;
+        const QString sums = schema::keptSumsTable(t);
+        // The kept row, column by column; a file without one keeps none.
+        std::vector<std::pair<QByteArray, double>> kept;
+        qint64 keptRows = -1, rows = 0;
+        bool exact = false;
+        int keptCount = 0;
+        if (!eachRow(db, "SELECT * FROM " + sums.toUtf8(), [&](sqlite3_stmt* st) {
+                if (++keptCount > 1) return;
+                for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                    const QByteArray name = sqlite3_column_name(st, c);
+                    if (name == schema::kKeptRows) keptRows = sqlite3_column_int64(st, c);
+                    else if (name == schema::kKeptExact) exact = sqlite3_column_int64(st, c) == 1;
+                    else kept.emplace_back(name, sqlite3_column_double(st, c));
+                }
+            }))
+            continue;
+        if (keptCount != 1) {
+            faults << "记下销售明细合计的表 " + sums + " 应有一行，实有 " + QString::number(keptCount) + " 行";
+            continue;
+        }
+        // Sums no longer exact are shown by no window and made anew at the next opening.
+        if (!exact) continue;
+        // The lines' sums as the footer counts them, value by value.
+        QStringList columns;
+        for (const auto& [name, value] : kept) columns << "\"" + QString::fromUtf8(name) + "\"";
+        std::vector<long double> summed(kept.size(), 0);
+        bool countable = true;
+        const bool read = eachRow(db, "SELECT " + (columns.isEmpty() ? QStringLiteral("1") : columns.join(", ")).toUtf8() +
+                                          " FROM \"" + QByteArray(t.name) + "\"",
+                                  [&](sqlite3_stmt* st) {
+                                      ++rows;
+                                      for (size_t c = 0; c < kept.size(); ++c) {
+                                          const int type = sqlite3_column_type(st, int(c));
+                                          if (type == SQLITE_NULL) continue;
+                                          const double v = sqlite3_column_double(st, int(c));
+                                          if ((type != SQLITE_FLOAT && type != SQLITE_INTEGER) ||
+                                              !(std::fabs(v) < tenthousandths::kRoundedBelow))
+                                              countable = false;
+                                          else
+                                              summed[c] += tenthousandths::of(v);
+                                      }
+                                  });
+        if (!read) continue;
+        QStringList differ;
+        if (keptRows != rows) differ << "记下 " + QString::number(keptRows) + " 行，实有 " + QString::number(rows) + " 行";
+        for (size_t c = 0; c < kept.size(); ++c)
+            if (static_cast<long double>(kept[c].second) != summed[c])
+                differ << "“" + QString::fromUtf8(kept[c].first) + "”记下 " + figure(kept[c].second) + "，各行合计 " +
+                              figure(summed[c]);
+        if (!countable) differ << QStringLiteral("有的值大到不能按四位小数合计，却仍记为精确");
+        if (!differ.isEmpty())
+            faults << "销售明细（表 " + QString::fromUtf8(t.name) + "）记下的行数和合计与各行不符（" + differ.join(QStringLiteral("；")) + "）";
+    }
+    return faults.join(QStringLiteral("；"));
 }

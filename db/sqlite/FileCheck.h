@@ -17,3 +17,11 @@ StoreCheckResult checkStore(const QString& path, const CheckProgress& progress =
 // columns. Not ok only for a fault of the file itself; a missing, locked or
 // unreadable file is ok here, since opening it says what keeps it closed.
 StoreCheckResult checkStoreIdentity(const QString& path);
+
+// The sales lines' count and sums the file keeps (db/schema/KeptSums.h)
+// against its lines, each value counted as a footer counts it: empty when
+// they agree, when the file keeps none, or none marked exact (the next
+// opening makes those anew), else what differs, in words for the user.
+// Another program can write past the triggers; this finds what it left.
+// Reads the whole table; call it on a file checkStore accepts.
+QString keptSumsFault(const QString& path);

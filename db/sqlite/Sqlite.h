@@ -10,6 +10,9 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+namespace schema {
+struct Table;
+}
 
 // A cell of the statement's current row; its text lives until the next step.
 CellRef cellOf(sqlite3_stmt* st, int col);
@@ -66,4 +69,7 @@ private:
     qint64 totalChanges_ = 0;  // as of the last look
     qint64 rowsLogged_ = 0;    // rows written since then, as the row log saw them
     bool keptSumsStand_ = false;  // as found, or made anew, at the opening
+    bool keptCountHolds(const schema::Table& t);
+    qint64 countCheckedAt_ = -1;  // the data_version at which the kept count was last compared
+    bool countHeld_ = true;       // and whether it held then (or was made to)
 };

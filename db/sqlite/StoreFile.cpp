@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/FileErrors.h"
+#include "db/schema/KeptSums.h"
 #include "db/schema/Schema.h"
 #include "db/sqlite/StoreErrors.h"
 
@@ -44,6 +45,33 @@ void createEmptyStore(const QString& path) {
         const QString why = storeFaultReason(sqlite3_errcode(db), QString::fromUtf8(err ? err : sqlite3_errmsg(db)));
         sqlite3_free(err);
         fail(why);
+    }
+    sqlite3_close_v2(db);
+}
+
+void remakeKeptSums(const QString& path) {
+    QByteArray sql = "BEGIN IMMEDIATE;\n";
+    for (const schema::Table& t : schema::kTables)
+        if (schema::keepsSums(t)) sql += schema::keptSumsStatements(t).toUtf8();
+    sql += "COMMIT;\n";
+    sqlite3* db = nullptr;
+    const auto fail = [&] {
+        const QString why = storeFaultReason(db ? sqlite3_errcode(db) : SQLITE_NOMEM,
+                                             QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));
+        sqlite3_close_v2(db);
+        throw EJxcError("无法重新计算“" + path + "”记下的合计：" + why);
+    };
+    // Never creates the file; waits a while for the program's own writes.
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail();
+    sqlite3_busy_timeout(db, 5000);
+    if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        if (!sqlite3_get_autocommit(db)) {
+            const QString why = storeFaultReason(sqlite3_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)));
+            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(db);
+            throw EJxcError("无法重新计算“" + path + "”记下的合计：" + why);
+        }
+        fail();
     }
     sqlite3_close_v2(db);
 }

@@ -104,11 +104,23 @@ QString create(const QString& place) {
                 : "已在数据库“" + c->shownUri() + "”中加上记录改动的表和触发器，其他数据没有改动。";
 }
 
-StoreCheckResult check(const QString& place) {
+StoreCheckResult check(const QString& place, bool repair) {
     std::optional<QString> uri;
     if (pg::isServerUri(place)) uri = place;
     else uri = readStoreLink(place);
-    if (!uri) return checkStore(place);
+    if (!uri) {
+        const StoreCheckResult whole = checkStore(place);
+        if (!whole.ok) return whole;
+        // Sums another program's write left wrong are no fault of the books
+        // (a backup or a restore takes the file as it is, and the opening
+        // makes them anew when the count tells), but the tool names them.
+        const QString differ = keptSumsFault(place);
+        if (differ.isEmpty()) return whole;
+        if (!repair)
+            return {false, "“" + place + "”的数据有误：" + differ + "。可用 jxcdb check --repair 按各行重新计算。"};
+        remakeKeptSums(place);
+        return {true, whole.message + differ + "，已按各行重新计算。"};
+    }
     const auto c = connectTo(*uri);
     return pg::checkServerStore(*c);
 }

@@ -35,7 +35,9 @@ std::shared_ptr<Store> openBooks(const QString& place);
 // tables in an empty server database.
 QString create(const QString& place);
 // The whole check of the books at `place`; a link file's server is checked.
-StoreCheckResult check(const QString& place);
+// A file's kept sales sums are compared with its lines too: when they differ
+// the check fails, unless `repair`, which makes them anew and says so.
+StoreCheckResult check(const QString& place, bool repair = false);
 // How far a long command is, 0 to 1, now and then.
 using ToolProgress = std::function<void(double done)>;
 

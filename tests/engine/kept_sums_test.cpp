@@ -6,8 +6,10 @@
 #include "TestWindow.h"
 
 #include "core/TenThousandths.h"
+#include "db/access/RecordSearch.h"
 #include "db/schema/KeptSums.h"
 #include "db/sqlite/Sqlite.h"
+#include "tests/ToolRun.h"
 
 #include <QFile>
 
@@ -181,6 +183,138 @@ TEST_F(KeptSums, AWindowTakesThemWhileTheyCountExactly) {
         const std::optional<long double> held = w.q.heldSum(field);
         ASSERT_TRUE(held.has_value()) << c.what;
         EXPECT_EQ(*held, c.shown) << c.what;
+    }
+}
+
+// Writes by another program that go past the triggers: REPLACE deletes the
+// line it replaces without the delete trigger (unless that program turned
+// recursive_triggers on), and so does UPDATE OR REPLACE onto a taken rowid;
+// a program may also drop a trigger and write.
+struct PastTheTriggers {
+    const char* what;
+    QString sql;
+};
+
+QString xsmxColumns() {
+    QStringList names;
+    for (const schema::Column& c : schema::findTable(u"xsmx")->columns) names << QString::fromUtf8(c.name);
+    return names.join(',');
+}
+
+std::vector<PastTheTriggers> writesPastTheTriggers() {
+    const QString sums = schema::keptSumsTable(QStringLiteral("xsmx"));
+    return {
+        {"a line written again unchanged by REPLACE INTO",
+         "REPLACE INTO xsmx (rowid," + xsmxColumns() + ") SELECT rowid," + xsmxColumns() + " FROM xsmx WHERE rowid = 7"},
+        {"UPDATE OR REPLACE onto a line's rowid",
+         "UPDATE OR REPLACE xsmx SET rowid = (SELECT min(rowid) FROM xsmx) WHERE rowid = (SELECT max(rowid) FROM xsmx)"},
+        {"the delete trigger dropped, then a line deleted",
+         "DROP TRIGGER " + sums + "_delete; DELETE FROM xsmx WHERE rowid = (SELECT max(rowid) FROM xsmx)"},
+    };
+}
+
+// `lines` sales lines whose figures drift when added as doubles.
+QString salesLines(int lines) {
+    QString values;
+    for (int i = 1; i <= lines; ++i)
+        values += QStringLiteral("%1('P%2',%3,1.005,%4,0.1)").arg(i > 1 ? "," : "").arg(i).arg(i * 0.01).arg(i * 1.1);
+    return "INSERT INTO xsmx (商品编号,销售单价,销售数量,销售金额,销售利润) VALUES " + values + ";";
+}
+
+// The file's kept row as it stands, read past the program.
+Store::KeptSums keptRowOf(const QString& file) {
+    Store::KeptSums kept;
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT * FROM xsmx_sums", -1, &st, nullptr), SQLITE_OK);
+    if (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
+            if (name == schema::kKeptRows) kept.rows = sqlite3_column_int64(st, c);
+            else if (name != schema::kKeptExact) kept.sums[name] = sqlite3_column_double(st, c);
+        }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return kept;
+}
+
+QByteArray bytesOf(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The opening makes the sums anew when the count tells another program's
+// write or a trigger is lost, and jxcdb check finds what such a write left
+// (without writing) until check --repair makes them anew. Each write is done
+// twice: once for the opening to mend, once for the tool.
+TEST_F(KeptSums, WritesPastTheTriggersAreMendedAtOpeningAndFoundByTheCheck) {
+    const QString tool = qEnvironmentVariable("JXCDB");
+    ASSERT_FALSE(tool.isEmpty()) << "JXCDB must name the jxcdb executable";
+    const QString sums = schema::keptSumsTable(QStringLiteral("xsmx"));
+    std::vector<PastTheTriggers> cases = writesPastTheTriggers();
+    // Only the opening's look for lost triggers sees this one: the count stays.
+    cases.push_back({"the update trigger dropped, then a figure changed",
+                     "DROP TRIGGER " + sums + "_update; UPDATE xsmx SET 销售金额 = 销售金额 + 1 WHERE rowid = 11"});
+    const auto check = [&](const QStringList& options = {}) { return runTool(tool, QStringList{"check", file} + options, folder.folder()); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        createFile(file, salesLines(40));
+        for (const bool byTheOpening : {true, false}) {
+            SCOPED_TRACE(byTheOpening ? "mended by the opening" : "mended by check --repair");
+            folder.exec(c.sql);
+            const QByteArray before = bytesOf(file);
+            const ToolRun found = check();
+            EXPECT_EQ(found.code, 1) << found.out.toStdString();
+            EXPECT_TRUE(found.err.contains("销售明细（表 xsmx）记下的行数和合计与各行不符") && found.err.contains(file))
+                << found.err.toStdString();
+            EXPECT_TRUE(found.err.contains("jxcdb check --repair")) << found.err.toStdString();
+            EXPECT_EQ(bytesOf(file), before) << "check alone must not write";
+            if (byTheOpening) {
+                const auto handle = SqliteStore::open(file);
+                const Store::KeptSums lines = byRow(*handle);
+                EXPECT_EQ(handle->keptSums(QStringLiteral("xsmx")), lines);
+                EXPECT_EQ(keptRowOf(file), lines) << "made anew in the file";
+            } else {
+                const ToolRun repaired = check({"--repair"});
+                EXPECT_EQ(repaired.code, 0) << repaired.err.toStdString();
+                EXPECT_TRUE(repaired.out.contains("是本程序的数据库") && repaired.out.contains("已按各行重新计算"))
+                    << repaired.out.toStdString();
+            }
+            const ToolRun again = check();
+            EXPECT_EQ(again.code, 0) << again.err.toStdString();
+            EXPECT_FALSE(again.out.contains("重新计算")) << again.out.toStdString();
+        }
+        const auto handle = SqliteStore::open(file);
+        EXPECT_EQ(keptRowOf(file), byRow(*handle)) << "the triggers are back too";
+        handle->exec("DELETE FROM xsmx WHERE rowid IN (1, 2); UPDATE xsmx SET 销售金额 = 0.5 WHERE rowid = 3");
+        EXPECT_EQ(handle->keptSums(QStringLiteral("xsmx")), byRow(*handle));
+    }
+}
+
+// With the store open, the window's 刷新 (every line again) after another
+// program's write shows the lines' sums, not those the write left kept: the
+// count is compared again once another connection committed.
+TEST_F(KeptSums, RefreshAfterAWritePastTheTriggersShowsTheLinesSums) {
+    const QString amount = QStringLiteral("销售金额");
+    for (const auto& c : writesPastTheTriggers()) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(file);
+        createFile(file, salesLines(1500));
+        const auto handle = SqliteStore::open(file);
+        TestWindow window(QStringLiteral("select * from xsmx"));
+        window.q.Open();
+        const int field = window.q.fieldIndex(amount);
+        EXPECT_EQ(window.q.heldSum(field), byRow(*handle).sums[amount]);
+        folder.exec(c.sql);
+        ShowAll(window.q, salesSearch());
+        const Store::KeptSums lines = byRow(*handle);
+        const std::optional<long double> held = window.q.heldSum(field);
+        ASSERT_TRUE(held.has_value());
+        EXPECT_EQ(*held, lines.sums.at(amount));
+        EXPECT_EQ(window.q.RecordCount(), lines.rows);
+        EXPECT_EQ(handle->keptSums(QStringLiteral("xsmx")), lines) << "kept right from there on";
     }
 }
 
