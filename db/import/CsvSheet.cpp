@@ -45,6 +45,25 @@ private:
     bool ended_ = false;
 };
 
+// The separator a first line "sep=X" names (as Excel writes and reads it,
+// quoted or not); null when the first line is no such line.
+QChar namedSeparator(ByteSource& source, const TextEncoding& encoding)
+{
+    CharStream text(source, encoding);
+    QString line;
+    QChar c;
+    while (line.size() < 8 && text.peek(c) && c != u'\r' && c != u'\n') {
+        text.take();
+        line += c;
+    }
+    if (line.size() >= 8) return {};
+    if (line.size() == 7 && line.startsWith(u'"') && line.endsWith(u'"')) line = line.mid(1, 5);
+    if (line.size() != 5 || !line.startsWith(QLatin1String("sep="), Qt::CaseInsensitive)) return {};
+    const QChar separator = line.at(4);
+    // A quote or a line break cannot part fields.
+    return separator == u'"' ? QChar() : separator;
+}
+
 // The separator most used outside quotes in the first record that holds
 // anything; a comma when none is.
 QChar guessSeparator(ByteSource& source, const TextEncoding& encoding)
@@ -76,20 +95,32 @@ QChar guessSeparator(ByteSource& source, const TextEncoding& encoding)
 
 class CsvReader : public SheetReader {
 public:
-    CsvReader(std::unique_ptr<ByteSource> source, const TextEncoding& encoding, QChar separator,
+    CsvReader(std::unique_ptr<ByteSource> source, const TextEncoding& encoding, QChar separator, bool sepLine,
               const Limits& limits)
         : source_(std::move(source)), text_(*source_, encoding), separator_(separator), limits_(limits)
     {
+        // The "sep=X" line tells the separator; the sheet starts after it.
+        QChar c;
+        if (sepLine)
+            while (text_.peek(c)) {
+                if (takeLineBreak(c)) break;
+                text_.take();
+            }
+        record_ = 1;
     }
 
     bool next(Row& row) override
     {
         for (;;) {
-            const int line = line_;
+            const int number = record_;
             if (!readRecord()) return false;
+            // A spreadsheet program shows each record as one row, whatever
+            // line breaks its quoted fields hold.
+            if (record_ == std::numeric_limits<int>::max()) throw EBadSheet(QStringLiteral("文件的行数太多"));
+            ++record_;
             while (!fields_.empty() && fields_.back().isEmpty()) fields_.pop_back();
             if (fields_.empty()) continue;
-            row.number = line;
+            row.number = number;
             row.cells.clear();
             row.cells.resize(fields_.size());
             for (size_t i = 0; i < fields_.size(); ++i) {
@@ -108,7 +139,7 @@ public:
     }
 
 private:
-    // A line break at the reader: CR LF, LF or CR, taken and counted.
+    // A line break at the reader: CR LF, LF or CR, taken.
     bool takeLineBreak(QChar c)
     {
         if (c == u'\n') {
@@ -120,22 +151,20 @@ private:
         } else {
             return false;
         }
-        if (line_ == std::numeric_limits<int>::max()) throw EBadSheet(QStringLiteral("文件的行数太多"));
-        ++line_;
         return true;
     }
 
     void append(QString& field, QChar c)
     {
         if (field.size() >= limits_.cellChars)
-            throw EBadSheet(QStringLiteral("第 %1 行有一格的文字超过 %2 个字").arg(recordLine_).arg(limits_.cellChars));
+            throw EBadSheet(QStringLiteral("第 %1 行有一格的文字超过 %2 个字").arg(record_).arg(limits_.cellChars));
         field.append(c);
     }
 
     void endField(QString& field)
     {
         if (int(fields_.size()) >= limits_.csvFields)
-            throw EBadSheet(QStringLiteral("第 %1 行超过 %2 列").arg(recordLine_).arg(limits_.csvFields));
+            throw EBadSheet(QStringLiteral("第 %1 行超过 %2 列").arg(record_).arg(limits_.csvFields));
         fields_.push_back(field);
         field.clear();
     }
@@ -144,7 +173,6 @@ private:
     bool readRecord()
     {
         fields_.clear();
-        recordLine_ = line_;
         QChar c;
         if (!text_.peek(c)) return false;
         QString field;
@@ -202,8 +230,7 @@ private:
     CharStream text_;
     QChar separator_;
     Limits limits_;
-    int line_ = 1;
-    int recordLine_ = 1;  // where the record being read began
+    int record_ = 1;  // the record being read, counted from 1 as the sheet's rows are
     std::vector<QString> fields_;
 };
 
@@ -212,8 +239,9 @@ private:
 std::unique_ptr<SheetReader> openCsv(std::unique_ptr<ByteSource> source, const Limits& limits)
 {
     const TextEncoding encoding = scanEncoding(*source);
-    const QChar separator = guessSeparator(*source, encoding);
-    return std::make_unique<CsvReader>(std::move(source), encoding, separator, limits);
+    const QChar named = namedSeparator(*source, encoding);
+    const QChar separator = named.isNull() ? guessSeparator(*source, encoding) : named;
+    return std::make_unique<CsvReader>(std::move(source), encoding, separator, !named.isNull(), limits);
 }
 
 }  // namespace sheet

@@ -1,5 +1,6 @@
 #include "db/import/ImportCells.h"
 
+#include "core/ExactFigure.h"
 #include "core/NumberText.h"
 #include "core/Regional.h"
 #include "db/import/DateCells.h"
@@ -36,9 +37,11 @@ QDate dayOfText(const QString& text) {
 
 QString textOf(const sheet::Cell& cell) {
     switch (cell.kind) {
-    case sheet::Cell::Kind::Empty: return {};
+    case sheet::Cell::Kind::Empty:
+    case sheet::Cell::Kind::Formula: return {};
     case sheet::Cell::Kind::Text: return cell.text.trimmed();
     case sheet::Cell::Kind::Number: {
+        if (cell.display == sheet::Cell::Display::Formatted) return cell.shown.trimmed();
         long double v = 0;
         return TryTextToFloat(cell.text, v) ? FloatToStr(v) : cell.text.trimmed();
     }
@@ -50,10 +53,31 @@ QString textOf(const sheet::Cell& cell) {
     return {};
 }
 
+CellText shownText(const sheet::Cell& cell, const QString& column) {
+    if (cell.kind != sheet::Cell::Kind::Number) return {textOf(cell), {}};
+    long double v = 0;
+    if (!TryTextToFloat(cell.text, v)) return {cell.text.trimmed(), {}};
+    // Past 15 significant digits the spreadsheet shows (and keeps) other
+    // digits than were typed: which ones were meant, nobody can tell.
+    if (!FigureHeldExactly(StrToFloat(FloatToStr(v))))
+        return {{}, column + "“" + cell.text.trimmed() + "”是超过 15 位的数字，表格程序已改了它的末几位：请把这一列设为文本后重新输入"};
+    if (cell.display == sheet::Cell::Display::Unknown)
+        return {{}, column + "“" + cell.text.trimmed() + "”用的数字格式“" + cell.shown +
+                        "”本程序不认得，不知道表格里显示成什么：请在表格程序里把这一列设为文本格式"};
+    if (cell.display == sheet::Cell::Display::Formatted) return {cell.shown.trimmed(), {}};
+    return {FloatToStr(v), {}};
+}
+
+QString formulaFault(const sheet::Cell& cell, const QString& column) {
+    if (cell.kind != sheet::Cell::Kind::Formula) return {};
+    return column + QStringLiteral("是公式，文件里没有它的值，请在表格程序里保存一次");
+}
+
 CellText numberOf(const sheet::Cell& cell, const QString& column) {
     if (cell.kind == sheet::Cell::Kind::Date) return {{}, column + "是日期，不是数字"};
     const QString text = cell.text.trimmed();
-    if (cell.kind == sheet::Cell::Kind::Empty || text.isEmpty()) return {QStringLiteral("0"), {}};
+    if (cell.kind == sheet::Cell::Kind::Empty || cell.kind == sheet::Cell::Kind::Formula || text.isEmpty())
+        return {QStringLiteral("0"), {}};
     long double v = 0;
     if (!TryTextToFloat(text, v) || !std::isfinite(double(v))) {
         QString why = column + "“" + text + "”不是数字";
@@ -61,12 +85,17 @@ CellText numberOf(const sheet::Cell& cell, const QString& column) {
         return {{}, why};
     }
     if (v < 0) return {{}, column + "“" + text + "”是负数"};
+    // A number cell's binary noise past 15 digits is the spreadsheet's own
+    // (12.499999999999998 for 12.5): it goes as the number rule writes it.
+    // A typed text must be held as typed.
+    const long double figure = cell.kind == sheet::Cell::Kind::Number ? StrToFloat(FloatToStr(v)) : v;
+    if (!FigureHeldExactly(figure)) return {{}, FigureBeyondBooks(column)};
     return {FloatToStr(v), {}};
 }
 
 bool noSales(const sheet::Cell& cell) {
     if (cell.kind == sheet::Cell::Kind::Empty) return true;
-    if (cell.kind == sheet::Cell::Kind::Date) return false;
+    if (cell.kind == sheet::Cell::Kind::Date || cell.kind == sheet::Cell::Kind::Formula) return false;
     const QString text = cell.text.trimmed();
     long double v = 0;
     return text.isEmpty() || (TryTextToFloat(text, v) && v == 0);
@@ -76,6 +105,7 @@ CellDay dayOf(const sheet::Cell& cell, const QDate& today) {
     QDate day;
     switch (cell.kind) {
     case sheet::Cell::Kind::Empty: return {today, {}};
+    case sheet::Cell::Kind::Formula: break;
     case sheet::Cell::Kind::Date: day = cell.day; break;
     case sheet::Cell::Kind::Number: {
         long double v = 0;

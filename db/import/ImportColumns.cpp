@@ -39,7 +39,10 @@ ColumnUse useOf(int c) {
 
 QString columnName(int c) { return QString::fromUtf8(products().columns[size_t(c)].name); }
 
-HeaderMap mapHeader(const sheet::Row& header) {
+HeaderMap mapHeader(const sheet::Row& header, const QString& sheetName) {
+    // Which sheet's header: a workbook may have several, some hidden.
+    const QString at = (sheetName.isEmpty() ? QString() : "工作表“" + sheetName + "”的") +
+                       QStringLiteral("表头（第 %1 行）").arg(header.number);
     HeaderMap m;
     m.sheetColumn.fill(-1);
     m.row = header.number;
@@ -55,8 +58,7 @@ HeaderMap mapHeader(const sheet::Row& header) {
             continue;
         }
         if (const int first = m.sheetColumn[size_t(match)]; first >= 0)
-            throw sheet::EBadSheet(QStringLiteral("表头（第 %1 行）的第 %2 列和第 %3 列都是“%4”，不知道该用哪一列")
-                                       .arg(header.number)
+            throw sheet::EBadSheet((at + QStringLiteral("的第 %1 列和第 %2 列都是“%3”，不知道该用哪一列"))
                                        .arg(first + 1)
                                        .arg(s + 1)
                                        .arg(columnName(match)));
@@ -65,12 +67,10 @@ HeaderMap mapHeader(const sheet::Row& header) {
         if (useOf(match) == ColumnUse::Computed) m.computed << columnName(match);
     }
     if (known == 0)
-        throw sheet::EBadSheet(
-            QStringLiteral("表头（第 %1 行）没有认得的列：第一行要写列名，如商品编号、商品名称、商品规格、商品型号、"
-                           "单位、进货日期、进货单价、进货数量、供货厂商、供货电话、备注")
-                .arg(header.number));
+        throw sheet::EBadSheet(at + QStringLiteral("没有认得的列：第一行要写列名，如商品编号、商品名称、商品规格、"
+                                                   "商品型号、单位、进货日期、进货单价、进货数量、供货厂商、供货电话、备注"));
     if (m.sheetColumn[0] < 0)
-        throw sheet::EBadSheet(QStringLiteral("表头（第 %1 行）没有“商品编号”列：每个商品都要有编号").arg(header.number));
+        throw sheet::EBadSheet(at + QStringLiteral("没有“商品编号”列：每个商品都要有编号"));
     for (int c = 0; c < kProductColumns; ++c)
         if (useOf(c) == ColumnUse::Taken && m.sheetColumn[size_t(c)] < 0) m.absent << columnName(c);
     return m;

@@ -33,8 +33,9 @@ struct HeaderMap {
     QStringList absent;    // the columns it could have given and did not
 };
 
-// The header row `header` matched. Throws sheet::EBadSheet for a header
+// The header row `header` of the worksheet `sheetName` (empty for a CSV
+// file) matched. Throws sheet::EBadSheet, naming the worksheet, for a header
 // with no column of the table, without 商品编号, or naming one twice.
-HeaderMap mapHeader(const sheet::Row& header);
+HeaderMap mapHeader(const sheet::Row& header, const QString& sheetName = {});
 
 }  // namespace productimport

@@ -1,9 +1,11 @@
 #include "db/import/ProductRows.h"
 
+#include "core/ExactFigure.h"
 #include "core/NumberText.h"
 #include "core/Regional.h"
 #include "db/import/ImportCells.h"
 
+#include <array>
 #include <string_view>
 #include <unordered_map>
 
@@ -17,6 +19,14 @@ constexpr int kCode = 0, kDate = 5, kPrice = 6, kQuantity = 7, kAmount = 8, kSol
 const sheet::Cell& cellAt(const sheet::Row& row, int sheetColumn) {
     static const sheet::Cell none;
     return sheetColumn >= 0 && size_t(sheetColumn) < row.cells.size() ? row.cells[size_t(sheetColumn)] : none;
+}
+
+// A row of nothing but blanks, as a spreadsheet program shows an empty row.
+bool blank(const sheet::Row& row) {
+    for (const sheet::Cell& c : row.cells)
+        if (c.kind != sheet::Cell::Kind::Empty && (c.kind != sheet::Cell::Kind::Text || !c.text.trimmed().isEmpty()))
+            return false;
+    return true;
 }
 
 CellValue text(const QString& t) {
@@ -49,12 +59,22 @@ public:
         const auto cell = [&](int column) -> const sheet::Cell& {
             return cellAt(row, header_.sheetColumn[size_t(column)]);
         };
+        for (int c = 0; c < kProductColumns; ++c)
+            if (useOf(c) != ColumnUse::Computed)
+                if (QString why = formulaFault(cell(c), columnName(c)); !why.isEmpty()) return why;
         for (int c = 0; c < kProductColumns; ++c) {
             if (useOf(c) == ColumnUse::NoSales && !noSales(cell(c)))
                 return columnName(c) + "是“" + textOf(cell(c)) + "”：导入的商品还不能有销售（应为 0 或空）";
         }
-        const QString code = textOf(cell(kCode));
-        if (code.isEmpty()) return QStringLiteral("没有商品编号");
+        // The texts as the sheet shows them, each in its column's order.
+        std::array<QString, kProductColumns> texts;
+        for (int c = 0; c < kProductColumns; ++c) {
+            if (useOf(c) != ColumnUse::Taken || c == kDate || c == kPrice || c == kQuantity) continue;
+            const CellText shown = shownText(cell(c), columnName(c));
+            if (!shown.fault.isEmpty()) return shown.fault;
+            texts[size_t(c)] = shown.text;
+        }
+        if (texts[kCode].isEmpty()) return QStringLiteral("没有商品编号");
         const CellDay day = dayOf(cell(kDate), today_);
         if (!day.fault.isEmpty()) return day.fault;
         const CellText price = numberOf(cell(kPrice), columnName(kPrice));
@@ -62,13 +82,16 @@ public:
         const CellText quantity = numberOf(cell(kQuantity), columnName(kQuantity));
         if (!quantity.fault.isEmpty()) return quantity.fault;
 
-        for (int c = 0; c < kProductColumns; ++c)
-            if (useOf(c) == ColumnUse::Taken && c != kDate && c != kPrice && c != kQuantity)
-                out[size_t(c)] = text(textOf(cell(c)));
-        out[kDate] = text(regional::toStoreText({day.day, QTime(0, 0)}));
         // As the entry window reckons and stores them: the amount is the
         // general number text of the product, the stock is the purchase.
-        const QString amount = FloatToStr(StrToFloat(price.text) * StrToFloat(quantity.text));
+        const long double product = StrToFloat(price.text) * StrToFloat(quantity.text);
+        if (!AmountHeldExactly(product)) return FigureBeyondBooks(columnName(kAmount));
+        const QString amount = FloatToStr(product);
+
+        for (int c = 0; c < kProductColumns; ++c)
+            if (useOf(c) == ColumnUse::Taken && c != kDate && c != kPrice && c != kQuantity)
+                out[size_t(c)] = text(texts[size_t(c)]);
+        out[kDate] = text(regional::toStoreText({day.day, QTime(0, 0)}));
         out[kPrice] = number(price.text);
         out[kQuantity] = number(quantity.text);
         out[kAmount] = number(amount);
@@ -92,8 +115,15 @@ QString Refusal::text() const { return QStringLiteral("第 %1 行：").arg(row) 
 Products readProducts(sheet::SheetReader& sheet, const QDate& today, const Progress& progress) {
     Products p;
     sheet::Row row;
-    if (!sheet.next(row)) throw sheet::EBadSheet(QStringLiteral("表格里什么也没有：第一行应是列名，下面每行一个商品"));
-    p.header = mapHeader(row);
+    const QString sheetName = sheet.sheetName();
+    const QString where = sheetName.isEmpty() ? QString() : "工作表“" + sheetName + "”";
+    bool any = false;
+    while ((any = sheet.next(row)) && blank(row)) {
+    }
+    if (!any)
+        throw sheet::EBadSheet((where.isEmpty() ? QStringLiteral("表格") : where) +
+                               QStringLiteral("里什么也没有：第一行应是列名，下面每行一个商品"));
+    p.header = mapHeader(row, sheetName);
     p.rows.reset(kProductColumns);
 
     const RowMaker maker(p.header, today);
@@ -106,6 +136,7 @@ Products readProducts(sheet::SheetReader& sheet, const QDate& today, const Progr
             sinceProgress = 0;
             if (!progress(sheet.progress())) throw EImportStopped();
         }
+        if (blank(row)) continue;
         if (QString why = maker.make(row, values); !why.isEmpty()) {
             p.refused.push_back({row.number, why});
             continue;
@@ -122,7 +153,8 @@ Products readProducts(sheet::SheetReader& sheet, const QDate& today, const Progr
         firstRowOf.emplace(std::string_view(stored.text, stored.length), row.number);
     }
     if (p.rows.rows() == 0 && p.refused.empty())
-        throw sheet::EBadSheet(QStringLiteral("表格里只有表头（第 %1 行），没有商品").arg(p.header.row));
+        throw sheet::EBadSheet((where.isEmpty() ? QStringLiteral("表格") : where) +
+                               QStringLiteral("里只有表头（第 %1 行），没有商品").arg(p.header.row));
     if (progress && !progress(1)) throw EImportStopped();
     return p;
 }

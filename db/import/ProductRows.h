@@ -43,8 +43,9 @@ struct Products {
     int count() const { return rows.rows(); }
 };
 
-// Reads every row after the header (the first row holding a cell). A code
-// twice in the file refuses its later rows. Throws sheet::EBadSheet for a
+// Reads every row after the header (the first row holding a cell that is
+// not blank); rows of blanks alone are passed over, as rows with no cells
+// are. A code twice in the file refuses its later rows. Throws sheet::EBadSheet for a
 // file that gives no rows at all, EImportStopped when `progress` says stop.
 Products readProducts(sheet::SheetReader& sheet, const QDate& today, const Progress& progress = {});
 

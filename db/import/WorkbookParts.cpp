@@ -52,26 +52,39 @@ std::map<QString, Relationship> readRelationships(const ZipArchive& archive, con
     return out;
 }
 
-// The relationship id of each sheet, in the workbook's order, and the date system.
-std::vector<QString> readSheetIds(const ZipArchive& archive, const Limits& limits, bool& date1904)
+struct SheetEntry {
+    QString id;  // its relationship
+    QString name;
+    bool hidden = false;
+};
+
+// Each sheet in the workbook's order, and the date system.
+std::vector<SheetEntry> readSheets(const ZipArchive& archive, const Limits& limits, bool& date1904)
 {
-    std::vector<QString> ids;
+    std::vector<SheetEntry> sheets;
     XmlEntry xml(archive, kWorkbook, limits);
     while (xml.next() != QXmlStreamReader::EndDocument) {
         if (isStart(xml, u"workbookPr")) {
             date1904 = isTrue(attribute(xml.xml(), u"date1904"));
-        } else if (isStart(xml, u"sheet") && ids.size() < 100000) {
+        } else if (isStart(xml, u"sheet") && sheets.size() < 100000) {
+            SheetEntry sheet;
+            sheet.name = attribute(xml.xml(), u"name");
+            // "hidden" and "veryHidden": the shop does not see it, so it is not the sheet meant.
+            const QString state = attribute(xml.xml(), u"state");
+            sheet.hidden = !state.isEmpty() && state != u"visible";
             // r:id, whatever the prefix: the one attribute "id" in a namespace.
             for (const QXmlStreamAttribute& a : xml.xml().attributes())
-                if (a.name() == u"id" && !a.namespaceUri().isEmpty()) ids.push_back(a.value().toString());
+                if (a.name() == u"id" && !a.namespaceUri().isEmpty()) sheet.id = a.value().toString();
+            if (!sheet.id.isEmpty()) sheets.push_back(sheet);
         }
     }
-    return ids;
+    return sheets;
 }
 
-void readStyles(const ZipArchive& archive, const QString& entry, const Limits& limits, std::vector<bool>& dateStyles)
+void readStyles(const ZipArchive& archive, const QString& entry, const Limits& limits,
+                std::vector<NumberFormat>& styles)
 {
-    std::map<int, bool> customDates;
+    std::map<int, NumberFormat> custom;
     XmlEntry xml(archive, entry, limits);
     int cellXfsDepth = 0;
     while (xml.next() != QXmlStreamReader::EndDocument) {
@@ -81,14 +94,16 @@ void readStyles(const ZipArchive& archive, const QString& entry, const Limits& l
         if (isStart(xml, u"numFmt")) {
             bool ok = false;
             const int id = attribute(xml.xml(), u"numFmtId").toInt(&ok);
-            if (ok && customDates.size() < 100000)
-                customDates[id] = isDateFormatCode(attribute(xml.xml(), u"formatCode"));
+            if (ok && custom.size() < 100000) custom[id] = NumberFormat::ofCode(attribute(xml.xml(), u"formatCode"));
         } else if (isStart(xml, u"cellXfs")) {
             cellXfsDepth = xml.depth();
         } else if (cellXfsDepth > 0 && xml.depth() == cellXfsDepth + 1 && isStart(xml, u"xf")) {
             const int id = attribute(xml.xml(), u"numFmtId").toInt();
-            const auto custom = customDates.find(id);
-            dateStyles.push_back(custom != customDates.end() ? custom->second : isBuiltinDateFormat(id));
+            const auto own = custom.find(id);
+            styles.push_back(own != custom.end() ? own->second : NumberFormat::builtin(id));
+            // Excel itself keeps at most 64000 styles.
+            if (styles.size() > 1000000)
+                throw EBadSheet(QStringLiteral("工作簿里的单元格样式超过 1000000 种，不能读取"));
         }
     }
 }
@@ -152,29 +167,38 @@ WorkbookParts readWorkbookParts(const ZipArchive& archive, const Limits& limits)
     if (!archive.has(kWorkbook))
         throw EBadSheet(QStringLiteral("这个压缩文件不是 Excel 工作簿（.xlsx）：里面没有 xl/workbook.xml"));
     WorkbookParts parts;
-    const std::vector<QString> sheetIds = readSheetIds(archive, limits, parts.date1904);
+    const std::vector<SheetEntry> sheets = readSheets(archive, limits, parts.date1904);
 
     QString stylesEntry = QStringLiteral("xl/styles.xml");
     QString stringsEntry = QStringLiteral("xl/sharedStrings.xml");
+    bool anyHidden = false;
     if (archive.has(kWorkbookRels)) {
         const std::map<QString, Relationship> rels = readRelationships(archive, limits);
         for (const auto& [id, rel] : rels) {
             if (rel.type.endsWith(QLatin1String("/styles"))) stylesEntry = rel.entry;
             if (rel.type.endsWith(QLatin1String("/sharedStrings"))) stringsEntry = rel.entry;
         }
-        for (const QString& id : sheetIds) {
-            const auto rel = rels.find(id);
+        for (const SheetEntry& sheet : sheets) {
+            const auto rel = rels.find(sheet.id);
             if (rel == rels.end() || !rel->second.type.endsWith(QLatin1String("/worksheet"))) continue;
+            if (sheet.hidden) {
+                anyHidden = true;
+                continue;
+            }
             parts.sheetEntry = rel->second.entry;
+            parts.sheetName = sheet.name;
             break;
         }
     } else if (archive.has(QStringLiteral("xl/worksheets/sheet1.xml"))) {
         parts.sheetEntry = QStringLiteral("xl/worksheets/sheet1.xml");
+        if (!sheets.empty()) parts.sheetName = sheets.front().name;
     }
-    if (parts.sheetEntry.isEmpty()) throw EBadSheet(QStringLiteral("工作簿里没有工作表"));
+    if (parts.sheetEntry.isEmpty())
+        throw EBadSheet(anyHidden ? QStringLiteral("工作簿里的工作表都是隐藏的：请在表格程序里取消隐藏要导入的工作表")
+                                  : QStringLiteral("工作簿里没有工作表"));
     if (!archive.has(parts.sheetEntry)) damaged("找不到工作表 " + parts.sheetEntry);
 
-    if (!stylesEntry.isEmpty() && archive.has(stylesEntry)) readStyles(archive, stylesEntry, limits, parts.dateStyles);
+    if (!stylesEntry.isEmpty() && archive.has(stylesEntry)) readStyles(archive, stylesEntry, limits, parts.styles);
     if (!stringsEntry.isEmpty() && archive.has(stringsEntry))
         readSharedStrings(archive, stringsEntry, limits, parts.strings);
     return parts;

@@ -1,7 +1,8 @@
 #pragma once
 // What a workbook's sheet needs from the rest of the workbook: which entry
-// is its first worksheet, the date system, which cell styles show dates, and
-// the shared strings.
+// is its first visible worksheet, the date system, each cell style's number
+// format, and the shared strings.
+#include "db/import/NumberFormat.h"
 #include "db/import/SheetLimits.h"
 #include "db/import/ZipXml.h"
 
@@ -28,12 +29,13 @@ private:
 
 struct WorkbookParts {
     QString sheetEntry;
+    QString sheetName;  // as the workbook's tab shows it
     bool date1904 = false;
-    std::vector<bool> dateStyles;  // by the cell's style index
+    std::vector<NumberFormat> styles;  // the number format by the cell's style index
     SharedStrings strings;
 };
 
-// Throws EBadSheet: no workbook, no worksheet, a limit passed.
+// Throws EBadSheet: no workbook, no visible worksheet, a limit passed.
 WorkbookParts readWorkbookParts(const ZipArchive& archive, const Limits& limits);
 
 // The text of a string item (<si>, <is>) just started: its <t>, or its

@@ -68,6 +68,8 @@ public:
 
     double progress() const override { return ended_ ? 1.0 : xml_.progress(); }
 
+    QString sheetName() const override { return parts_.sheetName; }
+
 private:
     void readRow(Row& row)
     {
@@ -119,7 +121,7 @@ private:
         const QString style = attribute(xml_.xml(), u"s");
         const int level = xml_.depth();
         QString value;
-        bool inlineText = false;
+        bool inlineText = false, formula = false, hasValue = false;
         for (;;) {
             const QXmlStreamReader::TokenType token = xml_.next();
             if (token == QXmlStreamReader::EndDocument) break;
@@ -128,6 +130,10 @@ private:
             const QStringView name = xml_.xml().name();
             if (name == u"v") {
                 value = xml_.readText(limits_.cellChars);
+                hasValue = true;
+            } else if (name == u"f") {
+                formula = true;
+                xml_.skipElement();
             } else if (name == u"is") {
                 value = stringItemText(xml_, limits_.cellChars);
                 inlineText = true;
@@ -136,6 +142,13 @@ private:
             }
         }
         Cell cell;
+        // A formula without its value (openpyxl writes none): its cell
+        // shows whatever the spreadsheet program works out, which the file
+        // does not hold. An empty text is a value a formula may give.
+        if (formula && !inlineText && (!hasValue || (value.isEmpty() && type != u"str"))) {
+            cell.kind = Cell::Kind::Formula;
+            return cell;
+        }
         if (type == u"s") {
             bool ok = false;
             const qint64 index = value.trimmed().toLongLong(&ok);
@@ -163,11 +176,20 @@ private:
         // A cell without a style has the first one.
         bool ok = style.isEmpty();
         const int styleIndex = ok ? 0 : style.toInt(&ok);
-        if (ok && styleIndex >= 0 && size_t(styleIndex) < parts_.dateStyles.size() &&
-            parts_.dateStyles[size_t(styleIndex)])
+        const NumberFormat* format = ok && styleIndex >= 0 && size_t(styleIndex) < parts_.styles.size()
+                                         ? &parts_.styles[size_t(styleIndex)]
+                                         : nullptr;
+        if (format && format->kind() == NumberFormat::Kind::Date)
             if (const std::optional<DayTime> at = serialDay(number.toDouble(), parts_.date1904)) return date(*at);
         cell.kind = Cell::Kind::Number;
         cell.text = number;
+        if (format && format->kind() == NumberFormat::Kind::Pattern) {
+            cell.display = Cell::Display::Formatted;
+            cell.shown = format->show(number.toDouble());
+        } else if (format && format->kind() == NumberFormat::Kind::Unknown) {
+            cell.display = Cell::Display::Unknown;
+            cell.shown = format->code();
+        }
         return cell;
     }
 

@@ -61,6 +61,20 @@ TEST_F(ImportTool, RefusedRowsWriteNothingUnlessTheRestAreAskedFor) {
     EXPECT_EQ(products(), "2");
 }
 
+TEST_F(ImportTool, ASepLineAndRecordsOverSeveralLinesAreCountedAsTheSheetShowsThem) {
+    // Excel's "sep=" line names the separator; a note over two lines is one row.
+    const QString csv = sheet("sep.csv", "sep=;\r\n商品编号;进货单价;进货数量;备注\r\n"
+                                         "001;1,5;2;\"第一行\r\n第二行\"\r\n"
+                                         "002;1.5;2;\r\n");
+    const ToolRun refused = run({QStringLiteral("import"), store.path(), csv});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("第 2 行：进货单价“1,5”不是数字"))) << refused.err.toStdString();
+    EXPECT_EQ(products(), "0");
+    const ToolRun skipped = run({QStringLiteral("import"), QStringLiteral("--skip-bad"), store.path(), csv});
+    EXPECT_EQ(skipped.code, 0) << skipped.err.toStdString();
+    EXPECT_EQ(store.scalar(QStringLiteral("SELECT 商品编号 || ',' || 进货金额 FROM jxc")), "002,3.0");
+}
+
 TEST_F(ImportTool, BadFilesAndBadUseAreToldAndChangeNothing) {
     const QString good = sheet("good.csv", "商品编号\nK1\n");
     const struct {

@@ -1,6 +1,7 @@
 // Products brought in from a sheet's rows: which rows become products and
 // with what figures, which are refused and why, and the write that takes
 // all of them or none, on the file and (in the server run) on a server.
+#include "SheetFixtures.h"
 #include "TestStore.h"
 #include "core/NumberText.h"
 #include "db/import/ProductWrite.h"
@@ -28,6 +29,19 @@ Cell number(const char* t) {
     c.text = QString::fromLatin1(t);
     return c;
 }
+// A number cell as the reader gives it under a format: `shown` its look, or
+// the format's code when `known` is false.
+Cell formatted(const char* t, const QString& shown, bool known = true) {
+    Cell c = number(t);
+    c.display = known ? Cell::Display::Formatted : Cell::Display::Unknown;
+    c.shown = shown;
+    return c;
+}
+Cell formula() {
+    Cell c;
+    c.kind = Cell::Kind::Formula;
+    return c;
+}
 Cell day(QDate d, QTime t = QTime(0, 0)) {
     Cell c;
     c.kind = Cell::Kind::Date;
@@ -39,7 +53,7 @@ Cell day(QDate d, QTime t = QTime(0, 0)) {
 // A sheet given as rows; row numbers count from 1 as a sheet's do.
 class RowsSheet : public sheet::SheetReader {
 public:
-    explicit RowsSheet(std::vector<std::vector<Cell>> rows) {
+    explicit RowsSheet(std::vector<std::vector<Cell>> rows, QString name = {}) : name_(std::move(name)) {
         int n = 0;
         for (auto& cells : rows) rows_.push_back({++n, std::move(cells)});
         total_ = rows_.size();
@@ -51,8 +65,10 @@ public:
         return true;
     }
     double progress() const override { return total_ ? 1.0 - double(rows_.size()) / double(total_) : 1; }
+    QString sheetName() const override { return name_; }
 
 private:
+    QString name_;
     std::deque<sheet::Row> rows_;
     size_t total_ = 0;
 };
@@ -65,8 +81,8 @@ std::vector<Cell> header(const QStringList& names) {
     return h;
 }
 
-Products read(std::vector<std::vector<Cell>> rows) {
-    RowsSheet sheet(std::move(rows));
+Products read(std::vector<std::vector<Cell>> rows, const QString& sheetName = {}) {
+    RowsSheet sheet(std::move(rows), sheetName);
     return productimport::readProducts(sheet, kToday);
 }
 
@@ -158,7 +174,26 @@ INSTANTIATE_TEST_SUITE_P(
                 nullptr, nullptr},
         RowCase{"noCode", {text("  "), text("1"), text("1"), {}, {}}, "没有商品编号", nullptr, nullptr, nullptr, nullptr},
         RowCase{"sold", {text(A1), text("1"), text("1"), {}, number("5")}, "销售数量是“5”", nullptr, nullptr, nullptr,
-                nullptr}),
+                nullptr},
+        // Figures the books cannot hold exactly: never stored as infinity or cut short.
+        RowCase{"priceBeyondTheBooks", {text(A1), text("1e308"), text("2"), {}, {}},
+                "进货单价超出账本能精确记下的范围（最多 15 位有效数字）", nullptr, nullptr, nullptr, nullptr},
+        RowCase{"priceCellBeyondTheBooks", {text(A1), number("1E+15"), number("1"), {}, {}}, "进货单价超出账本", nullptr,
+                nullptr, nullptr, nullptr},
+        RowCase{"sixteenDigitsTyped", {text(A1), text("1"), text("1.234567890123456"), {}, {}}, "进货数量超出账本",
+                nullptr, nullptr, nullptr, nullptr},
+        RowCase{"amountBeyondTheBooks", {text(A1), text("100000000"), text("10000000"), {}, {}},
+                "进货金额超出账本能精确记下的范围", nullptr, nullptr, nullptr, nullptr},
+        RowCase{"fifteenDigits", {text(A1), text("99999999999999.9"), text("1"), {}, {}}, nullptr, "99999999999999.9",
+                "1", "99999999999999.9", "2026-12-13"},
+        RowCase{"formulaPrice", {text(A1), formula(), text("1"), {}, {}}, "进货单价是公式，文件里没有它的值，请在表格程序里保存一次",
+                nullptr, nullptr, nullptr, nullptr},
+        RowCase{"formulaCode", {formula(), text("1"), text("1"), {}, {}}, "商品编号是公式", nullptr, nullptr, nullptr,
+                nullptr},
+        RowCase{"formulaDate", {text(A1), text("1"), text("1"), formula(), {}}, "进货日期是公式", nullptr, nullptr,
+                nullptr, nullptr},
+        RowCase{"formulaSales", {text(A1), text("1"), text("1"), {}, formula()}, "销售数量是公式", nullptr, nullptr,
+                nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImportRows, TextsAreTrimmedAndNumbersInTextColumnsReadAsTheyShow) {
@@ -169,6 +204,158 @@ TEST(ImportRows, TextsAreTrimmedAndNumbersInTextColumnsReadAsTheyShow) {
     EXPECT_EQ(cellOf(p, 0, "供货电话"), "13800138000");
     EXPECT_EQ(cellOf(p, 0, "备注"), "红色");
     EXPECT_EQ(cellOf(p, 0, "商品名称"), "");
+}
+
+TEST(ImportRows, NumberCellsInTextColumnsComeInAsTheSheetShowsThem) {
+    const QStringList columns = {QStringLiteral("商品编号"), QStringLiteral("商品规格"), QStringLiteral("商品型号"),
+                                 QStringLiteral("供货电话")};
+    struct Case {
+        const char* name;
+        Cell cell;
+        const char* stored;  // nullptr: refused
+        const char* reason;
+    } cases[] = {
+        {"zero padded", formatted("123", QStringLiteral("000123")), "000123", nullptr},
+        {"barcode", formatted("6901234567892", QStringLiteral("6901234567892")), "6901234567892", nullptr},
+        {"general barcode", number("6901234567892"), "6901234567892", nullptr},
+        {"general barcode written in E", number("6.901234567892E+12"), "6901234567892", nullptr},
+        {"decimals shown", formatted("2.5", QStringLiteral("2.50")), "2.50", nullptr},
+        {"unknown format", formatted("123", QStringLiteral("0.00E+00"), false), nullptr,
+         "“123”用的数字格式“0.00E+00”本程序不认得"},
+        {"sixteen digits", number("1234567890123456"), nullptr, "“1234567890123456”是超过 15 位的数字"},
+    };
+    for (int column = 0; column < int(columns.size()); ++column) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(columns[column].toStdString() + ": " + c.name);
+            std::vector<Cell> row = {text("K"), text("S"), text("M"), text("T")};
+            row[size_t(column)] = c.cell;
+            const Products p = read({header(columns), row});
+            if (!c.stored) {
+                ASSERT_EQ(p.refused.size(), 1u);
+                EXPECT_TRUE(p.refused[0].reason.startsWith(columns[column] + "“")) << p.refused[0].reason.toStdString();
+                EXPECT_TRUE(p.refused[0].reason.contains(QString::fromUtf8(c.reason))) << p.refused[0].reason.toStdString();
+                continue;
+            }
+            ASSERT_EQ(p.count(), 1) << (p.refused.empty() ? "" : p.refused[0].reason.toStdString());
+            EXPECT_EQ(cellOf(p, 0, columns[column].toUtf8().constData()), c.stored);
+        }
+    }
+}
+
+TEST(ImportRows, AFormulaWithoutItsValueRefusesItsRowOnlyWhereTheColumnIsRead) {
+    const Products p = read({header({QStringLiteral("商品编号"), QStringLiteral("进货金额"), QStringLiteral("条码"),
+                                     QStringLiteral("备注")}),
+                             {text("A"), formula(), formula()},
+                             {text("B"), {}, {}, formula()}});
+    ASSERT_EQ(p.count(), 1);
+    EXPECT_EQ(cellOf(p, 0, "商品编号"), "A");
+    ASSERT_EQ(p.refused.size(), 1u);
+    EXPECT_EQ(p.refused[0].text(), QStringLiteral("第 3 行：备注是公式，文件里没有它的值，请在表格程序里保存一次"));
+}
+
+TEST(ImportRows, RowsOfBlanksArePassedOverLikeMissingRows) {
+    const Products p = read({{text("  "), text("\t")},
+                             header({QStringLiteral("商品编号"), QStringLiteral("商品名称")}),
+                             {text("A"), text("一")},
+                             {text(" "), text("  "), text("\u3000")},
+                             {},
+                             {text("B"), text("二")}});
+    EXPECT_TRUE(p.refused.empty()) << p.refused[0].text().toStdString();
+    ASSERT_EQ(p.count(), 2);
+    EXPECT_EQ(p.header.row, 2);
+    EXPECT_EQ(p.rows.key(1), 6);
+}
+
+TEST(ImportHeader, MessagesNameTheWorksheet) {
+    struct Case {
+        std::vector<std::vector<Cell>> rows;
+        const char* message;
+    } cases[] = {
+        {{header({"商品名称"}), {text("x")}}, "工作表“进货”的表头（第 1 行）没有“商品编号”列：每个商品都要有编号"},
+        {{{}, header({"条码"})}, "工作表“进货”的表头（第 2 行）没有认得的列"},
+        {{header({"商品编号", "商品编号"})}, "工作表“进货”的表头（第 1 行）的第 1 列和第 2 列都是“商品编号”"},
+        {{header({"商品编号"})}, "工作表“进货”里只有表头（第 1 行），没有商品"},
+        {{{text(" ")}}, "工作表“进货”里什么也没有"},
+    };
+    for (const Case& c : cases) {
+        try {
+            read(c.rows, QStringLiteral("进货"));
+            ADD_FAILURE() << "no refusal: " << c.message;
+        } catch (const sheet::EBadSheet& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.message))) << e.message().toStdString();
+        }
+    }
+}
+
+// The reader and the rows together, on files as shops bring them.
+std::vector<QString> refusalsOf(const QByteArray& bytes, int* count = nullptr) {
+    const std::unique_ptr<sheet::SheetReader> reader = sheet::openSheetBytes(bytes);
+    const Products p = productimport::readProducts(*reader, kToday);
+    if (count) *count = p.count();
+    std::vector<QString> out;
+    for (const auto& r : p.refused) out.push_back(r.text());
+    return out;
+}
+
+TEST(ImportFiles, RowNumbersAreTheSpreadsheetsRowsForCsvToo) {
+    int count = 0;
+    const std::vector<QString> refused =
+        refusalsOf("sep=;\n商品编号;进货单价;备注\nA;1;\"两\n行\"\n\n;2;x\nB;2,5;\n", &count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(refused, (std::vector<QString>{QStringLiteral("第 4 行：没有商品编号"),
+                                             QStringLiteral("第 5 行：进货单价“2,5”不是数字：小数点请用“.”，数字里不要用逗号")}));
+}
+
+TEST(ImportFiles, AWorkbookCodesZeroPaddedFormulaAndHiddenSheet) {
+    const QByteArray workbook =
+        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+        "<sheet name=\"草稿\" sheetId=\"2\" state=\"hidden\" r:id=\"rId9\"/>"
+        "<sheet name=\"商品\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    const QByteArray rels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"worksheets/draft.xml\"/></Relationships>";
+    const QByteArray styles =
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"000000\"/></numFmts>"
+        "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>";
+    const QByteArray rows =
+        "<row r=\"1\"><c t=\"inlineStr\"><is><t>商品编号</t></is></c><c t=\"inlineStr\"><is><t>进货单价</t></is></c>"
+        "<c t=\"inlineStr\"><is><t>进货数量</t></is></c></row>"
+        "<row r=\"2\"><c s=\"1\"><v>123</v></c><c><v>2.5</v></c><c><v>4</v></c></row>"
+        "<row r=\"3\"><c t=\"inlineStr\"><is><t> </t></is></c></row>"
+        "<row r=\"4\"><c s=\"1\"><v>124</v></c><c><f>B2*2</f></c><c><v>1</v></c></row>"
+        "<row r=\"5\"><c s=\"1\"><v>125</v></c><c><v>1E+308</v></c><c><v>2</v></c></row>";
+    const QByteArray book = zipOf(bookParts(
+        sheetXml(rows), {{"xl/workbook.xml", workbook},
+                         {"xl/_rels/workbook.xml.rels", rels},
+                         {"xl/styles.xml", styles},
+                         {"xl/worksheets/draft.xml", sheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>旧</t></is></c></row>")}}));
+    const std::unique_ptr<sheet::SheetReader> reader = sheet::openSheetBytes(book);
+    const Products p = productimport::readProducts(*reader, kToday);
+    ASSERT_EQ(p.count(), 1);
+    EXPECT_EQ(cellOf(p, 0, "商品编号"), "000123");
+    EXPECT_EQ(cellOf(p, 0, "进货金额"), "10");
+    std::vector<QString> refused;
+    for (const auto& r : p.refused) refused.push_back(r.text());
+    EXPECT_EQ(refused, (std::vector<QString>{
+                           QStringLiteral("第 4 行：进货单价是公式，文件里没有它的值，请在表格程序里保存一次"),
+                           QStringLiteral("第 5 行：进货单价超出账本能精确记下的范围（最多 15 位有效数字）")}));
+
+    // The header of the sheet read is named when it is wrong.
+    const QByteArray noCode = zipOf(bookParts(
+        sheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>商品名称</t></is></c></row>"),
+        {{"xl/workbook.xml", workbook}, {"xl/_rels/workbook.xml.rels", rels},
+         {"xl/worksheets/draft.xml", sheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>商品编号</t></is></c></row>")}}));
+    try {
+        refusalsOf(noCode);
+        ADD_FAILURE() << "read a sheet without 商品编号";
+    } catch (const sheet::EBadSheet& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("工作表“商品”的表头（第 1 行）没有“商品编号”列：每个商品都要有编号"));
+    }
 }
 
 TEST(ImportRows, ACodeTwiceRefusesTheLaterRowsNamingTheFirst) {

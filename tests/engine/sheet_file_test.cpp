@@ -2,6 +2,7 @@
 // and our own export write them, CSV texts in the encodings and separators
 // shops meet, and files that must be refused with a reason.
 #include "db/import/DateCells.h"
+#include "db/import/NumberFormat.h"
 #include "db/import/SheetFile.h"
 #include "db/import/SheetLimits.h"
 #include "SheetFixtures.h"
@@ -26,7 +27,12 @@ QString shown(const Cell& cell)
     case Cell::Kind::Text:
         return cell.text;
     case Cell::Kind::Number:
-        return "#" + cell.text;
+        return "#" + cell.text +
+               (cell.display == Cell::Display::Formatted ? "=" + cell.shown
+                : cell.display == Cell::Display::Unknown ? "?" + cell.shown
+                                                          : QString());
+    case Cell::Kind::Formula:
+        return QStringLiteral("=?");
     case Cell::Kind::Date:
         return "@" + cell.day.toString(Qt::ISODate) +
                (cell.time == QTime(0, 0) ? QString() : " " + cell.time.toString(QStringLiteral("hh:mm:ss")));
@@ -34,7 +40,9 @@ QString shown(const Cell& cell)
     return {};
 }
 
-// Every row, one line each: "number: cell|cell|…" (# number, @ date).
+// Every row, one line each: "number: cell|cell|…" (# number with "=" what
+// its format shows or "?" a format not followed, @ date, =? a formula
+// without its value).
 std::string readAll(SheetReader& reader)
 {
     QStringList lines;
@@ -109,7 +117,7 @@ const QByteArray kLibreOfficeRows =
 
 const std::string kLibreOfficeExpected =
     "1: 商品编号|名称|日期\n"
-    "2: 红 苹果|@2024-03-05|#12.5|@2024-03-05 18:00:00\n"
+    "2: 红 苹果|@2024-03-05|#12.5=¥12.50|@2024-03-05 18:00:00\n"
     "4: 梨|#2|TRUE|#DIV/0!|梨x\n"
     "6: ||#1.5E-3|#7||@2024-03-05 10:20:30|abc";
 
@@ -161,7 +169,7 @@ TEST(SheetWorkbook, ReadsWhatOpenpyxlWrites)
     const std::unique_ptr<SheetReader> reader = openSheet(path);
     EXPECT_EQ(readAll(*reader), "1: 商品编号|名称|单价|日期|有货\n"
                                 "2: 001|苹果|#3.25|@2024-03-05 10:20:30|TRUE\n"
-                                "4: |梨|#7|@1999-12-31|FALSE");
+                                "4: |梨|#7|@1999-12-31|FALSE|=?");
 }
 
 TEST(SheetWorkbook, CountsDatesFrom1904WhenTheWorkbookSaysSo)
@@ -244,6 +252,179 @@ TEST(SheetWorkbook, KeepsACellOfExcelsLongestText)
     EXPECT_EQ(row.cells.at(0).text.size(), 32767);
 }
 
+// -------------------------------------------------------- number formats
+
+TEST(SheetNumberFormat, ShowsANumberAsTheSheetDoes)
+{
+    struct Case {
+        const char* code;
+        double value;
+        const char* shown;
+    } cases[] = {
+        {"000000", 123, "000123"},
+        {"000000", 1234567, "1234567"},
+        {"0000000000000", 123, "0000000000123"},
+        {"0000000000000", 6901234567892, "6901234567892"},
+        {"0", 6901234567892, "6901234567892"},
+        {"0", 999999999999999, "999999999999999"},
+        {"0", 12.5, "13"},
+        {"0", 0, "0"},
+        {"0", -7, "-7"},
+        {"0.00", 3.14159, "3.14"},
+        {"0.00", 2.675, "2.68"},  // 2.67499999… in binary; shown from its 15 digits
+        {"0.00", 0.005, "0.01"},
+        {"0.0#", 1.5, "1.5"},
+        {"#.##", 12, "12."},
+        {"#", 0, ""},
+        {"#,##0", 1234567, "1,234,567"},
+        {"#,##0.00_ ", 1234.5, "1,234.50 "},
+        {"0_);[Red]\\(0\\)", -42, "(42)"},
+        {"0;-0;\"零\"", 0, "零"},
+        {"0%", 0.125, "13%"},
+        {"0.0%", 0.5, "50.0%"},
+        {"\"No.\"000", 7, "No.007"},
+        {"000\\-0000", 1234567, "123-4567"},
+        {"[$¥-804]#,##0.00", 5, "¥5.00"},
+        {"[Red]0.00", 1, "1.00"},
+        {"0\"个\"", 3, "3个"},
+        {"000000;;;@", 42, "000042"},
+        {"_ * #,##0_ ;_ * \\-#,##0_ ;_ * \"-\"_ ;_ @_ ", 0, " - "},
+        {"_ * #,##0_ ;_ * \\-#,##0_ ;_ * \"-\"_ ;_ @_ ", -1234, " -1,234 "},
+        {"\"¥\"General", 12.5, "¥12.5"},
+    };
+    for (const Case& c : cases) {
+        const NumberFormat format = NumberFormat::ofCode(QString::fromUtf8(c.code));
+        ASSERT_EQ(format.kind(), NumberFormat::Kind::Pattern) << c.code;
+        EXPECT_EQ(format.show(c.value).toStdString(), c.shown) << c.code << " " << c.value;
+    }
+}
+
+TEST(SheetNumberFormat, KindsOfFormatsAndThoseNotFollowed)
+{
+    using Kind = NumberFormat::Kind;
+    struct Case {
+        const char* code;
+        Kind kind;
+    } codes[] = {
+        {"General", Kind::General},        {"GENERAL", Kind::General},        {"@", Kind::General},
+        {"", Kind::General},               {"yyyy/m/d", Kind::Date},          {"0.00E+00", Kind::Unknown},
+        {"# ?/?", Kind::Unknown},          {"[>100]0;0", Kind::Unknown},      {"[DBNum1][$-804]General", Kind::Unknown},
+        {"#,##0,", Kind::Unknown},         {"0 \"件\" 0", Kind::Pattern},     {"0;0;0;@;0", Kind::Unknown},
+        {"0.00.0", Kind::Unknown},         {"\"unclosed", Kind::Unknown},     {"@\"x\"0", Kind::Unknown},
+    };
+    for (const Case& c : codes) EXPECT_EQ(NumberFormat::ofCode(QString::fromUtf8(c.code)).kind(), c.kind) << c.code;
+    struct Builtin {
+        int id;
+        Kind kind;
+        const char* shows123_4;  // for Pattern
+    } builtins[] = {
+        {0, Kind::General, ""},     {49, Kind::General, ""},        {1, Kind::Pattern, "123"},
+        {2, Kind::Pattern, "123.40"}, {3, Kind::Pattern, "123"},    {4, Kind::Pattern, "123.40"},
+        {9, Kind::Pattern, "12340%"}, {38, Kind::Pattern, "123 "},  {14, Kind::Date, ""},
+        {5, Kind::Unknown, ""},     {11, Kind::Unknown, ""},        {12, Kind::Unknown, ""},
+        {48, Kind::Unknown, ""},    {200, Kind::Unknown, ""},
+    };
+    for (const Builtin& b : builtins) {
+        const NumberFormat format = NumberFormat::builtin(b.id);
+        EXPECT_EQ(format.kind(), b.kind) << b.id;
+        if (b.kind == Kind::Pattern) {
+            EXPECT_EQ(format.show(123.4).toStdString(), b.shows123_4) << b.id;
+        }
+    }
+    EXPECT_EQ(NumberFormat::builtin(11).code(), "内置格式 11");
+}
+
+// A code column as shops keep one: numbers under zero-padding, text, "0",
+// general, and a format the reader does not follow; the styles as
+// LibreOffice writes them (custom ids from 164).
+const QByteArray kCodeStyles =
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"000000\"/>"
+    "<numFmt numFmtId=\"165\" formatCode=\"0.00E+00\"/></numFmts>"
+    "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"49\"/><xf numFmtId=\"1\"/>"
+    "<xf numFmtId=\"165\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
+
+TEST(SheetWorkbook, NumberCellsCarryWhatTheirFormatShows)
+{
+    const QByteArray rows = "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>123</v></c><c s=\"2\"><v>123</v></c>"
+                            "<c s=\"3\"><v>6901234567892</v></c><c s=\"0\"><v>6901234567892</v></c>"
+                            "<c s=\"4\"><v>123</v></c><c s=\"5\"><v>45356</v></c><c s=\"9\"><v>5</v></c>"
+                            "<c s=\"1\" t=\"s\"><v>0</v></c></row>";
+    const ZipEntries parts = bookParts(sheetXml(rows), {{"xl/styles.xml", kCodeStyles},
+                                                         {"xl/sharedStrings.xml", "<sst><si><t>007</t></si></sst>"}});
+    // A style past the list is the general one, as before.
+    EXPECT_EQ(readBytes(zipOf(parts)),
+              "1: #123=000123|#123|#6901234567892=6901234567892|#6901234567892|#123?0.00E+00|@2024-03-05|#5|007");
+}
+
+TEST(SheetWorkbook, ZeroPaddedCodesAsLibxlsxwriterWritesThem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("编号.xlsx"));
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook* book = workbook_new(file.constData());
+    ASSERT_NE(book, nullptr);
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "商品");
+    lxw_format* padded = workbook_add_format(book);
+    format_set_num_format(padded, "000000");
+    lxw_format* barcode = workbook_add_format(book);
+    format_set_num_format(barcode, "0000000000000");
+    lxw_format* asText = workbook_add_format(book);
+    format_set_num_format(asText, "@");
+    worksheet_write_number(sheet, 0, 0, 123, padded);
+    worksheet_write_number(sheet, 0, 1, 6901234567892, barcode);
+    worksheet_write_number(sheet, 0, 2, 42, barcode);
+    worksheet_write_number(sheet, 0, 3, 77, asText);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    const std::unique_ptr<SheetReader> reader = openSheet(path);
+    EXPECT_EQ(readAll(*reader), "1: #123=000123|#6901234567892=6901234567892|#42=0000000000042|#77");
+    EXPECT_EQ(reader->sheetName(), "商品");
+}
+
+TEST(SheetWorkbook, AFormulaWithoutItsValueIsSaidSo)
+{
+    const QByteArray rows = "<row r=\"1\"><c r=\"A1\"><f>B1*2</f></c><c r=\"B1\"><f>1+1</f><v></v></c>"
+                            "<c r=\"C1\"><f>1+1</f><v>2</v></c><c r=\"D1\" t=\"str\"><f>\"\"</f><v></v></c>"
+                            "<c r=\"E1\" t=\"str\"><f>\"a\"</f><v>a</v></c><c r=\"F1\" t=\"b\"><f>TRUE()</f></c></row>";
+    EXPECT_EQ(readBytes(zipOf(bookParts(sheetXml(rows)))), "1: =?|=?|#2||a|=?");
+}
+
+// Three sheets before the one the shop sees: hidden, very hidden, a chart.
+QByteArray workbookWithSheets(const QByteArray& sheets)
+{
+    return "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" +
+           sheets + "</sheets></workbook>";
+}
+
+TEST(SheetWorkbook, HiddenSheetsArePassedOver)
+{
+    const QByteArray rels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"worksheets/sheet2.xml\"/>"
+        "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"worksheets/sheet3.xml\"/></Relationships>";
+    const ZipEntries parts = bookParts(
+        sheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>旧价</t></is></c></row>"),
+        {{"xl/workbook.xml", workbookWithSheets("<sheet name=\"旧价\" sheetId=\"1\" state=\"hidden\" r:id=\"rId1\"/>"
+                                                "<sheet name=\"设置\" sheetId=\"2\" state=\"veryHidden\" r:id=\"rId2\"/>"
+                                                "<sheet name=\"进货\" sheetId=\"3\" state=\"visible\" r:id=\"rId3\"/>")},
+         {"xl/_rels/workbook.xml.rels", rels},
+         {"xl/worksheets/sheet2.xml", sheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>设置</t></is></c></row>")},
+         {"xl/worksheets/sheet3.xml", sheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>进货</t></is></c></row>")}});
+    const QByteArray bytes = zipOf(parts);
+    const std::unique_ptr<SheetReader> reader = openSheetBytes(bytes);
+    EXPECT_EQ(reader->sheetName(), "进货");
+    EXPECT_EQ(readAll(*reader), "1: 进货");
+
+    ZipEntries allHidden = parts;
+    allHidden[1].second = workbookWithSheets("<sheet name=\"旧价\" sheetId=\"1\" state=\"hidden\" r:id=\"rId1\"/>");
+    EXPECT_EQ(refusal(zipOf(allHidden)), "工作簿里的工作表都是隐藏的：请在表格程序里取消隐藏要导入的工作表");
+}
+
 // ------------------------------------------------------------ date cells
 
 TEST(SheetDates, SerialNumbersAsExcelCountsThem)
@@ -315,7 +496,7 @@ TEST(SheetCsv, EncodingsSeparatorsAndQuotes)
         {"quoted separators do not count", "\"a,b,c\";d;e\n", "1: a,b,c|d|e"},
         {"a tie is a comma", "a;b,c\n", "1: a;b|c"},
         {"quotes", "名称,备注\r\n\"苹果, 红\",\"他说\"\"好\"\"\"\r\n\"两\r\n行\",x\r\n最后,\"\"\r\n",
-         "1: 名称|备注\n2: 苹果, 红|他说\"好\"\n3: 两\n行|x\n5: 最后"},
+         "1: 名称|备注\n2: 苹果, 红|他说\"好\"\n3: 两\n行|x\n4: 最后"},
         {"blank lines skipped", "\n\na,b\n\n,,\n  \nc,d", "3: a|b\n6:   \n7: c|d"},
         {"empty fields", "a,,c,,\n", "1: a||c"},
         {"CR line ends", "a,b\rc,d\r\re", "1: a|b\n2: c|d\n4: e"},
@@ -323,6 +504,13 @@ TEST(SheetCsv, EncodingsSeparatorsAndQuotes)
         {"a quote inside a field", "5\" nail,x\n", "1: 5\" nail|x"},
         {"an unclosed quote ends with the text", "a,\"b\nc", "1: a|b\nc"},
         {"no line break at the end", "only", "1: only"},
+        // Excel's own line naming the separator: not a row of the sheet.
+        {"sep line", "sep=;\n商品编号;名称\n1;2,5\n", "1: 商品编号|名称\n2: 1|2,5"},
+        {"sep line after a BOM, CR LF", "\xEF\xBB\xBFSEP=,\r\na;b,c\r\n", "1: a;b|c"},
+        {"quoted sep line", "\"sep=|\"\na|b,c\n", "1: a|b,c"},
+        {"sep tab", "sep=\t\na\tb\n", "1: a|b"},
+        {"sep line alone", "sep=;\n", ""},
+        {"no sep line", "sep=;x,y\n", "1: sep=;x|y"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -363,7 +551,8 @@ TEST(SheetCsv, ReadsAFileByItsPathInChunks)
             double progress = 0;
             while (reader->next(row)) {
                 if (rows > 0) {
-                    ASSERT_EQ(row.number, 2 * rows) << rows;
+                    // A record is one row, whatever line breaks its fields hold.
+                    ASSERT_EQ(row.number, rows + 1) << rows;
                     ASSERT_EQ(row.cells.at(1).text, "商品\n" + QString::number(rows - 1));
                 }
                 EXPECT_GE(reader->progress(), progress);
@@ -461,6 +650,8 @@ TEST(SheetRefusal, BadFilesSayWhy)
         {"a flood of blanks", zipOf(bookParts(sheetXml(QByteArray(8 << 20, ' ')))), "[其中一段内容长得不正常]"},
         {"a CSV field past Excel's limit", "a," + QByteArray(32768, 'b') + "\n", "第 1 行有一格的文字超过 32767 个字"},
         {"a CSV record past the last column", "\n" + QByteArray(16384, ',') + "x\n", "第 2 行超过 16384 列"},
+        {"a CSV field past the limit after a quoted break", "\"a\nb\"\nc," + QByteArray(32768, 'd') + "\n",
+         "第 2 行有一格的文字超过 32767 个字"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
