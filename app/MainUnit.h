@@ -49,7 +49,7 @@ public:
     platform::FileDialog SaveDialog1{platform::FileDialog::Kind::Save};  // the export and the backup
     platform::FileDialog OpenDialog1{platform::FileDialog::Kind::Open};  // the restore
     platform::FileDialog OpenDialog2{platform::FileDialog::Kind::Open,
-                                     QStringLiteral("表格文件 (*.xlsx *.csv);;所有文件 (*)")};  // the import
+                                     QStringLiteral("表格文件 (*.xlsx *.xls *.csv);;本程序数据导出的表格 (*.xls);;所有文件 (*)")};  // the import
 
     QMenu *PopupMenu1, *PopupMenu2, *PopupMenu3, *PopupMenu4, *PopupMenu5, *PopupMenu6;
     QAction *N1, *N2, *N3;                            // PopupMenu1

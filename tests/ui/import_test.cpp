@@ -84,7 +84,9 @@ TEST_F(Import, ThePreviewShowsWhatComesInAndImportWritesItAll)
     });
     EXPECT_EQ(previews, 1);
     ASSERT_EQ(user.openFilters.size(), 1u);
-    EXPECT_TRUE(user.openFilters[0].contains("*.xlsx *.csv"));
+    // The program's own export is saved as .xls: the dialog offers it by name.
+    EXPECT_TRUE(user.openFilters[0].startsWith("表格文件 (*.xlsx *.xls *.csv);;")) << user.openFilters[0].toStdString();
+    EXPECT_TRUE(user.openFilters[0].contains("本程序数据导出的表格 (*.xls)")) << user.openFilters[0].toStdString();
     EXPECT_EQ(lastMessage(), "数据导入成功！共导入 2 个商品。");
     EXPECT_EQ(products(), "4");
     // The main grid reads the books again and shows the new rows with their sums.
