@@ -345,6 +345,7 @@ void DBGridEh::setColumns(std::vector<GridColumn> columns)
     columns_ = std::move(columns);
     sums_.setColumns(columns_);
     widths_.clear();
+    footerWidths_.clear();
     std::vector<grid::TitleLines> titles;
     for (const GridColumn& column : columns_) {
         widths_.push_back(column.width > 0 ? column.width : defaultColumnWidth());
@@ -380,14 +381,14 @@ void DBGridEh::applyWidths(int keep)
     fitting_ = true;
     if (!fit_) {
         for (int i = 0; i < count; ++i)
-            header_->resizeSection(i, widths_[size_t(i)]);
+            header_->resizeSection(i, shownWidth(i, widths_[size_t(i)]));
     } else if (count > 0 && view_->viewport()->width() > 0) {
         const int available = view_->viewport()->width();
         constexpr int minimum = 8;
         int fixed = 0;
         if (keep >= 0 && count > 1) {
             fixed = std::clamp(widths_[size_t(keep)], minimum, std::max(minimum, available - minimum * (count - 1)));
-            header_->resizeSection(keep, fixed);
+            header_->resizeSection(keep, shownWidth(keep, fixed));
         }
         const int share = available - fixed;
         long long total = 0;
@@ -401,21 +402,43 @@ void DBGridEh::applyWidths(int keep)
                 continue;
             before += std::max(1, widths_[size_t(i)]);
             const int end = int((before * share + total / 2) / total);
-            header_->resizeSection(i, end - placed);
+            header_->resizeSection(i, shownWidth(i, end - placed));
             placed = end;
         }
     }
     fitting_ = false;
 }
 
+int DBGridEh::shownWidth(int col, int width) const
+{
+    return col < int(footerWidths_.size()) ? std::max(width, footerWidths_[size_t(col)]) : width;
+}
+
+// After the footer's texts change: the columns whose figures grew or shrank
+// are laid out again.
+void DBGridEh::followFooterWidths()
+{
+    std::vector<int> needed;
+    for (int col = 0; col < int(columns_.size()); ++col)
+        needed.push_back(footer_->neededWidth(col));
+    if (needed == footerWidths_)
+        return;
+    footerWidths_ = std::move(needed);
+    applyWidths();
+}
+
 void DBGridEh::sectionResizedByUser(int col)
 {
     if (fitting_ || col < 0 || col >= int(widths_.size()))
         return;
+    // A column widened for its footer keeps its own width for later figures.
+    if (!fit_) {
+        widths_[size_t(col)] = header_->sectionSize(col);
+        return;
+    }
     for (int i = 0; i < int(widths_.size()); ++i)
         widths_[size_t(i)] = header_->sectionSize(i);
-    if (fit_)
-        applyWidths(col);
+    applyWidths(col);
 }
 
 SortMarker DBGridEh::sortMarker(int col) const
@@ -465,6 +488,7 @@ void DBGridEh::showFooter()
     if (updateDepth_ > 0 || dormant())
         return;
     sums_.update();
+    followFooterWidths();
     footer_->update();
 }
 

@@ -53,9 +53,12 @@ public:
 
     void setColumns(std::vector<GridColumn> columns);
     const std::vector<GridColumn>& columns() const { return columns_; }
+    // A column is as wide as it was set, or as its footer's figure needs when
+    // that is wider: a total is never shown cut. The grid scrolls sideways.
     int columnWidth(int col) const;
     int defaultColumnWidth() const;
-    // Widths taken as proportions, scaled to fill the visible width exactly.
+    // Widths taken as proportions, scaled to fill the visible width exactly
+    // (wider where a footer's figure needs more).
     void setFitColumnsToWidth(bool fit);
     bool fitColumnsToWidth() const { return fit_; }
 
@@ -122,6 +125,8 @@ private:
     void currentChangedByView(int row);
 
     void applyWidths(int keep = -1);
+    int shownWidth(int col, int width) const;  // `width` or what the footer needs
+    void followFooterWidths();
     void sectionResizedByUser(int col);
 
     void showFooter();
@@ -141,6 +146,7 @@ private:
 
     std::vector<GridColumn> columns_;
     std::vector<int> widths_;  // set widths, or proportions when fitting
+    std::vector<int> footerWidths_;  // what each footer's text needs
     bool fit_ = false;
     bool fitting_ = false;
 

@@ -44,10 +44,24 @@ GridFooter::Cell GridFooter::cell(int col) const
     c.area = QRect(origin + header_->sectionViewportPosition(col), 1, header_->sectionSize(col) - 1, height() - 1);
     c.whole = text ? text(col) : QString();
     c.bold = bold && bold(col);
-    c.font = !c.bold && rightAligned && rightAligned(col) ? figureFont : font();
-    c.font.setBold(c.bold);
+    c.font = cellFont(col);
     c.fitted = fitText(QFontMetrics(c.font), c.area, c.whole);
     return c;
+}
+
+QFont GridFooter::cellFont(int col) const
+{
+    const bool isBold = bold && bold(col);
+    QFont f = !isBold && rightAligned && rightAligned(col) ? figureFont : font();
+    f.setBold(isBold);
+    return f;
+}
+
+// The text inside the margins of fitText, and the grid line at the right.
+int GridFooter::neededWidth(int col) const
+{
+    const QString whole = text ? text(col) : QString();
+    return whole.isEmpty() ? 0 : QFontMetrics(cellFont(col)).horizontalAdvance(whole) + 5;
 }
 
 QString GridFooter::shownText(int col) const

@@ -25,6 +25,9 @@ public:
 
     // A footer's text as painted: elided when it does not fit its column.
     QString shownText(int col) const;
+    // The column width that shows the footer's text whole within the cell's
+    // margins; 0 for an empty footer.
+    int neededWidth(int col) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -36,6 +39,7 @@ protected:
 private:
     struct Cell;
     Cell cell(int col) const;
+    QFont cellFont(int col) const;
     int columnAt(int x) const;
 
     QHeaderView* header_;

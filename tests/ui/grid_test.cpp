@@ -267,15 +267,15 @@ TEST_F(Grid, FooterPaintsOnOrangeAndIsNotSummedWhilePainting)
 // in its tooltip; one that fits only without the margins is shown whole.
 TEST_F(Grid, FiguresThatDoNotFitAreElidedVisiblyAndWholeInTheirTooltip)
 {
-    data.open({product("a", 1234567.25, 1.0), product("b", 1.0, 1.0), product("c", 1.0, 1.0)});
+    // The rows cancel out: the total is small, the column keeps its width.
+    data.open({product("a", 1234567.25, 1.0), product("b", 1.0, 1.0), product("c", -1234566.25, 1.0)});
     const QString cell = grid.cellText(0, qtyCol);
     ASSERT_EQ(cell, "1234567.25");
-    const QString footer = grid.footerText(qtyCol);
-    ASSERT_EQ(footer, "1234569.25");
-    for (const QString& shown : {grid.shownCellText(0, qtyCol), grid.shownFooterText(qtyCol)}) {
-        EXPECT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
-        EXPECT_TRUE(cell.startsWith(shown.chopped(1))) << shown.toStdString();
-    }
+    ASSERT_EQ(grid.footerText(qtyCol), "2");
+    ASSERT_EQ(grid.columnWidth(qtyCol), 55);
+    const QString shown = grid.shownCellText(0, qtyCol);
+    EXPECT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
+    EXPECT_TRUE(cell.startsWith(shown.chopped(1))) << shown.toStdString();
     EXPECT_EQ(grid.cellToolTip(0, qtyCol), cell);
     EXPECT_EQ(grid.shownCellText(1, qtyCol), "1");
     EXPECT_EQ(grid.cellToolTip(1, qtyCol), "");
@@ -289,20 +289,61 @@ TEST_F(Grid, FiguresThatDoNotFitAreElidedVisiblyAndWholeInTheirTooltip)
     grid.setToolTip("双击");
     EXPECT_EQ(toolTipAt(cells(), cellPoint(0, qtyCol)), cell);
     EXPECT_EQ(toolTipAt(cells(), cellPoint(1, qtyCol)), "双击");
+    // A footer shown whole has no tooltip of its own.
     grid::GridFooter* f = grid.footer();
     grid::GridHeader* h = grid.titleHeader();
     const int footerX = grid.view()->viewport()->mapTo(&grid, QPoint(0, 0)).x() - f->x();
     auto footerPoint = [&](int col) {
         return QPoint(footerX + h->sectionViewportPosition(col) + h->sectionSize(col) / 2, f->height() / 2);
     };
-    EXPECT_EQ(toolTipAt(f, footerPoint(qtyCol)), footer);
+    EXPECT_EQ(toolTipAt(f, footerPoint(qtyCol)), "双击");
     EXPECT_EQ(toolTipAt(f, footerPoint(profitCol)), "双击");
     QToolTip::hideText();
+}
 
-    // The default width holds a general number text of fifteen digits.
-    data.open({product("a", 1.0, -12345678901.2345)});
-    EXPECT_EQ(grid.footerText(profitCol), "-12345678901.2345");
-    EXPECT_EQ(grid.shownFooterText(profitCol), "-12345678901.2345");
+// A total wider than its column widens the column until the figure fits,
+// by the metrics of the footer's own font, whatever the locale writes; the
+// columns whose totals fit keep their set widths, and a total that shrinks
+// gives the room back.
+TEST_F(Grid, FooterFiguresAreShownWholeByWideningTheirColumns)
+{
+    const int profitWidth = grid.defaultColumnWidth();
+    const struct {
+        const char* name;
+        bool fit;
+        std::vector<std::vector<QVariant>> rows;
+        bool widened;
+    } cases[] = {
+        {"small totals", false, {product("a", 12.5, 1.25)}, false},
+        {"the totals of a million lines", false,
+         {product("a", 1423299999.99, 216559612345.6789), product("b", 1.0, 1.0)}, true},
+        {"a negative total", false, {product("a", -307339112.75, -99999999999999.5)}, true},
+        {"fitted to the width", true, {product("a", 7593288888.5, 527728912345.5)}, true},
+        {"small totals again", false, {product("a", 1.0, 2.0)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        grid.setFitColumnsToWidth(c.fit);
+        data.open(c.rows);
+        QApplication::processEvents();
+        for (int col : {keyCol, qtyCol, profitCol}) {
+            const QString whole = grid.footerText(col);
+            ASSERT_FALSE(whole.isEmpty()) << col;
+            EXPECT_EQ(grid.shownFooterText(col), whole) << col;
+            QFont font = col == keyCol ? grid.footer()->font() : grid.footer()->figureFont;
+            font.setBold(col == keyCol);
+            // Inside the cell's margins and its grid line.
+            EXPECT_LE(QFontMetrics(font).horizontalAdvance(whole) + 5, grid.columnWidth(col))
+                << whole.toStdString();
+        }
+        if (!c.fit) {
+            EXPECT_EQ(grid.columnWidth(keyCol), 50);
+            EXPECT_EQ(grid.columnWidth(1), 80);
+            EXPECT_EQ(grid.columnWidth(qtyCol) > 55, c.widened);
+            // Its default width holds any general number text the sums write.
+            EXPECT_EQ(grid.columnWidth(profitCol), profitWidth);
+        }
+    }
 }
 
 // --- cells ------------------------------------------------------------------
