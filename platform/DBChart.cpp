@@ -11,9 +11,12 @@ namespace {
 
 // Marks hang this far above their bars.
 constexpr int kMarkLine = 20;
+// Room left of the widest value label, inside the chart.
+constexpr int kLabelGap = 3;
 // A bar takes this share of the width of one X place.
 constexpr double kBarWidth = 0.15;
 const QColor kMarkColour(255, 255, 128);
+const QMargins kMargins(56, 8, 29, 29);
 
 // Axis labels in "#,##0.###", followed by a unit ("日", "月") where one is given.
 template <class Base>
@@ -61,9 +64,10 @@ DBChart::DBChart(QWidget* parent) : QCustomPlot(parent)
     title_->setTextColor(Qt::white);
     plotLayout()->addElement(0, 0, title_);
 
-    // Fixed margins put the bottom axis's end labels in the chart's corners.
+    // Fixed margins put the bottom axis's end labels in the chart's corners;
+    // the left one grows where the value labels need more (fitValueAxis).
     axisRect()->setAutoMargins(QCP::msNone);
-    axisRect()->setMargins(QMargins(56, 8, 29, 29));
+    axisRect()->setMargins(kMargins);
     const QFont labels = platform::msSansSerif(11);
     xAxis->setTickLabelFont(labels);
     yAxis->setTickLabelFont(labels);
@@ -259,4 +263,23 @@ void DBChart::fitValueAxis(double extra)
     const double room = std::min(kMarkLine + markSize(QStringLiteral("0")).height() + 4 + extra, height * 0.75);
     if (!bars_.empty() && height > room) high = low + (high - low) * height / (height - room);
     yAxis->setRange(low, high);
+    fitValueLabels();
+}
+
+// The left margin holds the widest value label whole, whatever the amounts'
+// magnitude ("15,000,000" lost its first digit to a fixed margin).
+void DBChart::fitValueLabels()
+{
+    QVector<double> ticks;
+    QVector<QString> labels;
+    yAxis->ticker()->generate(yAxis->range(), QLocale(), QLatin1Char('g'), 6, ticks, nullptr, &labels);
+    const QFontMetrics metrics(yAxis->tickLabelFont());
+    int widest = 0;
+    for (const QString& label : labels)
+        widest = std::max(widest, metrics.boundingRect(0, 0, 0, 0, Qt::TextDontClip, label).width());
+    const int needed = widest + yAxis->tickLabelPadding() + std::max(0, yAxis->tickLengthOut()) + yAxis->offset() +
+                       yAxis->padding() + kLabelGap;
+    QMargins margins = kMargins;
+    margins.setLeft(std::max(kMargins.left(), needed));
+    if (margins != axisRect()->margins()) axisRect()->setMargins(margins);
 }

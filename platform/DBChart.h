@@ -43,6 +43,7 @@ private:
     void load();
     void clear();
     void fitValueAxis(double extra);
+    void fitValueLabels();
     void addMark(const Bar& bar);
     void placeMarks();
 

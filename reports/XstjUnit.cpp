@@ -49,8 +49,10 @@ DBChart* chart(QWidget* parent, const QString& title, const QColor& colour, doub
     return c;
 }
 
-// Hides the bottom axis's end value in one of the chart's corners.
-QLabel* cornerLabel(QWidget* chart, int x)
+// Hides the bottom axis's end value in one of the chart's corners. The axis
+// starts further right where the value labels need more room; the cover at
+// its start goes along.
+QLabel* cornerLabel(DBChart* chart, int x)
 {
     auto* l = new QLabel(chart);
     l->setGeometry(x, 238, 41, 20);
@@ -58,6 +60,11 @@ QLabel* cornerLabel(QWidget* chart, int x)
     QPalette p = l->palette();
     p.setColor(QPalette::Window, QColor(238, 247, 255));
     l->setPalette(p);
+    if (x < chart->width() / 2) {
+        const int fromAxis = x - chart->axisRect()->left();
+        QObject::connect(chart, &QCustomPlot::afterReplot, l,
+                         [chart, l, fromAxis] { l->move(chart->axisRect()->left() + fromAxis, l->y()); });
+    }
     return l;
 }
 

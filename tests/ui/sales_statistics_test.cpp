@@ -413,3 +413,61 @@ TEST(DBChart, EveryMarkLiesWhollyInsideThePlot)
 }
 
 }  // namespace
+
+namespace {
+
+// The value axis's labels lie whole inside the chart at every magnitude of
+// the amounts, as the marks do: the plot moves right to make room. Small
+// amounts keep the plot where the corner covers expect it.
+TEST(DBChart, ValueAxisLabelsFitInsideTheChartAtAnyMagnitude)
+{
+    const struct {
+        double amount;
+        bool roomy;  // fits the plain margin
+    } cases[] = {
+        {1234.5, true}, {15000000, false}, {987654321.5, false}, {123456789012.25, false}, {-15000000, false},
+        {12.5, true},
+    };
+    FakeDataSet data;
+    data.names = {"销售日期", "销售金额"};
+    data.kinds = {FieldKind::Number, FieldKind::Number};
+    DBChart chart;
+    chart.resize(801, 265);
+    chart.setBottomAxis(0, 13, 1, "月");
+    chart.setDataSet(&data, "销售日期", "销售金额");
+    const int plainLeft = chart.axisRect()->left();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        data.open({{3.0, c.amount}, {4.0, c.amount / 3}});
+        chart.replot();
+        const QStringList labels = chart.yAxis->tickVectorLabels();
+        ASSERT_GE(labels.size(), 2);
+        const QFontMetrics metrics(chart.yAxis->tickLabelFont());
+        const int labelRight = chart.axisRect()->left() - chart.yAxis->tickLabelPadding();
+        for (const QString& label : labels) {
+            EXPECT_GE(labelRight - metrics.horizontalAdvance(label), 0) << label.toStdString();
+            EXPECT_GE(labelRight - metrics.boundingRect(label).width(), 0) << label.toStdString();
+        }
+        EXPECT_EQ(chart.axisRect()->left() == plainLeft, c.roomy) << chart.axisRect()->left();
+        // The marks stay in the plot, which is narrower now.
+        for (const auto& [text, box] : markBoxes(chart))
+            EXPECT_TRUE(QRectF(chart.axisRect()->rect()).contains(box)) << text.toStdString();
+    }
+}
+
+}  // namespace
+
+// The corner cover at the start of the bottom axis goes along when the plot
+// moves right for wide value labels.
+TEST_F(SalesStatistics, TheCornerCoverFollowsTheStartOfTheAxis)
+{
+    open();
+    DBChart* chart = XstjForm->DBChart2;
+    const int fromAxis = XstjForm->Label8->x() - chart->axisRect()->left();
+    store->exec("update xsmx set 销售金额 = 15000000");
+    XstjForm->Button2->click();
+    chart->replot();
+    ASSERT_GT(chart->axisRect()->left(), 56);
+    EXPECT_EQ(XstjForm->Label8->x() - chart->axisRect()->left(), fromAxis);
+    EXPECT_EQ(XstjForm->Label9->x(), 752);
+}
