@@ -123,6 +123,23 @@ inline bool writeExportLikeBook(const QString& path)
     return workbook_close(book) == LXW_NO_ERROR;
 }
 
+// Runs `script` with Debian's python3 and its openpyxl, the file's path as
+// its argument.
+inline bool runOpenpyxl(const char* script, const QString& path)
+{
+    // Debian's own interpreter, which the python3-openpyxl package serves.
+    const QString interpreter = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                  : QStringLiteral("python3");
+    QProcess python;
+    python.start(interpreter, {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
+        ADD_FAILURE() << "openpyxl could not write " << path.toStdString() << ": "
+                      << python.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
 // A workbook written by openpyxl (shared strings, a date-time, a boolean,
 // a formula without a cached value).
 inline bool writeOpenpyxlBook(const QString& path)
@@ -138,15 +155,5 @@ sheet.append([])
 sheet.append([None, "梨", 7, datetime.date(1999, 12, 31), False, "=C2*2"])
 book.save(sys.argv[1])
 )";
-    // Debian's own interpreter, which the python3-openpyxl package serves.
-    const QString interpreter = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                                                  : QStringLiteral("python3");
-    QProcess python;
-    python.start(interpreter, {QStringLiteral("-c"), QString::fromUtf8(script), path});
-    if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        ADD_FAILURE() << "openpyxl could not write " << path.toStdString() << ": "
-                      << python.readAllStandardError().toStdString();
-        return false;
-    }
-    return true;
+    return runOpenpyxl(script, path);
 }

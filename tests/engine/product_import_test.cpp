@@ -8,6 +8,7 @@
 #include "db/store/Store.h"
 #include "db/stores/Stores.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -356,6 +357,44 @@ TEST(ImportFiles, AWorkbookCodesZeroPaddedFormulaAndHiddenSheet) {
     } catch (const sheet::EBadSheet& e) {
         EXPECT_EQ(e.message(), QStringLiteral("工作表“商品”的表头（第 1 行）没有“商品编号”列：每个商品都要有编号"));
     }
+}
+
+TEST(ImportFiles, AWorkbookAsOpenpyxlWritesOne) {
+    // A hidden sheet first, codes kept with their zeros by a number format,
+    // a row of blanks, a formula without its value, a price past the books.
+    static const char* script = R"(
+import sys, openpyxl
+book = openpyxl.Workbook()
+old = book.active
+old.title = "旧表"
+old.append(["品名"])
+old.sheet_state = "hidden"
+sheet = book.create_sheet("商品")
+sheet.append(["商品编号", "进货单价", "进货数量", "供货电话"])
+sheet.append([123, 2.5, 4, 13800138000])
+sheet["A2"].number_format = "000000"
+sheet.append(["  ", None, " "])
+sheet.append([6901234567892, "=B2*2", 1])
+sheet.append([124, 1e308, 2])
+sheet["A5"].number_format = "000000"
+book.active = 1
+book.save(sys.argv[1])
+)";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("进货.xlsx"));
+    ASSERT_TRUE(runOpenpyxl(script, path));
+    const std::unique_ptr<sheet::SheetReader> reader = sheet::openSheet(path);
+    EXPECT_EQ(reader->sheetName(), "商品");
+    const Products p = productimport::readProducts(*reader, kToday);
+    ASSERT_EQ(p.count(), 1);
+    EXPECT_EQ(cellOf(p, 0, "商品编号"), "000123");
+    EXPECT_EQ(cellOf(p, 0, "供货电话"), "13800138000");
+    EXPECT_EQ(cellOf(p, 0, "进货金额"), "10");
+    std::vector<QString> refused;
+    for (const auto& r : p.refused) refused.push_back(r.text());
+    EXPECT_EQ(refused, (std::vector<QString>{
+                           QStringLiteral("第 4 行：进货单价是公式，文件里没有它的值，请在表格程序里保存一次"),
+                           QStringLiteral("第 5 行：进货单价超出账本能精确记下的范围（最多 15 位有效数字）")}));
 }
 
 TEST(ImportRows, ACodeTwiceRefusesTheLaterRowsNamingTheFirst) {
