@@ -42,7 +42,8 @@ void TMainForm::searchOnEnter(QLineEdit* field)
     if (!code.isEmpty() && ADOQuery1.RecordCount() > 0) {
         const int col = ADOQuery1.fieldIndex(QStringLiteral("商品编号"));
         for (int r = 0; r < ADOQuery1.recordCount() && matches < 2; ++r)
-            if (ADOQuery1.cellText(r, col) == code) {
+            // A scanner with Caps Lock on types "p0005" for P0005.
+            if (ADOQuery1.cellText(r, col).compare(code, Qt::CaseInsensitive) == 0) {
                 found = r;
                 ++matches;
             }
@@ -50,8 +51,10 @@ void TMainForm::searchOnEnter(QLineEdit* field)
     if (matches == 1) {
         ADOQuery1.SetRecNo(found + 1);
         DBGridEh1->view()->setFocus();
+        scanRoad_ = true;
         return;
     }
+    scanRoad_ = false;
     field->setFocus();
     field->selectAll();
 }

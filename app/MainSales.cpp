@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <utility>
+
 namespace {
 
 // Fills the sale window from the product query's current row and shows it.
@@ -48,6 +50,13 @@ void TMainForm::DBGridEh1DblClick() { sellCurrentProduct(this); }
 void TMainForm::DBGridEh1KeyPress()
 {
     XsspForm->setStartAtPrice(true);
+    const bool scanned = std::exchange(scanRoad_, false);
     sellCurrentProduct(this);
     XsspForm->setStartAtPrice(false);
+    // At the counter the next scan comes at once: the keyboard is back in
+    // 商品编号 with the last code selected, whether the sale was made or not.
+    if (scanned) {
+        Edit1->setFocus(Qt::OtherFocusReason);
+        Edit1->selectAll();
+    }
 }

@@ -135,6 +135,9 @@ private:
     void wire();
     void openMenu(QToolButton* button, QMenu* menu);
     void searchOnEnter(QLineEdit* field);
+    // The current row was found by a scan: after its sale (or 退出) the
+    // keyboard goes back to 商品编号 for the next scan.
+    bool scanRoad_ = false;
 };
 
 extern TMainForm* MainForm;

@@ -1,6 +1,8 @@
 // The sales detail window's two menus and the wiring of every control to its handler.
 #include "sales/XsmxUnit.h"
 
+#include <QLineEdit>
+
 #include "platform/DBGridEh.h"
 #include "platform/Wiring.h"
 
@@ -40,6 +42,10 @@ void TXsmxForm::wire()
     onClick(CheckBox1, this, [this] { CheckBox1Click(); });
     onClick(Button1, this, [this] { Button1Click(); });
     onClick(Button2, this, [this] { Button2Click(); });
+    // Enter (a scanner's too) in a search field runs 查询, as in the main window.
+    for (QLineEdit* field : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+        QObject::connect(field, &QLineEdit::returnPressed, this,
+                         [this] { platform::guarded(this, [this] { Button1Click(); }); });
     onTriggered(N1, this, [this] { N1Click(); });
     onTriggered(N2, this, [this] { N2Click(); });
     onTriggered(N3, this, [this] { N3Click(); });

@@ -67,6 +67,8 @@ QLineEdit* figure(QWidget* parent, int x, int y, int width)
 {
     QLineEdit* e = edit(parent, x, y, width);
     e->setReadOnly(true);
+    // Shown, not typed in: Tab goes past it.
+    e->setFocusPolicy(Qt::ClickFocus);
     QPalette p = e->palette();
     p.setColor(QPalette::Base, kFigureColour);
     e->setPalette(p);
@@ -203,11 +205,44 @@ void TXsspForm::wire()
 
 bool TXsspForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // By keyboard alone: Enter in the price goes on to the quantity, Enter
+    // in the quantity presses the window's button.
+    if (event->type() == QEvent::KeyPress && (watched == Edit1 || watched == Edit2)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == Edit1) {
+                Edit2->setFocus(Qt::TabFocusReason);
+                Edit2->selectAll();
+            } else {
+                // The stock check the quantity's key release makes comes
+                // first: a quantity the stock does not cover is reset and
+                // told, and nothing is pressed.
+                const QString typed = Edit2->text();
+                bool checked = false;
+                platform::guarded(this, [&] {
+                    Edit2KeyUp();
+                    checked = true;
+                });
+                if (checked && Edit2->text() == typed)
+                    (SpeedButton1->isVisible() ? SpeedButton1 : SpeedButton2)->click();
+            }
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyRelease) {
         if (watched == Edit1) platform::guarded(this, [this] { Edit1KeyUp(); });
         else if (watched == Edit2) platform::guarded(this, [this] { Edit2KeyUp(); });
     }
     return TForm::eventFilter(watched, event);
+}
+
+void TXsspForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    TForm::keyPressEvent(event);
 }
 
 void TXsspForm::setSaleMode()

@@ -71,6 +71,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Escape is 退出: the window closes and nothing is written.
+    void keyPressEvent(QKeyEvent* event) override;
     void FormShow() override;
 
 private:

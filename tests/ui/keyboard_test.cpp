@@ -547,17 +547,18 @@ TEST_F(Keyboard, EnterAndKeypadEnterPressTheFocusedPushButton)
 
 TEST_F(Keyboard, EnterInAFieldPressesNoButtonAndItsReleaseStillCounts)
 {
-    // Sale window: the quantity's release runs the stock check; nothing is sold.
+    // Sale window: Enter in the quantity runs the stock check first; a
+    // quantity the stock does not cover is reset and nothing is sold.
     inWindow([] { MainForm->SpeedButton9->click(); }, [] {
         XsspForm->Edit2->setFocus(Qt::MouseFocusReason);
         XsspForm->Edit2->setText("9");
         strokeHere(Qt::Key_Return);
         EXPECT_EQ(XsspForm->Edit2->text(), "1");
-        strokeHere(Qt::Key_Enter, Qt::KeypadModifier);
-        EXPECT_EQ(XsspForm->Edit2->text(), "1");
+        EXPECT_TRUE(XsspForm->isVisible());
     });
     EXPECT_EQ(store->scalar("select count(*) from xsmx"), "3");
     EXPECT_EQ(texts(), "库存不足，请重新输入！");
+    user.messages.clear();
 
     // Statistics: Enter in a year does not query; a listed year becomes the chosen item.
     QString days, year;
@@ -588,7 +589,7 @@ TEST_F(Keyboard, EnterInAFieldPressesNoButtonAndItsReleaseStillCounts)
     ASSERT_EQ(focused(), MainForm->Edit1);
     strokeHere(Qt::Key_Return);
     EXPECT_EQ(MainForm->ADOQuery1.RecordCount(), 1);
-    EXPECT_EQ(user.messages.size(), 1u);
+    EXPECT_TRUE(user.messages.empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tests/ui/Keys.h"
 
 #include "platform/DBGridEh.h"
+#include "sales/XsmxUnit.h"
 #include "sales/XsspUnit.h"
 
 #include <QLabel>
@@ -113,6 +114,104 @@ TEST_F(Scan, EnterInEverySearchFieldRunsTheSearch)
         scan(fields[i], QString::fromUtf8(texts[i]));
         EXPECT_EQ(MainForm->ADOQuery1.RecordCount(), rows[i]);
     }
+}
+
+// Three products in stock under codes a scanner types, one of them in
+// letters a scanner with Caps Lock on types in lower case.
+const char* kCounterProducts =
+    "insert into jxc (商品编号,商品名称,进货日期,进货单价,进货数量,进货金额,销售数量,销售金额,库存数量,库存金额) "
+    "values ('6901','纯净水','2014-01-01 00:00:00',2,20,40,0,0,20,40),"
+    "('P0005','铅笔','2014-01-02 00:00:00',1,30,30,0,0,30,30),"
+    "('6902','垫片','2014-01-03 00:00:00',1.5,5,7.5,0,0,5,7.5)";
+
+class Counter : public Scan {
+protected:
+    void fillStore() override { store->exec(QString::fromUtf8(kCounterProducts)); }
+
+    // What a cashier does by keyboard alone: the code and Enter where the
+    // keyboard is, Enter in the grid, then in the sale window the price,
+    // Enter, the quantity, Enter.
+    void sellByKeyboard(const QString& code, const QString& price, const QString& quantity)
+    {
+        keys::type(QApplication::focusWidget(), code);
+        keys::stroke(QApplication::focusWidget(), Qt::Key_Return, QStringLiteral("\r"));
+        ASSERT_TRUE(gridView()->hasFocus()) << code.toStdString();
+        user.onModal = [&](QWidget*) {
+            // The window's own focus: under the test's platform a modal
+            // window shown by the script is not the active one.
+            ASSERT_EQ(XsspForm->focusWidget(), XsspForm->Edit1);
+            keys::type(XsspForm->Edit1, price);
+            keys::stroke(XsspForm->Edit1, Qt::Key_Return, QStringLiteral("\r"));
+            // On to the quantity, its "1" selected, so typing replaces it.
+            ASSERT_EQ(XsspForm->focusWidget(), XsspForm->Edit2);
+            EXPECT_EQ(XsspForm->Edit2->selectedText(), QStringLiteral("1"));
+            keys::type(XsspForm->Edit2, quantity);
+            keys::stroke(XsspForm->Edit2, Qt::Key_Return, QStringLiteral("\r"));
+        };
+        keys::stroke(gridView(), Qt::Key_Return, QStringLiteral("\r"));
+    }
+};
+
+TEST_F(Counter, ThreeScansInARowEachSellItsOwnProduct)
+{
+    if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
+    MainForm->Edit1->setFocus(Qt::TabFocusReason);
+    const struct {
+        const char* scanned;
+        const char* code;  // as the books hold it
+        const char* price;
+        const char* quantity;
+    } sales[] = {{"6901", "6901", "3", "2"}, {"p0005", "P0005", "1.5", "4"}, {"6902", "6902", "2", "1"}};
+    for (const auto& sale : sales) {
+        SCOPED_TRACE(sale.scanned);
+        const size_t modals = user.modalShown.size();
+        sellByKeyboard(QString::fromUtf8(sale.scanned), QString::fromUtf8(sale.price), QString::fromUtf8(sale.quantity));
+        EXPECT_EQ(user.modalShown.size(), modals + 1);
+        ASSERT_FALSE(user.messages.empty());
+        EXPECT_EQ(user.messages.back().text, QStringLiteral("销售商品成功！"));
+        // Back in 商品编号, the last code selected for the next scan to replace.
+        EXPECT_EQ(QApplication::focusWidget(), MainForm->Edit1);
+        EXPECT_EQ(MainForm->Edit1->selectedText(), QString::fromUtf8(sale.scanned));
+    }
+    EXPECT_EQ(store->scalar(QStringLiteral("SELECT group_concat(商品编号 || '×' || 销售数量 || '@' || 销售单价, ' ') "
+                                           "FROM (SELECT * FROM xsmx ORDER BY rowid)")),
+              "6901×2.0@3.0 P0005×4.0@1.5 6902×1.0@2.0");
+
+    // In the sales detail, Enter in a search field runs 查询 as well.
+    const QString field[] = {QStringLiteral("P0005"), QStringLiteral("铅笔")};
+    QLineEdit* edits[] = {XsmxForm->Edit1, XsmxForm->Edit2};
+    for (int i = 0; i < 2; ++i) {
+        XsmxForm->Button2->click();
+        ASSERT_EQ(XsmxForm->ADOQuery1.RecordCount(), 3);
+        edits[i]->setText(field[i]);
+        keys::stroke(edits[i], Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_EQ(XsmxForm->ADOQuery1.RecordCount(), 1) << i;
+        edits[i]->clear();
+    }
+}
+
+TEST_F(Counter, EscapeLeavesTheSaleAndTheKeyboardIsReadyForTheNextScan)
+{
+    if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
+    MainForm->Edit1->setFocus(Qt::TabFocusReason);
+    keys::type(MainForm->Edit1, QStringLiteral("6901"));
+    keys::stroke(MainForm->Edit1, Qt::Key_Return, QStringLiteral("\r"));
+    bool shown = false;
+    user.onModal = [&](QWidget*) {
+        shown = true;
+        // Read-only figures take no Tab stop: from the quantity Tab goes on
+        // to the customer's name.
+        XsspForm->Edit2->setFocus(Qt::TabFocusReason);
+        keys::stroke(XsspForm->Edit2, Qt::Key_Tab);
+        EXPECT_EQ(XsspForm->focusWidget(), XsspForm->Edit5);
+        keys::stroke(XsspForm->focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(XsspForm->isVisible());
+    };
+    keys::stroke(gridView(), Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(store->scalar(QStringLiteral("SELECT count(*) FROM xsmx")), "0");
+    EXPECT_EQ(QApplication::focusWidget(), MainForm->Edit1);
+    EXPECT_EQ(MainForm->Edit1->selectedText(), QStringLiteral("6901"));
 }
 
 }  // namespace
