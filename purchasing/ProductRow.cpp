@@ -1,5 +1,6 @@
 #include "purchasing/ProductRow.h"
 
+#include "core/ExactFigure.h"
 #include "db/access/ADOQuery.h"
 #include "core/NumberText.h"
 
@@ -92,6 +93,10 @@ void storeRow(TADOQuery& query, RowStart start, const RowValues& row, const QStr
 {
     for (const ColumnValue& c : row)
         if (!c.isDate) query.FieldByName(c.field).CheckString(c.text);
+    // A figure the books cannot hold exactly, typed or worked out (the
+    // stock's worth), would be stored as another: refused before anything.
+    for (const ColumnValue& c : row)
+        if (!c.isDate && query.FieldByName(c.field).Kind() == FieldKind::Number) CheckEnteredFigure(c.field, c.text);
 
     if (start == RowStart::Append) query.Append();
     else query.Edit();

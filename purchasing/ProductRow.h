@@ -37,8 +37,8 @@ RowValues correctedRow(const ProductEntry& entry, long double sold);
 
 enum class RowStart { Append, Edit };
 
-// Checks every value against its column first, so a text a column refuses
-// throws before anything is started; then appends or edits the current row,
+// Checks every value against its column first, so a text a column refuses,
+// or a figure the books cannot hold exactly, throws before anything is started; then appends or edits the current row,
 // writes the values in order and posts. A failure while writing or posting
 // cancels the row, so nothing half-filled is ever stored, now or later.
 // `computedFrom` names the columns of the row its values were reckoned from:

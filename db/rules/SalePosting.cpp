@@ -3,6 +3,7 @@
 #include "db/access/ADOConnection.h"
 #include "db/access/ADOQuery.h"
 #include "core/Errors.h"
+#include "core/ExactFigure.h"
 #include "db/store/Store.h"
 #include "core/NumberText.h"
 
@@ -24,6 +25,29 @@ void checkLine(TADOQuery& lines, const SalesLineTexts& line)
     lines.ColumnByName(QStringLiteral("销售单价")).CheckString(line.price);
     lines.ColumnByName(QStringLiteral("销售数量")).CheckString(line.quantity);
     lines.ColumnByName(QStringLiteral("销售金额")).CheckString(line.amount);
+    // A figure past what the books hold exactly would be stored as another.
+    CheckEnteredFigure(QStringLiteral("销售单价"), line.price);
+    CheckEnteredFigure(QStringLiteral("销售数量"), line.quantity);
+    CheckEnteredFigure(QStringLiteral("销售金额"), line.amount);
+}
+
+void checkAmount(const char* what, const QString& text)
+{
+    long double value = 0;
+    if (!TryTextToFloat(text, value)) throw EConvertError(FigureBeyondBooks(QString::fromUtf8(what)));
+    CheckAmount(QString::fromUtf8(what), value);
+}
+
+// What a sale or a correction works out from figures held exactly may still
+// overflow what the books hold: the line's profit and the product's totals.
+void checkWorkedOut(const QString& profit, const ProductTotals& t)
+{
+    checkAmount("销售利润", profit);
+    checkAmount("销售数量", t.soldQuantity);
+    checkAmount("销售金额", t.soldAmount);
+    checkAmount("销售利润", t.profit);
+    checkAmount("库存数量", t.stockQuantity);
+    checkAmount("库存金额", t.stockAmount);
 }
 
 void fillLine(TADOQuery& lines, const SalesLineTexts& line, const QString& profit)
@@ -161,6 +185,7 @@ void PostSale(TADOQuery& lines, const SalesLineTexts& line, TADOQuery& products)
     const QString profit = LineProfit(line, Normalize2(field(products, "进货单价")));
     checkStock(stockBefore, field(products, "库存数量"), [&] { return StockShownForSale(products); }, line.quantity);
     const ProductTotals totals = TotalsAfterSale(products, line.quantity, line.amount);
+    checkWorkedOut(profit, totals);
 
     // Appended at the end; rows the window has not read yet stay unread.
     lines.Append();
@@ -191,6 +216,7 @@ void PostCorrection(TADOQuery& lines, const SalesLineTexts& line, TADOQuery& pro
                line.quantity);
     const ProductTotals totals =
         TotalsAfterCorrection(products, soldWithout, amountWithout, oldQuantity, line.quantity, line.amount);
+    checkWorkedOut(profit, totals);
 
     // The line itself rests on what was read of it: two tills correcting
     // one line is a conflict the user settles.

@@ -161,7 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"ProductWithoutSoldQuantity", "UPDATE jxc SET 销售数量 = NULL", sale("10", "2", "20"),
                        "'' is not a valid floating point value"},
         ConversionCase{"ProductWithoutStock", "UPDATE jxc SET 库存数量 = NULL", sale("10", "2", "20"),
-                       "'' is not a valid floating point value"}),
+                       "'' is not a valid floating point value"},
+        // Figures the books cannot hold exactly: typed, or worked out.
+        ConversionCase{"AmountPastTheBound", "", sale("99999999999", "99999999999", "9.9999999998E21"),
+                       "销售金额超出账本能精确记下的范围（最多 15 位有效数字）"},
+        ConversionCase{"SixteenDigitQuantity", "", sale("1", "1234567890123456", "1"),
+                       "销售数量超出账本能精确记下的范围（最多 15 位有效数字）"},
+        ConversionCase{"PriceOfSixteenSignificantDigits", "", sale("1.234567890123456", "1", "1"),
+                       "销售单价超出账本能精确记下的范围（最多 15 位有效数字）"},
+        ConversionCase{"ProductsSalesPastTheBound", "UPDATE jxc SET 销售金额 = 999999999999990",
+                       sale("10", "2", "20"), "销售金额超出账本能精确记下的范围（最多 15 位有效数字）"},
+        ConversionCase{"ProductsProfitPastTheBound", "UPDATE jxc SET 进货单价 = 400000000000000",
+                       sale("10", "2", "20"), "销售利润超出账本能精确记下的范围（最多 15 位有效数字）"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A failure of the second write takes the first one back, in the store and

@@ -2,6 +2,7 @@
 // what the program must do with it.
 #include "tests/ui/AppFixture.h"
 
+#include "core/ExactFigure.h"
 #include "purchasing/XzspUnit.h"
 #include "sales/XsmxUnit.h"
 #include "sales/XsspUnit.h"
@@ -156,6 +157,135 @@ TEST_F(NumberFields, EveryNumberFieldRefusesWhatIsNoNumberAndStoresWhatReadsAsOn
         }
     std::printf("[ number inputs tried: %d ]\n", tried);
 }
+
+// --- figures the books cannot hold ----------------------------------------------
+
+// Where a figure is typed, and the window's button that writes it.
+enum class Entry { Sale, SaleCorrection, NewProduct, ProductCorrection };
+
+struct FigureCase {
+    const char* name;
+    Entry entry;
+    const char* price;     // 销售单价 / 进货单价, typed last: the amount follows it
+    const char* quantity;  // 销售数量 / 进货数量
+    const char* amount;    // typed over the worked-out amount; nullptr: as worked out
+    const char* refused;   // the figure named in the refusal; nullptr: written
+};
+void PrintTo(const FigureCase& c, std::ostream* os) { *os << c.name; }
+
+class Figures : public AppFixture, public ::testing::WithParamInterface<FigureCase> {
+protected:
+    // A purchase price of 0 and a stock large enough for every sale below,
+    // so only the figure itself can refuse it.
+    void fillStore() override
+    {
+        store->exec(QStringLiteral(
+            "INSERT INTO jxc (商品编号,商品名称,进货日期,进货单价,进货数量,进货金额,销售数量,销售金额,销售利润,库存数量,库存金额) "
+            "VALUES ('A1','螺丝','2014-01-02 00:00:00',0,999999999999,0,5,50,50,999999999994,0);"
+            "INSERT INTO xsmx (商品编号,商品名称,销售日期,销售单价,销售数量,销售金额,销售利润) "
+            "VALUES ('A1','螺丝','2014-03-01 00:00:00',10,5,50,50)"));
+    }
+    QString books() const
+    {
+        return store->scalar(
+            "SELECT group_concat(x, ';') FROM (SELECT quote(销售单价)||quote(销售数量)||quote(销售金额)||quote(销售利润) AS x "
+            "FROM xsmx UNION ALL SELECT quote(进货单价)||quote(进货数量)||quote(进货金额)||quote(销售数量)||"
+            "quote(销售金额)||quote(库存数量)||quote(库存金额) FROM jxc)");
+    }
+};
+
+// A price, quantity or amount past 15 significant digits, or at 1e15 and
+// above, is refused where it is typed, before anything is written, and the
+// window stays open as typed; one just inside is written as typed.
+TEST_P(Figures, AreRefusedPastWhatTheBooksHoldExactly)
+{
+    const FigureCase& c = GetParam();
+    const bool product = c.entry == Entry::NewProduct || c.entry == Entry::ProductCorrection;
+    QWidget* window = product ? static_cast<QWidget*>(XzspForm) : XsspForm;
+    const QString before = books();
+    int opened = 0;
+    bool stayedOpen = false;
+    user.onModal = [&](QWidget* w) {
+        if (w != window) return;
+        ++opened;
+        QLineEdit* price = product ? XzspForm->Edit6 : XsspForm->Edit1;
+        QLineEdit* quantity = product ? XzspForm->Edit7 : XsspForm->Edit2;
+        QLineEdit* amount = product ? XzspForm->Edit8 : XsspForm->Edit4;
+        quantity->setText(QString::fromUtf8(c.quantity));
+        price->setText(QString::fromUtf8(c.price));
+        keyRelease(price);
+        if (c.amount) amount->setText(QString::fromUtf8(c.amount));
+        switch (c.entry) {
+        case Entry::Sale: XsspForm->SpeedButton1->click(); break;
+        case Entry::SaleCorrection: XsspForm->SpeedButton2->click(); break;
+        case Entry::NewProduct: XzspForm->SpeedButton1->click(); break;
+        case Entry::ProductCorrection: XzspForm->SpeedButton3->click(); break;
+        }
+        stayedOpen = window->isVisible();
+        if (c.refused) {
+            EXPECT_EQ(quantity->text(), QString::fromUtf8(c.quantity)) << "as typed";
+        }
+        window->close();
+    };
+    MainForm->ADOQuery1.First();
+    switch (c.entry) {
+    case Entry::Sale: MainForm->SpeedButton9->click(); break;
+    case Entry::SaleCorrection: XsmxForm->SpeedButton4->click(); break;
+    case Entry::NewProduct: MainForm->SpeedButton8->click(); break;
+    case Entry::ProductCorrection: MainForm->N2->trigger(); break;
+    }
+    user.onModal = nullptr;
+    ASSERT_EQ(opened, 1);
+
+    std::vector<QString> boxes;
+    for (const auto& b : user.messages)
+        if (b.icon == platform::Icon::Stop) boxes.push_back(b.text);
+    if (c.refused) {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_TRUE(boxes[0].startsWith(FigureBeyondBooks(QString::fromUtf8(c.refused)))) << s(boxes[0]);
+        EXPECT_EQ(s(books()), s(before)) << "nothing written";
+        EXPECT_TRUE(stayedOpen);
+        return;
+    }
+    EXPECT_TRUE(boxes.empty()) << s(boxes.empty() ? QString() : boxes[0]);
+    // Stored as typed: the newest row, or the one product corrected.
+    const QString table = product ? "jxc" : "xsmx";
+    const auto stored = [&](const char* column) {
+        return store->scalar("SELECT " + QString::fromUtf8(column) + " FROM " + table + " ORDER BY rowid DESC LIMIT 1")
+            .toDouble();
+    };
+    EXPECT_EQ(stored(product ? "进货单价" : "销售单价"), QString::fromUtf8(c.price).toDouble());
+    EXPECT_EQ(stored(product ? "进货数量" : "销售数量"), QString::fromUtf8(c.quantity).toDouble());
+    EXPECT_NE(s(books()), s(before));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, Figures,
+    ::testing::Values(
+        // 99999999999 × 99999999999: the amount worked out is 9.9999999998E21.
+        FigureCase{"SaleAmountPastTheBound", Entry::Sale, "99999999999", "99999999999", nullptr, "销售金额"},
+        FigureCase{"SaleOfA16DigitQuantity", Entry::Sale, "1", "1234567890123456", nullptr, "销售数量"},
+        FigureCase{"SalePriceOf16SignificantDigits", Entry::Sale, "1.234567890123456", "1", nullptr, "销售单价"},
+        FigureCase{"SaleAmountTypedAt1e15", Entry::Sale, "1", "1", "1000000000000000", "销售金额"},
+        // 99999999 × 9999999 = 999999890000001, fifteen digits.
+        FigureCase{"SaleJustInside", Entry::Sale, "99999999", "9999999", nullptr, nullptr},
+        FigureCase{"SaleOf15SignificantDigits", Entry::Sale, "0.5", "99999999999.9999", nullptr, nullptr},
+        FigureCase{"CorrectionAmountPastTheBound", Entry::SaleCorrection, "99999999999", "99999999999", nullptr,
+                   "销售金额"},
+        FigureCase{"CorrectionOfA16DigitQuantity", Entry::SaleCorrection, "1", "1234567890123456", nullptr,
+                   "销售数量"},
+        FigureCase{"CorrectionJustInside", Entry::SaleCorrection, "99999999", "9999999", nullptr, nullptr},
+        // The product's amount: 99999999 × 99999999 = 9.9999998E15.
+        FigureCase{"ProductAmountPastTheBound", Entry::NewProduct, "99999999", "99999999", nullptr, "进货金额"},
+        FigureCase{"ProductOfA16DigitQuantity", Entry::NewProduct, "1", "1234567890123456", nullptr, "进货数量"},
+        FigureCase{"ProductJustInside", Entry::NewProduct, "99999999", "9999999", nullptr, nullptr},
+        FigureCase{"CorrectedProductAmountPastTheBound", Entry::ProductCorrection, "99999999", "99999999", nullptr,
+                   "进货金额"},
+        // The amount typed small; the stock's worth, (9999999 − 5) × 999999999, is past the bound.
+        FigureCase{"CorrectedProductStockWorthPastTheBound", Entry::ProductCorrection, "999999999", "9999999", "1",
+                   "库存金额"},
+        FigureCase{"CorrectedProductJustInside", Entry::ProductCorrection, "99999999", "9999999", nullptr, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- search fields --------------------------------------------------------------
 
