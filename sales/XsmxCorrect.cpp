@@ -2,6 +2,7 @@
 // sales line and its product.
 #include "sales/XsmxUnit.h"
 
+#include "db/access/RowWriter.h"
 #include "platform/Platform.h"
 #include "core/NumberText.h"
 #include "sales/XsspUnit.h"
@@ -16,6 +17,17 @@ QString text(TADOQuery& q, const char* field) { return q.FieldByName(QString::fr
 
 }  // namespace
 
+bool TXsmxForm::lineReadsEmpty()
+{
+    TADOQuery& q = ADOQuery1;
+    if (q.RecordCount() <= 0 || q.RecNo() <= 0) return false;
+    // Every sale writes its product and its day: a row with no cell at all
+    // is no line that was ever sold.
+    for (int col = 0; col < q.fieldCount(); ++col)
+        if (!q.cellIsNull(q.RecNo() - 1, col)) return false;
+    return true;
+}
+
 void TXsmxForm::correctCurrentLine()
 {
     // The lookup holds the rows of the last click in the grid (or of an
@@ -25,6 +37,9 @@ void TXsmxForm::correctCurrentLine()
         platform::notice(this, QStringLiteral("修改销售明细为空！"));
         return;
     }
+    // A line another program deleted after its key was read, before its
+    // cells were, reads empty: there is nothing of it to correct.
+    if (lineReadsEmpty() && !ADOQuery1.Resync()) throw RowWriter::gone(QStringLiteral("本次修改没有保存"));
     // The line's product is read first; its answer brings the other tills'
     // news, and the lines they wrote meanwhile are taken in then (not the
     // one to correct, which stays as it was read and guarded), so that the

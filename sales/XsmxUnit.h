@@ -84,6 +84,8 @@ private:
     void buildMenus();
     void wire();
     void correctCurrentLine();
+    // The current line's key holds no row: every cell reads empty.
+    bool lineReadsEmpty();
     void deleteSelectedLines();
 };
 

@@ -5,6 +5,7 @@
 
 #include "app/MainUnit.h"
 #include "db/access/Reconnect.h"
+#include "db/access/RowWriter.h"
 #include "db/rules/SalePosting.h"
 #include "platform/Platform.h"
 #include "core/NumberText.h"
@@ -103,13 +104,17 @@ void TXsspForm::SpeedButton2Click()
             // The line or its product is gone: nothing is left to correct.
             // Another till's correction of the line: the window shows it, and
             // a second 修改 writes what it then shows.
-            if (e.gone() || !catchUpCorrection()) {
+            // A line whose key another sale took since is gone as well: the
+            // window never shows that sale beside this line's code.
+            const bool gone = e.gone() || !catchUpCorrection();
+            if (gone) {
                 try {
                     if (detail->ADOQuery1.state() == TADOQuery::State::Browse) detail->ADOQuery1.Resync();
                 } catch (const EJxcError&) {
                 }
                 close();
-                throw;
+                if (e.gone()) throw;
+                throw RowWriter::gone(QStringLiteral("本次修改没有保存"));
             }
             platform::notice(this, QStringLiteral("这条销售明细已被其他窗口或程序修改，本次修改没有保存。"
                                                   "窗口里已是它现在的内容，核对后可以再按“修改”。"));

@@ -6,6 +6,7 @@
 #include "db/access/ADOConnection.h"
 #include "db/access/Dialect.h"
 #include "db/access/RowLoad.h"
+#include "db/access/RowIdentity.h"
 #include "db/access/RowWriter.h"
 #include "db/store/Store.h"
 
@@ -571,12 +572,18 @@ bool TADOQuery::Resync() {
         if (x.isText() || y.isText()) return x.isText() && y.isText() && a.text == b.text;
         return x.type == y.type && x.real == y.real && x.integer == y.integer;
     };
+    // A key that holds another row now (a file gives a deleted last row's
+    // key to the next row added): the row read is gone, and the row there
+    // now shows in its place.
+    bool sameRow = true;
+    for (const QString& name : IdentityColumns(meta_.table))
+        if (const int col = fieldIndex(name); col >= 0 && !same(old[size_t(col)], (*now)[size_t(col)])) sameRow = false;
     if (!std::equal(old.begin(), old.end(), now->begin(), now->end(), same)) {
         content_.exactAt = 0;
         rows_.replaceRow(pos_.row, key, *now);
         notifyChange(DataSetEvent::Posted, std::move(old), oldKnown);
     }
-    return true;
+    return sameRow;
 }
 
 // ---- Writing --------------------------------------------------------------

@@ -4,6 +4,7 @@
 //
 //   reliability_driver run FOLDER LOG SEED   a mixed run on FOLDER/data.mdb until killed
 //   reliability_driver sell FOLDER CODE      sells one of product CODE, then exits
+//   reliability_driver deletelast FOLDER     deletes the last sales line, then exits
 //
 // The run notes in LOG, before it acts, what a checker of the store must know:
 // "X code" before a line of product `code` is deleted (deleting gives nothing
@@ -95,6 +96,20 @@ public:
             if (text(products, "商品编号") == code) return true;
         }
         return false;
+    }
+
+    // 删除 of the sales detail window's last line, confirmed.
+    bool deleteLastLine()
+    {
+        TADOQuery& lines = XsmxForm->ADOQuery1;
+        if (lines.RecordCount() == 0) return false;
+        const int before = lines.RecordCount();
+        lines.Last();
+        XsmxForm->DBGridEh1->clearSelection();
+        XsmxForm->DBGridEh1->selectRow(lines.RecNo() - 1);
+        user_.answers.push_back(platform::Answer::OK);  // 确定要删除选中的记录？
+        XsmxForm->SpeedButton5Click();
+        return lines.RecordCount() == before - 1;
     }
 
     void failOnErrorBox()
@@ -244,8 +259,10 @@ int main(int argc, char** argv)
     const bool run = args.size() == 5 && args[1] == QLatin1String("run");
     const bool sell = args.size() == 4 && args[1] == QLatin1String("sell");
     const bool reprice = args.size() == 5 && args[1] == QLatin1String("reprice");
-    if (!run && !sell && !reprice) {
-        std::fprintf(stderr, "usage: reliability_driver run FOLDER LOG SEED | sell FOLDER CODE | reprice FOLDER CODE PRICE\n");
+    const bool deleteLast = args.size() == 3 && args[1] == QLatin1String("deletelast");
+    if (!run && !sell && !reprice && !deleteLast) {
+        std::fprintf(stderr, "usage: reliability_driver run FOLDER LOG SEED | sell FOLDER CODE | "
+                             "reprice FOLDER CODE PRICE | deletelast FOLDER\n");
         return 2;
     }
     QDir::setCurrent(args[2]);
@@ -253,6 +270,13 @@ int main(int argc, char** argv)
     const platform::ScopedInteraction scope(driver.user());
     StartProgram();
     driver.failOnErrorBox();
+    if (deleteLast) {
+        bool done = false;
+        platform::guarded(MainForm, [&] { done = driver.deleteLastLine(); });
+        driver.failOnErrorBox();
+        DestroyWindows();
+        return done ? 0 : 1;
+    }
     if (!run) {
         // One command as the other copy of the program, then the end.
         if (!driver.moveToProduct(args[3])) return 1;

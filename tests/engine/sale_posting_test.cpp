@@ -175,6 +175,29 @@ INSTANTIATE_TEST_SUITE_P(
                        sale("10", "2", "20"), "销售利润超出账本能精确记下的范围（最多 15 位有效数字）"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The line's key taken by another sale since (a file gives a deleted last
+// row's key to the next row added): the line is gone, and neither it nor
+// the other sale is written; read again, the key shows the other sale.
+TEST_F(SalePosting, ACorrectionOfALineWhoseKeyAnotherSaleTookIsOfALineGone)
+{
+    Window sales("select * from xsmx", connstr::longForm()), lookup("select * from jxc", connstr::longForm());
+    store.exec("DELETE FROM xsmx; INSERT INTO xsmx (商品编号,商品名称,销售日期,销售单价,销售数量,销售金额,销售利润) "
+               "VALUES ('B2','垫片','2014-03-01 00:00:00',10,5,50,20)");
+    const QString before = state();
+    try {
+        PostCorrection(sales.q, sale("10", "3", "30"), lookup.q);
+        FAIL() << "no error";
+    } catch (const ERecordChanged& e) {
+        EXPECT_TRUE(e.gone());
+        EXPECT_EQ(e.message(), "该记录已被其他窗口或程序删除，本次修改没有保存");
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_FALSE(sales.q.Resync());
+    if (!testserver::active()) {
+        EXPECT_EQ(sales.get("商品编号"), "B2");
+    }
+}
+
 // A failure of the second write takes the first one back, in the store and
 // in the sales query's snapshot.
 TEST_F(SalePosting, ARefusedProductWriteTakesTheLineBack)

@@ -1251,6 +1251,138 @@ TEST_F(Sales, DeletingLinesWhileAnotherTillSellsAndCorrects)
     EXPECT_EQ(productField("A1", "销售数量||','||库存数量"), "6.0,4.0");
 }
 
+// --- a line whose key another sale took -----------------------------------------
+
+// Another program deletes the last line (Q"1', key 5) and sells: on a file
+// the new line takes key 5.
+const char* kResoldA1 =
+    "delete from xsmx where rowid = 5;"
+    "insert into xsmx (商品编号, 商品名称, 单位, 销售日期, 销售单价, 销售数量, 销售金额, 销售利润) "
+    "values ('A1', '螺丝', '个', '2015-06-30 00:00:00', 5.5, 1, 5.5, -0.5)";
+const char* kResoldQuoteAnotherDay =
+    "delete from xsmx where rowid = 5;"
+    "insert into xsmx (商品编号, 商品名称, 商品规格, 商品型号, 单位, 销售日期, 销售单价, 销售数量, 销售金额, 销售利润) "
+    "values ('Q\"1''', '引号', '', '', '个', '2015-06-30 00:00:00', 3, 1, 3, 1)";
+const char* kQuoteDeleted = "delete from xsmx where rowid = 5";
+
+struct TakenCase {
+    const char* name;
+    const char* other;
+    const char* keyNowHolds;  // the code of the line at key 5 on a file afterwards; empty: none
+    bool beforeOpening;       // before 修改 in the detail window; else while the sale window is open
+};
+void PrintTo(const TakenCase& c, std::ostream* os) { *os << c.name; }
+
+class TakenLines : public Sales {
+protected:
+    // Every line and product figure, to see that nothing was written.
+    QString books() const
+    {
+        return store->scalar(
+            "select group_concat(x, ';') from (select rowid || ':' || 商品编号 || ',' || 销售日期 || ',' || "
+            "ifnull(销售数量, '') || ',' || ifnull(销售金额, '') || ',' || ifnull(销售利润, '') as x from xsmx "
+            "union all select 商品编号 || ':' || ifnull(销售数量, '') || ',' || ifnull(销售金额, '') || ',' || "
+            "ifnull(库存数量, '') from jxc)");
+    }
+};
+class LineTaken : public TakenLines, public ::testing::WithParamInterface<TakenCase> {};
+
+// The window opened on the Q"1' line: its correction finds the line gone,
+// whether another sale holds its key or not, says so, closes and writes
+// nothing; the other sale stays as it was sold.
+TEST_P(LineTaken, ACorrectionTreatsTheLineAsGone)
+{
+    const TakenCase& c = GetParam();
+    QString afterOther;
+    const auto otherProgram = [&] {
+        store->exec(QString::fromUtf8(c.other));
+        afterOther = books();
+        if (!testserver::active()) {
+            EXPECT_EQ(lineField(5, "商品编号"), *c.keyNowHolds ? QString::fromUtf8(c.keyNowHolds) : "<none>")
+                << "as a file gives keys";
+        }
+    };
+    showDetail();
+    clickLine(LineQuote);
+    if (c.beforeOpening) otherProgram();
+    whileSaleWindowOpen([this] { detail().SpeedButton4->click(); }, [&] {
+        TXsspForm& f = sale();
+        EXPECT_EQ(f.Label18->text(), "Q\"1'");
+        if (!c.beforeOpening) otherProgram();
+        retype(f.Edit2, "2");
+        f.SpeedButton2->click();
+        EXPECT_FALSE(f.isVisible());
+    });
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].contains("该记录已被其他窗口或程序删除，本次修改没有保存")) << texts()[0].toStdString();
+    EXPECT_EQ(user.messages[0].icon, platform::Icon::Stop);
+    EXPECT_EQ(books(), afterOther);
+    // On a file the grid shows what the key holds now, in the line's place.
+    if (!testserver::active()) {
+        EXPECT_EQ(detailColumn("商品编号").value(LineQuote), QString::fromUtf8(c.keyNowHolds));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meanwhile, LineTaken,
+    ::testing::Values(TakenCase{"AnotherProductsSaleTookTheKey", kResoldA1, "A1", false},
+                      TakenCase{"AnotherProductsSaleTookTheKeyBeforeOpening", kResoldA1, "A1", true},
+                      TakenCase{"ASaleOfTheSameProductOnAnotherDayTookTheKey", kResoldQuoteAnotherDay, "Q\"1'", false},
+                      TakenCase{"TheLineWasDeleted", kQuoteDeleted, "", false},
+                      TakenCase{"TheLineWasDeletedBeforeOpening", kQuoteDeleted, "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A deletion of the line whose key another sale took deletes neither: the
+// line is gone, and the other sale is not the one the user chose.
+TEST_F(TakenLines, DeletingTheLineDeletesNeither)
+{
+    showDetail();
+    detail().DBGridEh1->selectRow(LineQuote);
+    store->exec(QString::fromUtf8(kResoldA1));
+    const QString afterOther = books();
+    user.answers = {platform::Answer::OK};
+    detail().SpeedButton5->click();
+    ASSERT_EQ(texts().size(), 2);
+    EXPECT_TRUE(texts()[1].contains("该记录已被其他窗口或程序删除，没有删除")) << texts()[1].toStdString();
+    EXPECT_EQ(books(), afterOther);
+}
+
+// Lines enough that those between the first and the last are read only when
+// looked at: one another program deleted before then reads empty.
+class ManyLines : public TakenLines {
+protected:
+    void fillStore() override
+    {
+        Sales::fillStore();
+        store->exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+                    "insert into xsmx (商品编号, 商品名称, 单位, 销售日期, 销售单价, 销售数量, 销售金额, 销售利润) "
+                    "select 'A1', '螺丝', '个', '2014-05-01 00:00:00', 10, 1, 10, 4 from n");
+    }
+};
+
+TEST_F(ManyLines, CorrectingALineThatReadsEmptyTellsItIsGone)
+{
+    showDetail();
+    TADOQuery& lines = detail().ADOQuery1;
+    ASSERT_EQ(lines.RecordCount(), 2005);
+    // Between the first and the last lines, which the opening read.
+    store->exec("delete from xsmx where rowid = 1000");
+    const QString afterOther = books();
+    // The line as the grid shows it once scrolled to: empty.
+    int empty = -1;
+    const int price = lines.fieldIndex("销售单价");
+    for (int r = 0; r < lines.RecordCount() && empty < 0; ++r)
+        if (lines.cellIsNull(r, price)) empty = r;
+    ASSERT_GE(empty, 0) << "the deleted line reads empty";
+    lines.SetRecNo(empty + 1);
+    detail().SpeedButton4->click();
+    EXPECT_TRUE(user.modalShown.empty());
+    ASSERT_EQ(texts().size(), 1);
+    EXPECT_TRUE(texts()[0].contains("该记录已被其他窗口或程序删除，本次修改没有保存")) << texts()[0].toStdString();
+    EXPECT_EQ(books(), afterOther);
+    EXPECT_EQ(lines.RecordCount(), 2004);
+}
+
 TEST_F(Sales, CorrectionWithNoLinesIsRefused)
 {
     store->exec("delete from xsmx");

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -307,6 +308,40 @@ TEST_F(TwoPrograms, ASaleCountsTheOthersAndAProductCorrectionFromWhatTheOtherCha
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].contains("该记录已被其他窗口或程序修改")) << s(boxes[0]);
     EXPECT_EQ(s(dump(*store)), s(afterOther));
+}
+
+// The other copy deletes the one sales line and sells B2: on a file the new
+// line takes the deleted one's key. This copy still shows the A1 line; its
+// correction is of a line that is gone, and turns the B2 sale into nothing.
+TEST_F(TwoPrograms, ACorrectionOfALineWhoseKeyTheOthersSaleTookWritesNothing)
+{
+    TXsmxForm& detail = *XsmxForm;
+    detail.show();
+    ASSERT_EQ(detail.ADOQuery1.RecordCount(), 1);
+    otherCopy({QStringLiteral("deletelast")});
+    otherCopySells("B2");
+    if (!testserver::active()) {
+        ASSERT_EQ(store->scalar("SELECT 商品编号 FROM xsmx WHERE rowid = 1"), "B2") << "the key was given again";
+    }
+    const QString afterOther = dump(*store);
+
+    int opened = 0;
+    user.onModal = [&](QWidget* w) {
+        if (w != XsspForm) return;
+        ++opened;
+        EXPECT_EQ(XsspForm->Label18->text(), "A1");
+        XsspForm->Edit2->setText(QStringLiteral("3"));
+        XsspForm->SpeedButton2->click();
+        EXPECT_FALSE(XsspForm->isVisible());
+    };
+    detail.SpeedButton4->click();
+    user.onModal = nullptr;
+    EXPECT_EQ(opened, 1);
+    const auto boxes = errorBoxes(user);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].contains("该记录已被其他窗口或程序删除，本次修改没有保存")) << s(boxes[0]);
+    EXPECT_EQ(s(dump(*store)), s(afterOther));
+    detail.hide();
 }
 
 // A product sold out: the other copy's new 进货单价 leaves every figure a sale
