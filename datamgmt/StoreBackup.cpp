@@ -14,12 +14,14 @@
 namespace {
 
 // A copy of the books' size is long work: it shows its progress, and 取消
-// stops it with nothing written (`cancelled` then says so).
-bool copyStoreTo(const QString& target, bool& cancelled)
+// stops it with nothing written (`cancelled` then says so). `why` is told
+// why a copy failed.
+bool copyStoreTo(const QString& target, bool& cancelled, QString& why)
 {
     platform::ProgressBox box(QStringLiteral("正在备份数据…"));
     return stores::backUp(workingStorePath(), target, [&](const QString& from, const QString& to) {
-        return platform::copyFile(from, to, true, [&](double done) { return box.step(done) || !(cancelled = true); });
+        return platform::copyFile(
+            from, to, true, [&](double done) { return box.step(done) || !(cancelled = true); }, &why);
     });
 }
 
@@ -76,7 +78,7 @@ void backUpStore(QWidget* owner, platform::FileDialog& dialog)
     bool cancelled = false;
     const bool copied = succeeded([&] {
         try {
-            return copyStoreTo(target, cancelled);
+            return copyStoreTo(target, cancelled, why);
         } catch (const EJxcError& e) {
             why = e.message();
             throw;
@@ -90,8 +92,8 @@ void backUpStore(QWidget* owner, platform::FileDialog& dialog)
         platform::notice(owner, QStringLiteral("已取消备份，没有写入文件！"));
         return;
     }
-    // A server that cannot be reached, or a store that cannot be read, is
-    // told on a second line: trying again at once would not help.
+    // Why is told on a second line (a full disk, a folder without the right
+    // to write, a server out of reach): trying again at once would not help.
     const QString text = QStringLiteral("数据备份失败，请重试！");
     platform::notice(owner, why.isEmpty() ? text : text + u'\n' + why);
 }

@@ -8,13 +8,24 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-bool copyContents(QFile& source, QFile& target, const FileProgress& progress)
+// Why a copy failed, for the user; empty when it was stopped by `progress`.
+struct CopyFailure {
+    QString why;
+    bool set(const QString& text)
+    {
+        why = text;
+        return false;
+    }
+};
+
+bool copyContents(QFile& source, QFile& target, const FileProgress& progress, CopyFailure& failure)
 {
     constexpr qint64 chunk = 1 << 16;
     // Told every 8 MiB: often enough for a bar, seldom enough to cost nothing.
@@ -23,13 +34,15 @@ bool copyContents(QFile& source, QFile& target, const FileProgress& progress)
     QByteArray buffer(chunk, Qt::Uninitialized);
     qint64 copied = 0;
     for (int n = 1;; ++n) {
+        errno = 0;
         const qint64 read = source.read(buffer.data(), chunk);
         if (read < 0)
-            return false;
+            return failure.set("无法读取文件“" + source.fileName() + "”：" + fileErrorText(errno != 0 ? errno : EIO));
         if (read == 0)
             return true;
+        errno = 0;
         if (target.write(buffer.constData(), read) != read)
-            return false;
+            return failure.set("无法写入文件：" + fileErrorText(errno != 0 ? errno : EIO));
         copied += read;
         if (progress && n % chunksPerStep == 0 && !progress(std::min(1.0, double(copied) / double(total))))
             return false;
@@ -38,15 +51,20 @@ bool copyContents(QFile& source, QFile& target, const FileProgress& progress)
 
 // `from` copied into the temporary file of `replacement`, synced, readable
 // and writable by its owner only.
-bool copyInto(const QString& from, FileReplacement& replacement, const FileProgress& progress = {})
+bool copyInto(const QString& from, FileReplacement& replacement, const FileProgress& progress, CopyFailure& failure)
 {
     if (!QFileInfo(from).isFile())
-        return false;
+        return failure.set("找不到文件“" + from + "”");
     QFile source(from);
-    if (!source.open(QIODevice::ReadOnly) || !replacement.open())
+    errno = 0;
+    if (!source.open(QIODevice::ReadOnly))
+        return failure.set("无法读取文件“" + from + "”：" + fileErrorText(errno != 0 ? errno : EACCES));
+    if (!replacement.open())
+        return failure.set(replacement.errorString());
+    if (!copyContents(source, replacement.file(), progress, failure))
         return false;
-    if (!copyContents(source, replacement.file(), progress) || !replacement.sync())
-        return false;
+    if (!replacement.sync())
+        return failure.set(replacement.errorString());
     // Copies of the books (a backup, a restored store) are as private as the
     // books, whatever the file they came from allowed.
     replacement.file().setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -66,20 +84,32 @@ bool keepAs(const QString& path, const QString& kept)
 
 // The copy goes to a temporary file next to the target and is renamed over
 // it only when complete, so a failed copy leaves the old target as it was.
-bool copyFile(const QString& from, const QString& to, bool overwrite, const FileProgress& progress)
+bool copyFile(const QString& from, const QString& to, bool overwrite, const FileProgress& progress, QString* why)
 {
+    CopyFailure failure;
+    const auto done = [&](bool ok) {
+        if (why) *why = ok ? QString() : failure.why;
+        return ok;
+    };
     const QFileInfo targetInfo(to);
-    if (targetInfo.isDir() || (!overwrite && targetInfo.exists()))
-        return false;
+    if (targetInfo.isDir())
+        return done(failure.set("“" + to + "”是一个文件夹"));
+    if (!overwrite && targetInfo.exists())
+        return done(failure.set("文件“" + to + "”已经存在"));
     FileReplacement replacement(to);
-    return copyInto(from, replacement, progress) && replacement.commit();
+    if (!copyInto(from, replacement, progress, failure))
+        return done(false);
+    if (!replacement.commit())
+        return done(failure.set(replacement.errorString()));
+    return done(true);
 }
 
 bool replaceFileKeepingOld(const QString& from, const QString& target, const QString& kept,
                            const FileProgress& progress)
 {
     FileReplacement replacement(target);
-    if (!copyInto(from, replacement, progress))
+    CopyFailure failure;
+    if (!copyInto(from, replacement, progress, failure))
         return false;
     if (QFileInfo::exists(target) && !keepAs(target, kept))
         return false;

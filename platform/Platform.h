@@ -134,8 +134,11 @@ private:
 // Files. The copies are of the books, and as private as they are (mode 600).
 // A copy is told how far it is, 0 to 1, now and then; false from `progress`
 // stops it as a failure does, leaving nothing of it behind.
+// `why`, when given, is told why a copy failed, in Chinese ("…：磁盘空间不足"),
+// and left empty when it was stopped.
 using FileProgress = std::function<bool(double done)>;
-bool copyFile(const QString& from, const QString& to, bool overwrite, const FileProgress& progress = {});
+bool copyFile(const QString& from, const QString& to, bool overwrite, const FileProgress& progress = {},
+              QString* why = nullptr);
 // Puts a copy of `from` in the place of `target` in one rename, once it is
 // whole on disk; the file that stood there keeps living under `kept`. Any
 // failure leaves `target` as it was.

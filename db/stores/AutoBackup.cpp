@@ -46,20 +46,41 @@ QString freeName(const QString& folder, const QDateTime& when)
     return name;
 }
 
+// The note is written whole under a temporary name and renamed into place.
+// Where that finds no room (the failure may be a full disk) the note is made
+// empty in place, which takes no room, and an empty note is read as a
+// failure whose reason could not be written down: a failure is always told.
 void writeFailureNote(const QString& storePath, const QString& why)
 {
-    QSaveFile note(failureNoteFor(storePath));
+    const QString path = failureNoteFor(storePath);
+    QSaveFile note(path);
     if (note.open(QIODevice::WriteOnly)) {
         // It may name the shop's files and books: as private as they are.
         note.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         note.write(why.toUtf8());
-        note.commit();
+        if (note.commit()) return;
+    }
+    Fd empty{::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    if (empty.fd >= 0) {
+        const QByteArray text = why.toUtf8();
+        if (::write(empty.fd, text.constData(), size_t(text.size())) != text.size())
+            (void)::ftruncate(empty.fd, 0);  // no half a reason
     }
 }
 
-Result failed(const QString& storePath, const QString& why)
+// What the journal of a copy that failed left beside it.
+struct CopyLeftovers {
+    QString copy;
+    bool keep = false;
+    ~CopyLeftovers()
+    {
+        if (keep) return;
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) QFile::remove(copy + QLatin1String(suffix));
+    }
+};
+
+Result failed(const QString&, const QString& why)
 {
-    writeFailureNote(storePath, why);
     return {false, {}, why};
 }
 
@@ -121,7 +142,11 @@ void prune(const QString& folder, int keep)
     for (qsizetype i = 0; i + keep < names.size(); ++i) QFile::remove(QDir(folder).filePath(names[i]));
 }
 
-Result backUp(const QString& storePath, const QDateTime& now, const std::function<void(double)>& progress)
+namespace {
+
+// The backup without its note: what a failure left (the temporary copy, its
+// journal) is gone when this returns, so the note finds the room it freed.
+Result backUpUnnoted(const QString& storePath, const QDateTime& now, const std::function<void(double)>& progress)
 {
     if (!QFileInfo(storePath).isFile()) return failed(storePath, "找不到数据库文件“" + storePath + "”");
     const QString folder = folderFor(storePath);
@@ -139,6 +164,8 @@ Result backUp(const QString& storePath, const QDateTime& now, const std::functio
     QTemporaryFile temporary(QDir(folder).filePath(backupName(now) + QStringLiteral(".XXXXXX.tmp")));
     if (!temporary.open())
         return failed(storePath, "无法写入备份文件夹“" + folder + "”：" + temporary.errorString());
+    // The copy itself goes with `temporary`; its journal is removed here.
+    CopyLeftovers leftovers{temporary.fileName()};
     // The copy is most of the time; the check reads it once more.
     const auto copying = [&](double done) {
         if (progress) progress(done * 0.6);
@@ -154,20 +181,35 @@ Result backUp(const QString& storePath, const QDateTime& now, const std::functio
     if (::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return failed(storePath, "无法写入备份文件“" + path + "”：" + fileErrorText(errno));
     temporary.setAutoRemove(false);
+    leftovers.keep = true;
     syncFolder(folder);
     prune(folder);
-    QFile::remove(failureNoteFor(storePath));
     return {true, path, {}};
+}
+
+}  // namespace
+
+Result backUp(const QString& storePath, const QDateTime& now, const std::function<void(double)>& progress)
+{
+    const Result result = backUpUnnoted(storePath, now, progress);
+    if (result.ok)
+        QFile::remove(failureNoteFor(storePath));
+    else
+        writeFailureNote(storePath, result.failure);
+    return result;
 }
 
 QString takeFailureNote(const QString& storePath)
 {
     QFile note(failureNoteFor(storePath));
-    if (!note.open(QIODevice::ReadOnly)) return {};
-    const QString why = QString::fromUtf8(note.readAll()).trimmed();
-    note.close();
+    if (!note.exists()) return {};
+    QString why;
+    if (note.open(QIODevice::ReadOnly)) {
+        why = QString::fromUtf8(note.readAll()).trimmed();
+        note.close();
+    }
     note.remove();
-    return why;
+    return why.isEmpty() ? QStringLiteral("没有能记下失败的原因，磁盘空间可能已满。") : why;
 }
 
 }  // namespace autobackup

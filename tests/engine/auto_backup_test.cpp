@@ -138,6 +138,7 @@ TEST_P(AutoBackupFails, LeavesTheStoreAndNotesWhy)
     EXPECT_EQ(digest(store.path()), before);
     EXPECT_TRUE(checkStore(store.path()).ok);
     EXPECT_TRUE(autobackup::backupsIn(backups()).isEmpty());
+    for (const QString& name : names()) EXPECT_FALSE(name.contains(".tmp")) << name.toStdString();
 
     const QString noteStore = QString(GetParam().name) == "MissingStore" ? store.folder() + "/missing.mdb" : store.path();
     EXPECT_EQ(autobackup::takeFailureNote(noteStore), r.failure);
@@ -149,6 +150,25 @@ INSTANTIATE_TEST_SUITE_P(Places, AutoBackupFails,
                                            FailureCase{"FullDisk", "磁盘空间不足"},
                                            FailureCase{"MissingStore", "找不到数据库文件"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// On a disk with no byte to spare the note cannot hold its reason either;
+// it is left empty, and an empty note is still a failure to tell. Nothing of
+// the copy stays behind to keep the disk full.
+TEST_F(AutoBackup, ANoteWithoutRoomForItsReasonIsStillTold)
+{
+    autobackup::Result r;
+    {
+        const FileSizeLimit full(0);
+        r = autobackup::backUp(store.path(), kNow);
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.failure.contains("磁盘空间不足")) << r.failure.toStdString();
+    EXPECT_EQ(names(), QStringList({".lock"}));
+    ASSERT_TRUE(QFile::exists(autobackup::failureNoteFor(store.path())));
+    const QString told = autobackup::takeFailureNote(store.path());
+    EXPECT_TRUE(told.contains("磁盘空间")) << told.toStdString();
+    EXPECT_EQ(autobackup::takeFailureNote(store.path()), QString()) << "told once";
+}
 
 TEST_F(AutoBackup, ASuccessClearsAnOldFailureNote)
 {

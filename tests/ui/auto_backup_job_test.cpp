@@ -111,4 +111,20 @@ TEST_F(AutoBackupJob, AFailureIsToldOnceWhenTheMainWindowShowsAgain)
     EXPECT_FALSE(note.exists());
 }
 
+// A job on a full disk may leave its note empty: that is a failure too.
+TEST_F(AutoBackupJob, AnEmptyNoteIsToldAsAFailure)
+{
+    QFile note(autobackup::failureNoteFor(store->path()));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.close();
+    user.messages.clear();
+    MainForm->hide();
+    MainForm->show();
+    QApplication::processEvents();
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_TRUE(user.messages[0].text.startsWith("自动备份失败")) << user.messages[0].text.toStdString();
+    EXPECT_TRUE(user.messages[0].text.contains("磁盘空间")) << user.messages[0].text.toStdString();
+    EXPECT_FALSE(note.exists());
+}
+
 }  // namespace

@@ -331,12 +331,14 @@ TEST_F(LinkedStore, BackupCopiesAndRestoreReplacesTheFileTheLinkPointsTo)
     EXPECT_EQ(bytes(keptInfo.filePath()), replaced);
 }
 
-// Places a backup cannot go: the failure message, no file under the chosen
-// name, the store unchanged.
+// Places a backup cannot go: the failure message with the reason on its
+// second line, no file under the chosen name nor a temporary one, the store
+// unchanged.
 struct BadTargetCase {
     const char* name;
     const char* chosen;
     rlim_t sizeLimit;  // 0: none
+    const char* why;
 };
 
 class BackupFails : public Backup, public ::testing::WithParamInterface<BadTargetCase> {};
@@ -352,15 +354,20 @@ TEST_P(BackupFails, SaysSoAndLeavesNoFile)
         if (c.sizeLimit) full.emplace(c.sizeLimit);
         backUp(QString::fromUtf8(c.chosen));
     }
-    EXPECT_EQ(texts(), QStringList({"数据备份失败，请重试！"}));
+    ASSERT_EQ(texts().size(), 1);
+    const QStringList lines = texts()[0].split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << texts()[0].toStdString();
+    EXPECT_EQ(lines[0], "数据备份失败，请重试！");
+    EXPECT_TRUE(lines[1].contains(QString::fromUtf8(c.why))) << lines[1].toStdString();
     EXPECT_EQ(entries(out.path()), before);
     EXPECT_EQ(bytes(store->path()), storeBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(BadPlaces, BackupFails,
-                         ::testing::Values(BadTargetCase{"FolderThatDoesNotExist", "missing/备份", 0},
-                                           BadTargetCase{"FolderThatIsAFile", "plain.txt/备份", 0},
-                                           BadTargetCase{"FullDisk", "备份", 4096}),
+                         ::testing::Values(BadTargetCase{"FolderThatDoesNotExist", "missing/备份", 0, "文件夹不存在"},
+                                           BadTargetCase{"FolderThatIsAFile", "plain.txt/备份", 0, "文件夹不存在"},
+                                           BadTargetCase{"FullDisk", "备份", 4096, "磁盘空间不足"},
+                                           BadTargetCase{"DiskFullToTheLastByte", "备份", 1, "磁盘空间不足"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
