@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "reports/SphzUnit.h"
 #include "reports/XstjUnit.h"
+#include "sales/XpszUnit.h"
 #include "sales/XsmxUnit.h"
 
 #include <QCheckBox>
@@ -69,6 +70,7 @@ void TMainForm::SpeedButton11Click() { platform::showModal(SphzForm); }
 
 void TMainForm::N10Click() { platform::startCalculator(); }
 void TMainForm::N11Click() { platform::startTextEditor(); }
+void TMainForm::N30Click() { platform::showModal(XpszForm); }
 void TMainForm::N13Click() { platform::openAddress(QString::fromLatin1(maker::kCommonQuestions)); }
 void TMainForm::N14Click() { platform::openAddress(QString::fromLatin1(maker::kSupportMail)); }
 void TMainForm::N15Click() { platform::openAddress(QString::fromLatin1(maker::kWebSite)); }

@@ -45,6 +45,7 @@ void TMainForm::buildMenus()
     PopupMenu4 = menu(this);
     N10 = item(PopupMenu4, "计算器");
     N11 = item(PopupMenu4, "记事本");
+    N30 = item(PopupMenu4, "小票设置");
 
     PopupMenu5 = menu(this);
     N13 = item(PopupMenu5, "常见问题");
@@ -98,6 +99,7 @@ void TMainForm::wire()
     onTriggered(N29, this, [this] { N29Click(); });
     onTriggered(N10, this, [this] { N10Click(); });
     onTriggered(N11, this, [this] { N11Click(); });
+    onTriggered(N30, this, [this] { N30Click(); });
     onTriggered(N13, this, [this] { N13Click(); });
     onTriggered(N14, this, [this] { N14Click(); });
     onTriggered(N15, this, [this] { N15Click(); });

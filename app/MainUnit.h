@@ -55,7 +55,7 @@ public:
     QAction *N1, *N2, *N3;                            // PopupMenu1
     QAction *N4, *N5, *N6, *N7;                       // PopupMenu2 (N5 the separator)
     QAction *N8, *N9, *N29;                           // PopupMenu3
-    QAction *N10, *N11;                               // PopupMenu4
+    QAction *N10, *N11, *N30;                         // PopupMenu4
     QAction *N13, *N14, *N15;                         // PopupMenu5
     QAction *N16, *N17, *N18, *N19, *N21, *N23, *N24, *N26, *N28;  // PopupMenu6
 
@@ -118,6 +118,7 @@ public:
     // Outside programs and the maker's addresses
     void N10Click();
     void N11Click();
+    void N30Click();  // 小票设置
     void N13Click();
     void N14Click();
     void N15Click();

@@ -4,6 +4,7 @@
 #include "purchasing/XzspUnit.h"
 #include "reports/SphzUnit.h"
 #include "reports/XstjUnit.h"
+#include "sales/XpszUnit.h"
 #include "sales/XsmxUnit.h"
 #include "sales/XsspUnit.h"
 #include "stock/KcglUnit.h"
@@ -24,6 +25,7 @@ void CreateWindows()
     XstjForm = new TXstjForm;
     KcglForm = new TKcglForm;
     SphzForm = new TSphzForm;
+    XpszForm = new TXpszForm;
 }
 
 bool StartProgram()
@@ -53,6 +55,7 @@ static void destroy(Form*& form)
 
 void DestroyWindows()
 {
+    destroy(XpszForm);
     destroy(SphzForm);
     destroy(KcglForm);
     destroy(XstjForm);

@@ -7,6 +7,7 @@
 #include "purchasing/XzspUnit.h"
 #include "reports/SphzUnit.h"
 #include "reports/XstjUnit.h"
+#include "sales/XpszUnit.h"
 #include "sales/XsmxUnit.h"
 #include "sales/XsspUnit.h"
 #include "stock/KcglUnit.h"
@@ -27,7 +28,7 @@ namespace {
 
 enum class Effect {
     NewProduct, Correct, Delete, Sell, SalesDetail, Statistics, Summary, StockAlarm, Export, Backup, Restore,
-    Calculator, TextEditor, CommonQuestions, Support, WebSite, Search, Refresh, DatePickers
+    Calculator, TextEditor, ReceiptSettings, CommonQuestions, Support, WebSite, Search, Refresh, DatePickers
 };
 
 enum class Place { Button, MenuButton, GridMenu, DoubleClick };
@@ -184,6 +185,7 @@ protected:
             break;
         case Effect::Calculator: EXPECT_EQ(firstProgram(), "gnome-calculator"); break;
         case Effect::TextEditor: EXPECT_EQ(firstProgram(), "gedit"); break;
+        case Effect::ReceiptSettings: EXPECT_EQ(lastModal(), XpszForm); break;
         case Effect::CommonQuestions: EXPECT_EQ(lastUrl(), maker::kCommonQuestions); break;
         case Effect::Support: EXPECT_EQ(lastUrl(), maker::kSupportMail); break;
         case Effect::WebSite: EXPECT_EQ(lastUrl(), maker::kWebSite); break;
@@ -237,6 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
         Command{"N9", MB, &M::SpeedButton5, &M::PopupMenu3, "数据恢复", Effect::Restore},
         Command{"N10", MB, &M::SpeedButton6, &M::PopupMenu4, "计算器", Effect::Calculator},
         Command{"N11", MB, &M::SpeedButton6, &M::PopupMenu4, "记事本", Effect::TextEditor},
+        Command{"N30", MB, &M::SpeedButton6, &M::PopupMenu4, "小票设置", Effect::ReceiptSettings},
         Command{"N13", MB, &M::SpeedButton7, &M::PopupMenu5, "常见问题", Effect::CommonQuestions},
         Command{"N14", MB, &M::SpeedButton7, &M::PopupMenu5, "技术支持", Effect::Support},
         Command{"N15", MB, &M::SpeedButton7, &M::PopupMenu5, "软件网站", Effect::WebSite},
