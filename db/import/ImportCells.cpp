@@ -23,6 +23,10 @@ QDate dayOfSerial(double serial) {
     return d ? d->day : QDate();
 }
 
+bool patterned(const sheet::Cell& cell) {
+    return cell.format && cell.format->kind() == sheet::NumberFormat::Kind::Pattern;
+}
+
 bool inRange(const QDate& d) { return d.isValid() && d.year() >= kFirstYear && d.year() <= kLastYear; }
 
 QDate dayOfText(const QString& text) {
@@ -41,9 +45,9 @@ QString textOf(const sheet::Cell& cell) {
     case sheet::Cell::Kind::Formula: return {};
     case sheet::Cell::Kind::Text: return cell.text.trimmed();
     case sheet::Cell::Kind::Number: {
-        if (cell.display == sheet::Cell::Display::Formatted) return cell.shown.trimmed();
         long double v = 0;
-        return TryTextToFloat(cell.text, v) ? FloatToStr(v) : cell.text.trimmed();
+        if (!TryTextToFloat(cell.text, v)) return cell.text.trimmed();
+        return patterned(cell) ? cell.format->show(double(v)).trimmed() : FloatToStr(v);
     }
     case sheet::Cell::Kind::Date:
         return cell.time.isValid() && cell.time != QTime(0, 0)
@@ -61,11 +65,10 @@ CellText shownText(const sheet::Cell& cell, const QString& column) {
     // digits than were typed: which ones were meant, nobody can tell.
     if (!FigureHeldExactly(StrToFloat(FloatToStr(v))))
         return {{}, column + "“" + cell.text.trimmed() + "”是超过 15 位的数字，表格程序已改了它的末几位：请把这一列设为文本后重新输入"};
-    if (cell.display == sheet::Cell::Display::Unknown)
-        return {{}, column + "“" + cell.text.trimmed() + "”用的数字格式“" + cell.shown +
+    if (cell.format && cell.format->kind() == sheet::NumberFormat::Kind::Unknown)
+        return {{}, column + "“" + cell.text.trimmed() + "”用的数字格式“" + cell.format->code() +
                         "”本程序不认得，不知道表格里显示成什么：请在表格程序里把这一列设为文本格式"};
-    if (cell.display == sheet::Cell::Display::Formatted) return {cell.shown.trimmed(), {}};
-    return {FloatToStr(v), {}};
+    return {patterned(cell) ? cell.format->show(double(v)).trimmed() : FloatToStr(v), {}};
 }
 
 QString formulaFault(const sheet::Cell& cell, const QString& column) {

@@ -5,6 +5,7 @@
 // from the file (entries, strings, rows, columns, nesting) has a limit, and
 // a file past one is refused, never followed.
 #include "core/Errors.h"
+#include "db/import/NumberFormat.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -31,13 +32,10 @@ struct Cell {
     // Text: the text as written (a CSV field always is one). Number: the
     // number as the file writes it, with "." ("12.5", "1.5E-3"). Date: empty.
     QString text;
-    // Number: how the sheet shows it. General: as general number text (the
-    // caller writes it); Formatted: `shown` is the text under the cell's
-    // number format ("000123" for 123 under "000000"); Unknown: a format the
-    // reader does not follow, `shown` naming it.
-    enum class Display { General, Formatted, Unknown };
-    Display display = Display::General;
-    QString shown;
+    // Number: the number format the sheet shows it with ("000000" shows
+    // 123 as 000123), owned by the reader and valid while it is; null for
+    // general number text. Worked out only for the columns that need it.
+    const NumberFormat* format = nullptr;
     // Date: a number cell whose style shows a date or a time, as the day and
     // time of day it stands for (the workbook's 1900 or 1904 date system).
     QDate day;

@@ -183,13 +183,9 @@ private:
             if (const std::optional<DayTime> at = serialDay(number.toDouble(), parts_.date1904)) return date(*at);
         cell.kind = Cell::Kind::Number;
         cell.text = number;
-        if (format && format->kind() == NumberFormat::Kind::Pattern) {
-            cell.display = Cell::Display::Formatted;
-            cell.shown = format->show(number.toDouble());
-        } else if (format && format->kind() == NumberFormat::Kind::Unknown) {
-            cell.display = Cell::Display::Unknown;
-            cell.shown = format->code();
-        }
+        // parts_.styles is never resized while the reader lives.
+        if (format && (format->kind() == NumberFormat::Kind::Pattern || format->kind() == NumberFormat::Kind::Unknown))
+            cell.format = format;
         return cell;
     }
 

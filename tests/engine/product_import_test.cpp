@@ -30,12 +30,13 @@ Cell number(const char* t) {
     c.text = QString::fromLatin1(t);
     return c;
 }
-// A number cell as the reader gives it under a format: `shown` its look, or
-// the format's code when `known` is false.
-Cell formatted(const char* t, const QString& shown, bool known = true) {
+// A number cell as the reader gives it under the number format `code`.
+Cell formatted(const char* t, const char* code) {
+    // The reader owns its formats; here they live as long as the tests.
+    static std::deque<sheet::NumberFormat> formats;
+    formats.push_back(sheet::NumberFormat::ofCode(QString::fromUtf8(code)));
     Cell c = number(t);
-    c.display = known ? Cell::Display::Formatted : Cell::Display::Unknown;
-    c.shown = shown;
+    c.format = &formats.back();
     return c;
 }
 Cell formula() {
@@ -216,12 +217,13 @@ TEST(ImportRows, NumberCellsInTextColumnsComeInAsTheSheetShowsThem) {
         const char* stored;  // nullptr: refused
         const char* reason;
     } cases[] = {
-        {"zero padded", formatted("123", QStringLiteral("000123")), "000123", nullptr},
-        {"barcode", formatted("6901234567892", QStringLiteral("6901234567892")), "6901234567892", nullptr},
+        {"zero padded", formatted("123", "000000"), "000123", nullptr},
+        {"barcode", formatted("6901234567892", "0000000000000"), "6901234567892", nullptr},
         {"general barcode", number("6901234567892"), "6901234567892", nullptr},
         {"general barcode written in E", number("6.901234567892E+12"), "6901234567892", nullptr},
-        {"decimals shown", formatted("2.5", QStringLiteral("2.50")), "2.50", nullptr},
-        {"unknown format", formatted("123", QStringLiteral("0.00E+00"), false), nullptr,
+        {"decimals shown", formatted("2.5", "0.00_ "), "2.50", nullptr},
+        {"text format", formatted("77", "@"), "77", nullptr},
+        {"unknown format", formatted("123", "0.00E+00"), nullptr,
          "“123”用的数字格式“0.00E+00”本程序不认得"},
         {"sixteen digits", number("1234567890123456"), nullptr, "“1234567890123456”是超过 15 位的数字"},
     };

@@ -27,10 +27,10 @@ QString shown(const Cell& cell)
     case Cell::Kind::Text:
         return cell.text;
     case Cell::Kind::Number:
+        if (!cell.format) return "#" + cell.text;
         return "#" + cell.text +
-               (cell.display == Cell::Display::Formatted ? "=" + cell.shown
-                : cell.display == Cell::Display::Unknown ? "?" + cell.shown
-                                                          : QString());
+               (cell.format->kind() == NumberFormat::Kind::Pattern ? "=" + cell.format->show(cell.text.toDouble())
+                                                                   : "?" + cell.format->code());
     case Cell::Kind::Formula:
         return QStringLiteral("=?");
     case Cell::Kind::Date:
