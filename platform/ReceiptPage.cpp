@@ -151,7 +151,8 @@ ReceiptScreen::ReceiptScreen(QWidget* owner, QList<receipt::Row> rows, receipt::
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("关闭"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(scroll->minimumWidth() + 24, 640);
+    // As tall as the paper, up to a screenful; a long receipt scrolls.
+    resize(scroll->minimumWidth() + 24, qMin(scroll->widget()->height() + 80, 640));
 }
 
 }  // namespace platform
