@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <functional>
 #include <libpq-fe.h>
 #include <poll.h>
@@ -75,19 +74,6 @@ bool finishConnecting(PGconn* conn, serverwait::GaveUp& gaveUp, quint64& roundTr
     return status == PGRES_POLLING_OK;
 }
 
-// A server that let a connection attempt run out of time is not tried again
-// for a little while: each window of the program connects while it is made,
-// and each would wait the whole time again.
-struct TimedOut {
-    QString uri;
-    std::chrono::steady_clock::time_point until;
-    QString message;
-};
-std::optional<TimedOut>& lastTimeout() {
-    static std::optional<TimedOut> t;
-    return t;
-}
-
 }  // namespace
 
 Connection::Connection(const QString& uri, serverwait::Millis waitLimit, const std::vector<Statement>& askedAhead)
@@ -97,10 +83,9 @@ Connection::Connection(const QString& uri, serverwait::Millis waitLimit, const s
         throw EDatabaseError(shown + "不是 PostgreSQL 的连接地址：它应以 postgresql:// 开头");
     if (const QString why = uriFault(uri); !why.isEmpty())
         throw EDatabaseError(shown + "不是有效的 PostgreSQL 连接地址（" + why + "）");
-    if (auto& t = lastTimeout(); t && t->uri == uri) {
-        if (std::chrono::steady_clock::now() < t->until) throw EDatabaseError(t->message);
-        t.reset();
-    }
+    // Nothing of an earlier attempt is held against this one: a server that
+    // timed out or broke a connection may be back, and every command that
+    // needs it tries afresh, with its own full limit.
     const QByteArray text = uri.toUtf8();
 
     // Settings before the connection text are defaults it may override;
@@ -125,8 +110,6 @@ Connection::Connection(const QString& uri, serverwait::Millis waitLimit, const s
         if (gaveUp == serverwait::GaveUp::AtLimit) {
             why = "无法连接数据库" + shown + "：服务器在 " + QString::number(connectTimeout(conn_).count() / 1000) +
                   " 秒内没有应答。请检查连接地址、网络和服务器";
-            const auto remembered = std::max(connectTimeout(conn_), serverwait::Millis(10000));
-            lastTimeout() = TimedOut{uri, std::chrono::steady_clock::now() + remembered, why};
         } else if (gaveUp == serverwait::GaveUp::ByUser) {
             why = "已取消连接数据库" + shown;
         }

@@ -1,8 +1,8 @@
 #pragma once
 // A stand-in for the network between a till and the server: a Unix socket
 // that passes every byte on to the test cluster, and on request breaks a
-// connection at its COMMIT, the way a cable pulled at the wrong moment would.
-// Also a listener that takes connections and never answers.
+// connection at its COMMIT, the way a cable pulled at the wrong moment would,
+// or goes silent. Also a listener that takes connections and never answers.
 #include <QByteArray>
 #include <QString>
 
@@ -89,9 +89,14 @@ public:
     }
 
     bool listening() const { return listen_ >= 0; }
-    QString uri(const QString& database) const {
-        return "postgresql:///" + database + "?host=" + folder_ + "&port=" + QString::number(kProxyPort);
+    QString uri(const QString& database, const QString& extra = {}) const {
+        return "postgresql:///" + database + "?host=" + folder_ + "&port=" + QString::number(kProxyPort) + extra;
     }
+    // While silent, connections are taken and never answered, as on a
+    // network that lost the server; those made after it passes bytes again.
+    void setSilent(bool silent) { silent_ = silent; }
+    // Connections taken so far, the silent ones included.
+    int accepted() const { return accepted_; }
     // The next COMMIT seen is cut so; connections made after it are refused
     // when `refuseAfter`.
     void cutAtNextCommit(Cut cut, bool refuseAfter = false) {
@@ -124,7 +129,9 @@ private:
             if (fds[0].revents & POLLIN) {
                 const int till = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (till >= 0) {
-                    if (cutDone_ && refuseAfter_) ::close(till);
+                    ++accepted_;
+                    if (silent_) held_.push_back(till);
+                    else if (cutDone_ && refuseAfter_) ::close(till);
                     else pairs_.push_back({till, connectTo(clusterSocket())});
                 }
             }
@@ -187,7 +194,8 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<Cut> cut_{Cut::None};
-    std::atomic<bool> refuseAfter_{false}, cutDone_{false};
+    std::atomic<bool> refuseAfter_{false}, cutDone_{false}, silent_{false};
+    std::atomic<int> accepted_{0};
     std::vector<Pair> pairs_;
     std::vector<int> held_;
 };

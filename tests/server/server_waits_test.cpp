@@ -9,6 +9,7 @@
 #include "db/pg/PgStore.h"
 
 #include <QDir>
+#include <QThread>
 #include <functional>
 #include <utility>
 #include <QFileInfo>
@@ -116,7 +117,7 @@ TEST_F(ServerWaits, WhatRunsWhileAWaitKeepsTheWindowsAliveCannotUseItsConnection
     EXPECT_EQ(first(*till, "SELECT count(*) FROM xsmx"), "0");
 }
 
-TEST_F(ServerWaits, AServerThatNeverAnswersIsGivenUpOnceForAllWindows) {
+TEST_F(ServerWaits, AServerThatNeverAnswersIsGivenUpAtTheLimitEachTime) {
     SilentServer silent(folder("silent"));
     ASSERT_TRUE(silent.listening());
     Watching watching;
@@ -124,15 +125,54 @@ TEST_F(ServerWaits, AServerThatNeverAnswersIsGivenUpOnceForAllWindows) {
     const QString said = refusal([&] { pg::Connection c(uri); });
     EXPECT_TRUE(said.contains("服务器在 2 秒内没有应答")) << s(said);
     EXPECT_GT(watching.ticks, 0);
-    // Every other window made while the server is silent is told at once.
+    // The next attempt is not refused on the strength of the last one: it
+    // waits for the server again, and says the same when it is still silent.
     const int ticks = watching.ticks;
     EXPECT_EQ(refusal([&] { PgStore::open(uri); }), said);
-    EXPECT_EQ(watching.ticks, ticks);
+    EXPECT_GT(watching.ticks, ticks);
 
     // The user may give up sooner.
     watching.giveUpAt = watching.ticks + 3;
     const QString cancelled = refusal([&] { pg::Connection c(silent.uri(name, "&connect_timeout=60")); });
     EXPECT_TRUE(cancelled.startsWith("已取消连接数据库")) << s(cancelled);
+}
+
+// A connection that timed out, at the start or in a command, is never a
+// reason to refuse the next command: once the network is back, the very
+// next one connects afresh and goes through.
+TEST_F(ServerWaits, TheCommandAfterAConnectTimeoutConnectsAfresh) {
+    SocketProxy proxy(folder("proxy-silent"));
+    ASSERT_TRUE(proxy.listening());
+    Watching watching;
+    const QString through = proxy.uri(name, "&connect_timeout=2");
+    const auto timedOut = [](const QString& said) { return said.contains("服务器在 2 秒内没有应答"); };
+
+    proxy.setSilent(true);
+    const QString atStart = refusal([&] { PgStore::open(through); });
+    EXPECT_TRUE(timedOut(atStart)) << s(atStart);
+    proxy.setSilent(false);
+    int attempts = proxy.accepted();
+    std::shared_ptr<PgStore> till;
+    EXPECT_EQ(refusal([&] { till = PgStore::open(through); }), QString());
+    ASSERT_TRUE(till);
+    EXPECT_EQ(proxy.accepted(), attempts + 1);
+
+    // The server drops the till's connection while the network is silent:
+    // the next command connects, and times out.
+    const QString backend = first(*till, "SELECT pg_backend_pid()");
+    proxy.setSilent(true);
+    admin->exec("SELECT pg_terminate_backend($1, 10000)", {backend.toUtf8()});
+    for (int tries = 0; tries < 2000 && till->connection().stillThere(); ++tries) QThread::msleep(5);
+    ASSERT_FALSE(till->connection().stillThere());
+    const QString inCommand = refusal([&] { first(*till, "SELECT count(*) FROM xsmx"); });
+    EXPECT_TRUE(timedOut(inCommand)) << s(inCommand);
+    proxy.setSilent(false);
+    attempts = proxy.accepted();
+    EXPECT_EQ(refusal([&] { EXPECT_EQ(first(*till, "SELECT count(*) FROM xsmx"), "0"); }), QString());
+    EXPECT_EQ(proxy.accepted(), attempts + 1);
+    EXPECT_NE(first(*till, "SELECT pg_backend_pid()"), backend);
+    sell(*till);
+    EXPECT_EQ(lines(), "1");
 }
 
 TEST_F(ServerWaits, TheFirstCommandAfterTheServerDroppedTheConnectionGoesThrough) {
