@@ -21,7 +21,6 @@ long double number(TADOQuery& q, const char* field) { return StrToFloat(text(q, 
 
 // A sales line as the correction window shows it.
 struct ShownLine {
-    QDate date;
     QString price, quantity, amount;
     QString customer, phone, address, remark;
 };
@@ -29,7 +28,6 @@ struct ShownLine {
 ShownLine shownLine(TADOQuery& line)
 {
     ShownLine s;
-    s.date = line.FieldByName(QStringLiteral("销售日期")).AsDate();
     s.price = Normalize2(text(line, "销售单价"));
     s.quantity = Normalize2(text(line, "销售数量"));
     s.amount = Normalize2(text(line, "销售金额"));
@@ -69,6 +67,7 @@ bool TXsspForm::catchUpCorrection()
     TADOQuery& line = XsmxForm->ADOQuery1;
     TADOQuery& product = XsmxForm->ADOQuery2;
     const ShownLine before = shownLine(line);
+    // False also for a line whose product or day changed: another sale.
     if (!line.Resync()) return false;
     const ShownLine now = shownLine(line);
     // Price, quantity and amount are one decision: where another till
@@ -78,7 +77,6 @@ bool TXsspForm::catchUpCorrection()
         Edit2->setText(now.quantity);
         Edit4->setText(now.amount);
     }
-    if (now.date != before.date && now.date.isValid()) DateTimePicker1->setDate(now.date);
     showIfChanged(Edit5, before.customer, now.customer);
     showIfChanged(Edit6, before.phone, now.phone);
     showIfChanged(Edit7, before.address, now.address);

@@ -1264,6 +1264,9 @@ const char* kResoldQuoteAnotherDay =
     "insert into xsmx (商品编号, 商品名称, 商品规格, 商品型号, 单位, 销售日期, 销售单价, 销售数量, 销售金额, 销售利润) "
     "values ('Q\"1''', '引号', '', '', '个', '2015-06-30 00:00:00', 3, 1, 3, 1)";
 const char* kQuoteDeleted = "delete from xsmx where rowid = 5";
+// Another day is another sale: on a file it cannot be told from a sale of
+// the same product that took the key.
+const char* kQuoteGivenAnotherDay = "update xsmx set 销售日期 = '2015-06-30 00:00:00' where rowid = 5";
 
 struct TakenCase {
     const char* name;
@@ -1328,6 +1331,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TakenCase{"AnotherProductsSaleTookTheKey", kResoldA1, "A1", false},
                       TakenCase{"AnotherProductsSaleTookTheKeyBeforeOpening", kResoldA1, "A1", true},
                       TakenCase{"ASaleOfTheSameProductOnAnotherDayTookTheKey", kResoldQuoteAnotherDay, "Q\"1'", false},
+                      TakenCase{"AnotherTillGaveTheLineAnotherDay", kQuoteGivenAnotherDay, "Q\"1'", false},
                       TakenCase{"TheLineWasDeleted", kQuoteDeleted, "", false},
                       TakenCase{"TheLineWasDeletedBeforeOpening", kQuoteDeleted, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
