@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -54,13 +55,22 @@ const char kUsage[] =
     "  jxcdb --help\n"
     "      显示本说明。\n"
     "URI 是以 postgresql:// 或 postgres:// 开头的 PostgreSQL 连接地址，\n"
-    "如 postgresql://用户@主机:5432/数据库。服务器要求密码而 ~/.pgpass 和 PGPASSWORD 都没有提供时，\n"
+    "如 postgresql://用户@主机:5432/数据库；除 load 和 link 外，也可以是 libpq 的 key=value 设置\n"
+    "（如 \"host=主机 dbname=数据库\"，没有这个名字的文件时）。\n"
+    "服务器要求密码而 ~/.pgpass 和 PGPASSWORD 都没有提供时，\n"
     "在终端里运行的 jxcdb 会询问密码（输入时不显示）。\n"
     "init、sample 和 link 不会覆盖已有的文件；init、sample 和 load 只用服务器上空的数据库（init 也给较早版本建立的数据库加上记录改动的表）。\n"
     "退出码：0 成功，1 失败，2 用法错误。\n";
 
+// The arguments the tool was given: a password in any of them is never
+// printed back, whatever message quotes it.
+QStringList& givenArguments() {
+    static QStringList args;
+    return args;
+}
+
 void out(FILE* f, const QString& text) {
-    const QByteArray utf8 = (text + '\n').toUtf8();
+    const QByteArray utf8 = (stores::withoutPasswords(text, givenArguments()) + '\n').toUtf8();
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), f);
 }
 
@@ -201,6 +211,11 @@ int run(const QStringList& args) {
 int main(int argc, char** argv) {
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    givenArguments() = args;
+    // libpq's own words (a connection cut, a refused login) in the user's
+    // language, as the program shows them; numbers stay as C writes them.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
     // A server that wants a password nobody gave asks at the terminal, as psql does.
     stores::setPasswordPrompt(askForPassword);
     try {

@@ -67,9 +67,24 @@ QString counts(pg::Connection& c) {
     return r.text(0, 0) + " 种商品，" + r.text(0, 1) + " 条销售明细";
 }
 
+// Whether `place` names a server: a URI, or libpq's key=value settings
+// ("host=shop dbname=jxc") where no file of that name is. Such settings are
+// never taken for a file name, which would show their password back and
+// could even make a file named with it.
+bool namesServer(const QString& place) {
+    if (pg::isServerUri(place)) return true;
+    return pg::isConnectionText(place) && pg::uriFault(place).isEmpty() && !QFileInfo::exists(place);
+}
+
 }  // namespace
 
 void setPasswordPrompt(PasswordPrompt p) { prompt() = std::move(p); }
+
+QString withoutPasswords(QString message, const QStringList& places) {
+    for (const QString& place : places)
+        if (pg::isConnectionText(place) && pg::hasPassword(place)) message = pg::scrubPasswords(message, place);
+    return pg::scrubPasswords(message);
+}
 
 QString connectionTextFault(const QString& text) {
     if (pg::isServerUri(text)) return {};
@@ -77,11 +92,11 @@ QString connectionTextFault(const QString& text) {
 }
 
 QString backupFault(const QString& place) {
-    return pg::isServerUri(place) ? QStringLiteral("backup 只用于数据库文件") : QString();
+    return namesServer(place) ? QStringLiteral("backup 只用于数据库文件") : QString();
 }
 
 std::shared_ptr<Store> openBooks(const QString& place) {
-    if (!pg::isServerUri(place)) {
+    if (!namesServer(place)) {
         const QString path = QFileInfo(place).absoluteFilePath();
         if (!heldElsewhere(path))
             if (const StoreCheckResult r = checkStoreIdentity(path); !r.ok) throw EDatabaseError(r.message);
@@ -92,7 +107,7 @@ std::shared_ptr<Store> openBooks(const QString& place) {
 }
 
 QString create(const QString& place) {
-    if (!pg::isServerUri(place)) {
+    if (!namesServer(place)) {
         createEmptyStore(place);
         return "已创建空的数据库“" + place + "”。";
     }
@@ -106,7 +121,7 @@ QString create(const QString& place) {
 
 StoreCheckResult check(const QString& place, bool repair) {
     std::optional<QString> uri;
-    if (pg::isServerUri(place)) uri = place;
+    if (namesServer(place)) uri = place;
     else uri = readStoreLink(place);
     if (!uri) {
         const StoreCheckResult whole = checkStore(place);
@@ -143,7 +158,7 @@ QString createSample(const QString& place, TableSource& books, qint64 products, 
     CountingSource sample(books, [&](qint64 rows) {
         if (progress) progress(double(rows) / total);
     });
-    if (!pg::isServerUri(place)) {
+    if (!namesServer(place)) {
         writeNewFile(place, sample);
         return "已创建示例数据库“" + place + "”：" + QString::number(products) + " 种商品，" + QString::number(lines) +
                " 条销售明细。";

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,11 @@ namespace stores {
 // wants one nobody gave; nothing when there is no one to ask.
 using PasswordPrompt = std::function<std::optional<QByteArray>(const QString& prompt)>;
 void setPasswordPrompt(PasswordPrompt prompt);
+
+// `message` as the tool may print it: without the password of any of
+// `places` (the tool's arguments) that is a connection text, and without any
+// other password it quotes.
+QString withoutPasswords(QString message, const QStringList& places);
 
 // Why `text` cannot stand where a connection text must, or empty.
 QString connectionTextFault(const QString& text);

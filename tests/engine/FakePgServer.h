@@ -1,7 +1,7 @@
 #pragma once
 // A stand-in for a PostgreSQL server on a local TCP port, for what a real
 // one in the tests cannot be made to do: it refuses encryption, then asks
-// for a password or hangs up. It serves connections until it is destroyed.
+// for a password (and refuses the one it gets, when told to) or hangs up. It serves connections until it is destroyed.
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdint>
@@ -13,7 +13,7 @@
 
 class FakePgServer {
 public:
-    enum class Then { AskForAPassword, HangUp };
+    enum class Then { AskForAPassword, RefuseThePassword, HangUp };
 
     explicit FakePgServer(Then then) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -70,7 +70,23 @@ private:
                     if (::write(c, "N", 1) != 1) break;
                     continue;
                 }
-                if (then == Then::AskForAPassword) {
+                if (then == Then::RefuseThePassword) {
+                    const char cleartextPassword[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
+                    char head[5];
+                    if (::write(c, cleartextPassword, sizeof cleartextPassword) == sizeof cleartextPassword &&
+                        readAll(c, head, 5) && head[0] == 'p') {
+                        std::vector<char> password(bigEndian(head + 1) - 4);
+                        readAll(c, password.data(), password.size());
+                        // As a server says it: FATAL, SQLSTATE 28P01.
+                        static const char fields[] = "SFATAL\0VFATAL\0C28P01\0Mpassword authentication failed "
+                                                     "for user \"clerk\"\0";
+                        std::vector<char> error{'E', 0, 0, 0, 0};
+                        error.insert(error.end(), fields, fields + sizeof fields);  // with the closing NUL
+                        const uint32_t n = uint32_t(error.size() - 1);
+                        error[1] = char(n >> 24), error[2] = char(n >> 16), error[3] = char(n >> 8), error[4] = char(n);
+                        (void)!::write(c, error.data(), error.size());
+                    }
+                } else if (then == Then::AskForAPassword) {
                     const char cleartextPassword[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
                     if (::write(c, cleartextPassword, sizeof cleartextPassword) == sizeof cleartextPassword) {
                         char rest[256];

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <clocale>
 #include <gtest/gtest.h>
@@ -118,6 +119,58 @@ TEST(ServerConnectText, SettingsTooLongForTheServerAreToldAsThatAndShownShort) {
     EXPECT_FALSE(text.contains("secret")) << s(text);
     EXPECT_LT(text.size(), 600) << s(text);
     EXPECT_FALSE(text.contains(QString(201, u'n'))) << s(text);
+}
+
+// jxcdb gives the program's reasons, and libpq's own words after them in
+// the user's language, never a password.
+TEST(ServerConnectText, TheToolSaysWhatTheProgramSays) {
+    const QString tool = QString::fromLocal8Bit(qgetenv("JXCDB"));
+    ASSERT_FALSE(tool.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FakePgServer noTls(FakePgServer::Then::HangUp), wrongPassword(FakePgServer::Then::RefuseThePassword);
+    ASSERT_NE(noTls.port(), 0);
+    ASSERT_NE(wrongPassword.port(), 0);
+    const auto keyValue = [](const FakePgServer& server, const QString& more) {
+        return "host=127.0.0.1 port=" + QString::number(server.port()) + " user=clerk dbname=books " + more;
+    };
+    const struct {
+        const char* name;
+        QString text;
+        QString says;
+    } cases[] = {
+        {"TLS refused", at(noTls, QStringLiteral("sslmode=require&password=S3cretPw")),
+         QStringLiteral("：数据库服务器不接受加密连接（SSL），而连接地址要求加密（sslmode）")},
+        {"TLS refused, key=value", keyValue(noTls, QStringLiteral("sslmode=require password='S3cretPw'")),
+         QStringLiteral("：数据库服务器不接受加密连接（SSL），而连接地址要求加密（sslmode）")},
+        {"a wrong password", at(wrongPassword, QStringLiteral("sslmode=disable&password=S3cretPw")),
+         QStringLiteral("：数据库服务器拒绝登录：密码错误。")},
+        {"a wrong password, key=value", keyValue(wrongPassword, QStringLiteral("password=S3cretPw sslmode=disable")),
+         QStringLiteral("：数据库服务器拒绝登录：密码错误。")},
+    };
+    QProcessEnvironment chinese = QProcessEnvironment::systemEnvironment();
+    chinese.insert(QStringLiteral("LC_ALL"), QStringLiteral("zh_CN.UTF-8"));
+    chinese.insert(QStringLiteral("LANGUAGE"), QStringLiteral("zh_CN"));
+    chinese.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("5"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess p;
+        p.setProcessEnvironment(chinese);
+        p.setWorkingDirectory(dir.path());
+        p.start(tool, {QStringLiteral("check"), c.text});
+        ASSERT_TRUE(p.waitForFinished(60'000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(err.startsWith(QStringLiteral("jxcdb：无法连接数据库“"))) << s(err);
+        EXPECT_TRUE(err.contains(c.says)) << s(err);
+        // libpq's own words follow in Chinese too (the server's are its own).
+        for (const char* english : {"connection to server", "server does not support SSL", "failed:"})
+            EXPECT_FALSE(err.contains(QLatin1String(english))) << english << ": " << s(err);
+        EXPECT_FALSE((out + err).contains(QStringLiteral("S3cretPw"))) << s(out + err);
+    }
+    EXPECT_GE(noTls.connections(), 2);
+    EXPECT_GE(wrongPassword.connections(), 2);
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // jxcdb on a server, run as a shop's administrator runs it: init, check,
 // sample, load and link. The build hands the tool's path over in JXC_JXCDB.
 #include "ServerDatabase.h"
+#include "SocketProxy.h"
 
 #include "db/pg/PgSchema.h"
 #include "tests/ToolRun.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace servertest {
 namespace {
@@ -149,6 +151,72 @@ TEST_F(ServerTool, FailuresSayWhyWithoutThePassword) {
     }
     EXPECT_FALSE(QFileInfo::exists(file("data.mdb")));
     EXPECT_FALSE(has("jxc"));
+}
+
+// No message of any command shows a password given in its connection text,
+// a URI or libpq's key=value settings, wherever it stands and however quoted.
+TEST_F(ServerTool, NoMessageShowsThePasswordOfAConnectionText) {
+    QTemporaryDir noServer;
+    ASSERT_TRUE(noServer.isValid());
+    const QString none = noServer.path();
+    succeeds({"init", uri()});
+    succeeds({"sample", file("s.mdb"), "--products", "1", "--lines", "1"});
+    const QString texts[] = {
+        "host=" + none + " dbname=books password=S3cretPw",
+        "password=S3cretPw host=" + none + " dbname=books",
+        "host=" + none + " password='S3cret Pw\\'s' dbname=books",
+        "host=" + none + " password = S3cretPw",
+        "host=" + none + " PASSWORD=S3cretPw",  // not libpq's word: taken for a file name
+        "postgresql://clerk:S3cretPw@/books?host=" + none,
+        "postgresql:///books?host=" + none + "&password=S3cretPw",
+        "postgresql:///books?pass%77ord=S3cretPw&host=" + none,
+        "dbname=" + name + " password=S3cretPw",  // the test's store itself
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(s(text));
+        for (const QStringList& args : {QStringList{"check", text}, QStringList{"init", text},
+                                        QStringList{"sample", text, "--products", "1", "--lines", "1"},
+                                        QStringList{"import", text, file("none.csv")},
+                                        QStringList{"load", text, file("s.mdb")}, QStringList{"backup", text},
+                                        QStringList{"link", "data.mdb", text}}) {
+            SCOPED_TRACE(s(args[0]));
+            const ToolRun r = run(args);
+            EXPECT_NE(r.code, -1);
+            EXPECT_FALSE((r.out + r.err).isEmpty());
+            EXPECT_FALSE((r.out + r.err).contains("S3cret")) << s(r.out + r.err);
+        }
+    }
+    // Nor is a file named with it made.
+    for (const QString& made : QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(made.contains("S3cret")) << s(made);
+    // key=value settings name a server as a URI does.
+    const ToolRun checked = run({"check", "dbname=" + name + " password=S3cretPw"});
+    EXPECT_EQ(checked.code, 0) << s(checked.err);
+    EXPECT_EQ(checked.out, "“dbname=" + name + "”是本程序的数据库。\n");
+}
+
+// A connection cut under jxcdb is told as the program tells it, libpq's
+// own words in the user's language too.
+TEST_F(ServerTool, ACutConnectionIsToldInTheProgramsWords) {
+    succeeds({"init", uri()});
+    QDir(dir.path()).mkdir("proxy");
+    SocketProxy proxy(file("proxy"));
+    ASSERT_TRUE(proxy.listening());
+    proxy.cutAtNextBegin();  // the check's read-only transaction
+    QProcess p;
+    QProcessEnvironment chinese = QProcessEnvironment::systemEnvironment();
+    chinese.insert("LC_ALL", "zh_CN.UTF-8");
+    chinese.insert("LANGUAGE", "zh_CN");
+    p.setProcessEnvironment(chinese);
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(JXC_JXCDB), {"check", proxy.uri(name)});
+    ASSERT_TRUE(p.waitForFinished(60'000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(proxy.cutDone());
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(err.contains("：与数据库服务器的连接中断了")) << s(err);
+    EXPECT_FALSE(err.contains("server closed the connection")) << s(err);
+    EXPECT_FALSE(err.contains("This probably means")) << s(err);
 }
 
 }  // namespace
