@@ -87,6 +87,7 @@ bool TXsspForm::catchUpCorrection()
 
 void TXsspForm::SpeedButton2Click()
 {
+    if (!takeDate()) return;
     TXsmxForm* detail = XsmxForm;
     if (detail->ADOQuery1.RecordCount() > 0 && detail->ADOQuery2.RecordCount() > 0) {
         try {
