@@ -63,6 +63,17 @@ TEST(Regional, TwoDigitYearsFallInTheHundredYearsFrom1930)
     for (const auto& c : cases)
         EXPECT_EQ(regional::parseShortDate(QString::fromLatin1(c.text), QLocale(QString::fromLatin1(c.locale))), c.day)
             << c.locale << " " << c.text;
+    // Typed into a date field, a year of two digits where the format shows
+    // four is read in the same window; a text that names no day reads as none.
+    const TwoDigitCase typed[] = {
+        {"zh_CN", "25/12/14", QDate(2025, 12, 14)}, {"zh_CN", "98/6/30", QDate(1998, 6, 30)},
+        {"zh_CN", "2026/12/11", QDate(2026, 12, 11)}, {"zh_CN", "2026/0/11", QDate()},
+        {"ru_RU", "14.12.25", QDate(2025, 12, 14)}, {"en_US", "6/30/25", QDate(2025, 6, 30)},
+        {"de_DE", "30.06.98", QDate(1998, 6, 30)},  {"C", "25-12-14", QDate(2025, 12, 14)},
+    };
+    for (const auto& c : typed)
+        EXPECT_EQ(regional::parseTypedDate(QString::fromLatin1(c.text), QLocale(QString::fromLatin1(c.locale))), c.day)
+            << c.locale << " " << c.text;
     // Outside the window the full year is written, so it cannot come back a century off.
     EXPECT_EQ(regional::formatShortDate(QDate(2030, 1, 1), QLocale("en_US")), "1/1/2030");
     EXPECT_EQ(regional::formatShortDate(QDate(2029, 12, 31), QLocale("en_US")), "12/31/29");
