@@ -577,7 +577,8 @@ bool TADOQuery::Resync() {
     // now shows in its place.
     bool sameRow = true;
     for (const QString& name : IdentityColumns(meta_.table))
-        if (const int col = fieldIndex(name); col >= 0 && !same(old[size_t(col)], (*now)[size_t(col)])) sameRow = false;
+        if (const int col = fieldIndex(name); col >= 0 && !SameIdentity(old[size_t(col)].ref(), (*now)[size_t(col)].ref()))
+            sameRow = false;
     if (!std::equal(old.begin(), old.end(), now->begin(), now->end(), same)) {
         content_.exactAt = 0;
         rows_.replaceRow(pos_.row, key, *now);

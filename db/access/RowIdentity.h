@@ -8,3 +8,10 @@
 // The columns of `table` that no correction changes; none where the key
 // alone names a row for its life.
 QStringList IdentityColumns(const QString& table);
+
+struct CellRef;
+
+// Whether two cells of an identity column name the same thing. A text left
+// empty and no value are one: a correction writes the empty text a window
+// read from a cell with no value.
+bool SameIdentity(const CellRef& a, const CellRef& b);

@@ -85,15 +85,18 @@ std::function<void()> RowWriter::refusal(qint64 key, const RowStore& snapshot, i
     // On a server the refusal may come only with the commit: what was read
     // of the row goes with it.
     std::vector<CellValue> read;
-    for (int col : identity_) read.push_back(CellValue::fromRef(snapshot.cell(row, col)));
-    QString sql = "SELECT 1 FROM " + table_ + " WHERE rowid=?1";
-    if (!identity_.empty()) sql += " AND " + unchanged(identity_, 2);
+    QStringList columns{QStringLiteral("1")};
+    for (int col : identity_) {
+        read.push_back(CellValue::fromRef(snapshot.cell(row, col)));
+        columns << quoteName(names_[col]);
+    }
+    const QString sql = "SELECT " + columns.join(',') + " FROM " + table_ + " WHERE rowid=?1";
     return [&store = store_, sql, key, read = std::move(read), outcome] {
         const std::unique_ptr<Cursor> probe = store.prepare(sql);
         probe->bindInt(1, key);
-        for (size_t i = 0; i < read.size(); ++i) probe->bind(2 + int(i), read[i].ref());
-        if (probe->step())
-            throw ERecordChanged("该记录已被其他窗口或程序修改，" + outcome + "，请刷新后重试", false);
+        bool same = probe->step();
+        for (size_t i = 0; same && i < read.size(); ++i) same = SameIdentity(probe->cell(int(i) + 1), read[i].ref());
+        if (same) throw ERecordChanged("该记录已被其他窗口或程序修改，" + outcome + "，请刷新后重试", false);
         // Gone, or its key holds another row now: nothing of it is left to write.
         throw gone(outcome);
     };

@@ -198,6 +198,36 @@ TEST_F(SalePosting, ACorrectionOfALineWhoseKeyAnotherSaleTookIsOfALineGone)
     }
 }
 
+// Another window's correction of the line writes the empty texts it read
+// from cells with no value (the line's 商品规格, 商品型号, 单位): the line is
+// still the same sale, corrected, not gone; read again, it corrects.
+TEST_F(SalePosting, ACorrectionOfALineAnotherWindowCorrectedIsOfTheSameLine)
+{
+    Window sales("select * from xsmx", connstr::longForm()), lookup("select * from jxc", connstr::longForm());
+    Window otherSales("select * from xsmx", connstr::longForm()), otherLookup("select * from jxc", connstr::longForm());
+    // As the correction window holds the line: its own day, its texts.
+    const auto asShown = [](const char* quantity, const char* amount) {
+        SalesLineTexts line = sale("10", quantity, amount);
+        line.date = QDate(2014, 3, 1);
+        line.unit.clear();
+        return line;
+    };
+    PostCorrection(otherSales.q, asShown("4", "40"), otherLookup.q);
+    ASSERT_EQ(store.scalar("SELECT quote(商品规格) || quote(单位) FROM xsmx"), QStringLiteral("''''"));
+    const QString before = state();
+    try {
+        PostCorrection(sales.q, asShown("3", "30"), lookup.q);
+        FAIL() << "no error";
+    } catch (const ERecordChanged& e) {
+        EXPECT_FALSE(e.gone()) << e.message().toStdString();
+    }
+    EXPECT_EQ(state(), before);
+    ASSERT_TRUE(sales.q.Resync());
+    ASSERT_TRUE(lookup.q.Resync());
+    PostCorrection(sales.q, asShown("3", "30"), lookup.q);
+    EXPECT_EQ(store.scalar("SELECT 销售数量 FROM xsmx"), "3.0");
+}
+
 // A failure of the second write takes the first one back, in the store and
 // in the sales query's snapshot.
 TEST_F(SalePosting, ARefusedProductWriteTakesTheLineBack)

@@ -53,7 +53,10 @@ struct Till {
     void correct(const char* quantity)
     {
         lines.First();
-        PostCorrection(lines, saleOf(quantity), lookup);
+        // As the correction window holds it: the line's own product and day.
+        SalesLineTexts line = saleOf(quantity);
+        line.date = QDate(2014, 3, 1);
+        PostCorrection(lines, line, lookup);
     }
     QString product(const char* field) { return products.FieldByName(QString::fromUtf8(field)).AsString(); }
 };
