@@ -39,6 +39,9 @@ QString storeRefusalAtStart(std::shared_ptr<Store>& opened)
         // reached, or is no store of this program, is told once too.
         return "链接文件“" + store + "”所指的账本：" + verdict.message +
                "。\n本程序没有打开它。请检查网络、服务器和链接文件，然后重新启动本程序。";
+    case stores::StartVerdict::RightsMissing:
+        return "链接文件“" + store + "”所指的账本：" + verdict.message +
+               "\n本程序没有打开它，也没有改动它。授予权限后请重新启动本程序。";
     case stores::StartVerdict::NotThisProgramsBooks:
         return verdict.message + "。\n本程序没有打开它，也没有改动它。" + restoreAdvice(store);
     }

@@ -521,7 +521,54 @@ StoreCheckResult checkIn(Connection& c) {
 
 }  // namespace
 
-std::vector<Statement> connectQuestions() { return catalogQuestions(); }
+namespace {
+
+// The rights a till needs on each table of the books: it reads, sells,
+// corrects and deletes. The rows name each table and right it lacks, in
+// order; a table that is not there is the structure check's to tell.
+constexpr const char* kTillRights[] = {"SELECT", "INSERT", "UPDATE", "DELETE"};
+
+QByteArray rightsQuestion() {
+    QByteArrayList tables, rights;
+    for (const schema::Table& t : schema::kTables) tables << "'" + QByteArray(t.name) + "'";
+    for (const char* right : kTillRights) rights << "'" + QByteArray(right) + "'";
+    return "SELECT t, p FROM unnest(ARRAY[" + tables.join(',') + "]) WITH ORDINALITY AS a(t, n) CROSS JOIN unnest(ARRAY[" +
+           rights.join(',') +
+           "]) WITH ORDINALITY AS b(p, o) WHERE to_regclass(t) IS NOT NULL AND NOT has_table_privilege(to_regclass(t), p) "
+           "ORDER BY n, o";
+}
+
+constexpr char kWho[] = "SELECT current_user, quote_ident(current_user), current_database()";
+
+}  // namespace
+
+std::vector<Statement> connectQuestions() {
+    std::vector<Statement> q = catalogQuestions();
+    q.push_back({rightsQuestion(), {}});
+    q.push_back({kWho, {}});
+    return q;
+}
+
+QString missingRights(Connection& c) {
+    const Result missing = c.exec(rightsQuestion());
+    if (missing.rows() == 0) return {};
+    QStringList lacks;
+    for (int row = 0; row < missing.rows();) {
+        const QString table = missing.text(row, 0);
+        QStringList rights;
+        for (; row < missing.rows() && missing.text(row, 0) == table; ++row) rights << missing.text(row, 1);
+        lacks << "表 " + table + " 缺少 " + rights.join(QStringLiteral("、")) + " 权限";
+    }
+    const Result who = c.exec(kWho);
+    QByteArrayList all, tables;
+    for (const char* right : kTillRights) all << right;
+    for (const schema::Table& t : schema::kTables) tables << t.name;
+    const QString grant = "GRANT " + QString::fromUtf8(all.join(", ")) + " ON " + QString::fromUtf8(tables.join(", ")) +
+                          " TO " + who.text(0, 1);
+    return "数据库服务器没有给用户 " + who.text(0, 0) + " 本程序需要的权限：" + lacks.join(QStringLiteral("；")) +
+           "。请让管理员在服务器上以 root 身份运行：\nsu - postgres -c \"psql -d " + who.text(0, 2) + " -c '" + grant +
+           "'\"";
+}
 
 QString connectFault(Connection& c) {
     if (const QString fault = structureFault(c, false); !fault.isEmpty()) return notAStore(c, fault);

@@ -46,8 +46,13 @@ StoreCheckResult checkServerStore(Connection& c);
 // functions, the notices and the kind constraints. Empty when it passes,
 // else the check's own message.
 QString connectFault(Connection& c);
-// The catalog questions it asks, none depending on another's answer: a
-// connection asks them ahead (Connection::askAhead), all in one exchange.
+// The catalog questions it asks, and those of missingRights, none depending
+// on another's answer: a connection asks them ahead (Connection::askAhead),
+// all in one exchange.
 std::vector<Statement> connectQuestions();
+// What the role of `c` lacks of the rights a till needs on the program's
+// tables (SELECT, INSERT, UPDATE, DELETE on each), by table, with the GRANT
+// that gives them; empty when it has them all.
+QString missingRights(Connection& c);
 
 }  // namespace pg

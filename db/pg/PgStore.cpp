@@ -55,12 +55,14 @@ PgStore::Connected PgStore::connect(const QString& uri, serverwait::Millis waitL
     // A till never works on a database that the store check refuses: one
     // whose columns changed kind would take figures it cannot hold.
     const QString fault = pg::connectFault(c);
+    if (fault.isEmpty()) made.missingRights = pg::missingRights(c);
     c.forgetAnswersAhead();
     if (!fault.isEmpty()) throw EDatabaseError(fault);
     return made;
 }
 
 void PgStore::madeNow(const Connected& made) {
+    missingRights_ = made.missingRights;
     session_.lockTimeoutIs(made.lockTimeout);
     changeLog_.followFrom(session_.serial(), made.snapshot);
     // Every exchange on a connection made in this stretch of a command

@@ -29,6 +29,11 @@ public:
     std::unique_ptr<Cursor> prepare(const QString& statement) override;
     void exec(const char* sql) override;
 
+    // What the role lacks of the rights a till needs on the tables, as the
+    // server said when the connection was made (pg::missingRights); empty
+    // when it has them all.
+    const QString& missingRights() const { return missingRights_; }
+
     // For the cursors.
     pg::Session& session() { return session_; }
     pg::Connection& connection() { return session_.connection(); }
@@ -66,6 +71,7 @@ private:
         std::unique_ptr<pg::Connection> conn;
         int lockTimeout = -1;
         QByteArray snapshot;
+        QString missingRights;
     };
     static Connected connect(const QString& uri, serverwait::Millis waitLimit);
     // The session has just taken the connection `made`.
@@ -125,6 +131,7 @@ private:
     pg::Session session_;
     QString uri_;
     serverwait::Millis waitLimit_;
+    QString missingRights_;  // of the connection made last
     bool wroteInTransaction_ = false;
     QByteArray xid_;  // of the transaction open, from its BEGIN
     bool beginPending_ = false;  // a transaction begun whose BEGIN is not sent yet

@@ -37,6 +37,10 @@ StartVerdict checkAtStart(const QString& place, std::shared_ptr<Store>& opened) 
     } catch (const EJxcError& e) {
         return {StartVerdict::ServerNotReached, e.message()};
     }
+    // A role that may not read or write the tables is told once, before
+    // every window fails on it in turn.
+    if (const auto server = std::dynamic_pointer_cast<PgStore>(opened); server && !server->missingRights().isEmpty())
+        return {StartVerdict::RightsMissing, server->missingRights()};
     return {};
 }
 

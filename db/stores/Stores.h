@@ -33,12 +33,14 @@ StoreCheckResult checkFileIdentity(const QString& path);
 
 // What keeps the program from opening the books at `place` at its start.
 struct StartVerdict {
-    enum Fault { None, MalformedLink, ServerNotReached, NotThisProgramsBooks };
+    enum Fault { None, MalformedLink, ServerNotReached, NotThisProgramsBooks, RightsMissing };
     Fault fault = None;
     QString message;
 };
 // A link's server is reached once (and then kept in `opened`), checked as
-// every till checks it on connecting; a file only by its identity.
+// every till checks it on connecting, and the till's role must have the
+// rights the program needs on its tables (asked in the same exchange); a
+// file only by its identity.
 StartVerdict checkAtStart(const QString& place, std::shared_ptr<Store>& opened);
 
 }  // namespace stores

@@ -12,8 +12,10 @@
 #include "db/store/Store.h"
 #include "db/pg/StoreLink.h"
 #include "db/pg/PgStore.h"
+#include "db/stores/Stores.h"
 
 #include <QDir>
+#include <QFile>
 #include <QThread>
 #include <libpq-fe.h>
 #include <sys/socket.h>
@@ -86,6 +88,54 @@ TEST_F(ServerProgram, ARoleThatMayOnlyReadIsToldSoAndNothingChanges) {
     EXPECT_TRUE(why.startsWith(QStringLiteral("数据库服务器不允许当前用户做这一步"))) << s(why);
     EXPECT_EQ(unitOnServer(), QStringLiteral("支"));
     EXPECT_EQ(till.q.FieldByName(QStringLiteral("单位")).AsString(), QStringLiteral("支"));
+}
+
+// A till whose role lacks rights on the tables is told once at the start,
+// what it lacks and the GRANT that gives it, asked in the exchange that
+// checks the store anyway: no window opens to fail on it.
+TEST_F(ServerProgram, ARoleWithoutItsRightsIsToldOnceAtTheStart) {
+    const struct {
+        const char* name;
+        const char* grant;  // %1: the role
+        QString says;       // empty: it may start
+    } cases[] = {
+        {"all its rights", "GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj TO %1", {}},
+        {"none", "",
+         "：表 jxc 缺少 SELECT、INSERT、UPDATE、DELETE 权限；表 xsmx 缺少 SELECT、INSERT、UPDATE、DELETE 权限；"
+         "表 kcbj 缺少 SELECT、INSERT、UPDATE、DELETE 权限。"},
+        {"reading only", "GRANT SELECT ON jxc, xsmx, kcbj TO %1",
+         "：表 jxc 缺少 INSERT、UPDATE、DELETE 权限；表 xsmx 缺少 INSERT、UPDATE、DELETE 权限；"
+         "表 kcbj 缺少 INSERT、UPDATE、DELETE 权限。"},
+        {"all but deleting sales lines",
+         "GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, kcbj TO %1; GRANT SELECT, INSERT, UPDATE ON xsmx TO %1",
+         "：表 xsmx 缺少 DELETE 权限。"},
+    };
+    quint64 exchanges = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString role = makeRole();
+        if (*c.grant) db->execScript(QString::fromUtf8(c.grant).arg(role).toUtf8());
+        QFile::remove(file("data.mdb"));
+        link(role);
+        std::shared_ptr<Store> opened;
+        const stores::StartVerdict verdict = stores::checkAtStart(file("data.mdb"), opened);
+        ASSERT_TRUE(opened);
+        // Asked with the store's own check: no exchange more than a till
+        // with every right makes.
+        if (!exchanges) exchanges = opened->roundTrips();
+        EXPECT_EQ(opened->roundTrips(), exchanges);
+        if (c.says.isEmpty()) {
+            EXPECT_EQ(verdict.fault, stores::StartVerdict::None) << s(verdict.message);
+            continue;
+        }
+        EXPECT_EQ(verdict.fault, stores::StartVerdict::RightsMissing);
+        EXPECT_TRUE(verdict.message.startsWith("数据库服务器没有给用户 " + role + " 本程序需要的权限" + c.says))
+            << s(verdict.message);
+        EXPECT_TRUE(verdict.message.endsWith("su - postgres -c \"psql -d " + name +
+                                             " -c 'GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj TO " + role +
+                                             "'\""))
+            << s(verdict.message);
+    }
 }
 
 TEST_F(ServerProgram, AConnectionCutOffMidCommandWritesNothingAndTheNextCommandReconnects) {

@@ -108,6 +108,42 @@ INSTANTIATE_TEST_SUITE_P(
                    "本程序没有打开它。请检查网络、服务器和链接文件，然后重新启动本程序。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A till whose role may only read the tables: one box at start naming what
+// it lacks and the GRANT that gives it, not a refusal from every window.
+class StartWithoutRights : public DataFixture {
+protected:
+    void fillStore() override
+    {
+        DataFixture::fillStore();
+        if (!testserver::active()) return;
+        testserver::run(QStringLiteral("postgres"), "CREATE ROLE " + role + " LOGIN");
+        testserver::run(store->database(), "GRANT SELECT ON jxc, xsmx, kcbj TO " + role);
+        QFile link(store->path());
+        ASSERT_TRUE(link.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        link.write("JXC-SERVER\npostgresql://" + role.toUtf8() + "@/" + store->database().toUtf8() + "\n");
+    }
+    void TearDown() override
+    {
+        DataFixture::TearDown();
+        if (testserver::active()) testserver::run(QStringLiteral("postgres"), "DROP ROLE IF EXISTS " + role);
+    }
+    const QString role = "jxc_reader_" + QString::number(QCoreApplication::applicationPid());
+};
+
+TEST_F(StartWithoutRights, IsToldOnceWithTheGrantAndNoWindowOpens)
+{
+    if (!testserver::active()) GTEST_SKIP() << "rights are the server's";
+    ASSERT_EQ(user.messages.size(), 1u);
+    const QString text = user.messages[0].text;
+    EXPECT_TRUE(text.startsWith("链接文件“" + store->path() + "”所指的账本：数据库服务器没有给用户 " + role +
+                                " 本程序需要的权限：表 jxc 缺少 INSERT、UPDATE、DELETE 权限；"))
+        << s(text);
+    EXPECT_TRUE(text.contains("GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj TO " + role)) << s(text);
+    EXPECT_FALSE(text.contains("修改没有保存")) << s(text);
+    EXPECT_TRUE(text.endsWith("本程序没有打开它，也没有改动它。授予权限后请重新启动本程序。")) << s(text);
+    EXPECT_EQ(MainForm, nullptr) << "no window, no empty grid";
+}
+
 // Started by its launcher to tell why it could not start: one box, then the end.
 TEST(TellAndEnd, ShowsTheMessageAndEndsOrLeavesTheRunAlone)
 {
