@@ -511,7 +511,12 @@ QString notAStore(Connection& c, const QString& fault) {
 
 StoreCheckResult checkIn(Connection& c) {
     const QString db = "“" + c.shownUri() + "”";
-    if (const QString fault = structureFault(c); !fault.isEmpty()) return {false, notAStore(c, fault)};
+    // The log's horizon row is the owner's alone: a till checking its link
+    // checks the rest, and the rights it needs.
+    const bool readsLog =
+        c.exec("SELECT has_table_privilege(to_regclass('jxc_change_pruned'), 'SELECT')").text(0, 0).startsWith('t');
+    if (const QString fault = structureFault(c, readsLog); !fault.isEmpty()) return {false, notAStore(c, fault)};
+    if (const QString lacks = missingRights(c); !lacks.isEmpty()) return {false, db + "：" + lacks};
     if (const QStringList faults = kindFaults(c); !faults.isEmpty())
         return {false, db + "的数据有误：" + faults.join(QStringLiteral("；"))};
     const qint64 rows = c.exec("SELECT count(*) FROM kcbj").text(0, 0).toLongLong();

@@ -38,7 +38,10 @@ bool createServerStore(Connection& c);
 // Checks, without changing anything, that `c`'s database is a store of this
 // program: the marker, the three tables with exactly their columns in order
 // and their types, the row key, the kind constraints (and every value of its
-// column's kind), the functions, the change notices and one threshold row.
+// column's kind), the functions, the change notices and one threshold row;
+// and that the role of `c` has the rights a till needs (missingRights). A
+// till's role, which may not read the change log's horizon row, is checked
+// without it.
 StoreCheckResult checkServerStore(Connection& c);
 
 // The part of that check a till makes whenever it connects, reading no

@@ -142,8 +142,11 @@ TEST_F(ServerStore, CheckOfADatabaseItMayNotReadSaysSo) {
     pg::Connection reader("postgresql://" + role + "@/" + name);
     const StoreCheckResult r = pg::checkServerStore(reader);
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.message.startsWith("无法读取数据库“postgresql://" + role + "@/" + name + "”：数据库服务器不允许当前用户"))
+    // Said as the rights it lacks, not as a step refused.
+    EXPECT_TRUE(r.message.startsWith("“postgresql://" + role + "@/" + name + "”：数据库服务器没有给用户 " + role +
+                                     " 本程序需要的权限：表 jxc 缺少 SELECT、"))
         << s(r.message);
+    EXPECT_FALSE(r.message.contains("修改没有保存")) << s(r.message);
 }
 
 TEST_F(ServerStore, InitAndLoadRefuseADatabaseThatHasAnyOfTheStore) {

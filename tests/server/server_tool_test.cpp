@@ -195,6 +195,27 @@ TEST_F(ServerTool, NoMessageShowsThePasswordOfAConnectionText) {
     EXPECT_EQ(checked.out, "“dbname=" + name + "”是本程序的数据库。\n");
 }
 
+// A till checks its link as the README says, with its own role: the check
+// passes with the rights the README grants, and names what is missing and
+// the GRANT without them.
+TEST_F(ServerTool, ATillChecksItsLinkWithItsOwnRole) {
+    succeeds({"init", uri()});
+    const QString till = makeRole();
+    const QString asTill = "postgresql://" + till + "@/" + name;
+    const ToolRun without = run({"check", asTill});
+    EXPECT_EQ(without.code, 1);
+    EXPECT_EQ(without.err, "“" + asTill + "”：数据库服务器没有给用户 " + till +
+                               " 本程序需要的权限：表 jxc 缺少 SELECT、INSERT、UPDATE、DELETE 权限；"
+                               "表 xsmx 缺少 SELECT、INSERT、UPDATE、DELETE 权限；表 kcbj 缺少 SELECT、INSERT、UPDATE、DELETE 权限。"
+                               "请让管理员在服务器上以 root 身份运行：\nsu - postgres -c \"psql -d " + name +
+                               " -c 'GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj TO " + till + "'\"\n")
+        << s(without.err);
+    db->execScript("GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj TO " + till.toUtf8());
+    const ToolRun with = run({"check", asTill});
+    EXPECT_EQ(with.code, 0) << s(with.err);
+    EXPECT_EQ(with.out, "“" + asTill + "”是本程序的数据库。\n");
+}
+
 // A connection cut under jxcdb is told as the program tells it, libpq's
 // own words in the user's language too.
 TEST_F(ServerTool, ACutConnectionIsToldInTheProgramsWords) {
