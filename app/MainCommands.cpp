@@ -39,12 +39,15 @@ void TMainForm::searchOnEnter(QLineEdit* field)
     // A scanned code names one product: its row becomes current and Enter
     // in the grid sells it. Otherwise the next scan replaces the text.
     const QString code = Edit1->text();
+    // The code as typed first; then, where no code is that, whatever its
+    // letter case (a scanner with Caps Lock on types "p0005" for P0005).
     int found = -1, matches = 0;
-    if (!code.isEmpty() && ADOQuery1.RecordCount() > 0) {
+    for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        if (code.isEmpty() || ADOQuery1.RecordCount() == 0 || matches > 0)
+            break;
         const int col = ADOQuery1.fieldIndex(QStringLiteral("商品编号"));
         for (int r = 0; r < ADOQuery1.recordCount() && matches < 2; ++r)
-            // A scanner with Caps Lock on types "p0005" for P0005.
-            if (ADOQuery1.cellText(r, col).compare(code, Qt::CaseInsensitive) == 0) {
+            if (ADOQuery1.cellText(r, col).compare(code, cs) == 0) {
                 found = r;
                 ++matches;
             }

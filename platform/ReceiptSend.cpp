@@ -4,6 +4,7 @@
 #include "platform/ReceiptQueue.h"
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <fcntl.h>
 #include <netdb.h>
@@ -182,6 +183,10 @@ ReceiptSent toNetwork(const receipt::Settings& s, const QByteArray& bytes, Wait&
 ReceiptSent sendReceiptBytes(const receipt::Settings& settings, const QByteArray& bytes, ReceiptMillis limit,
                              const std::function<bool(ReceiptMillis)>& goOn)
 {
+    // A device whose reader went away (a FIFO, a printer unplugged) answers
+    // a write with SIGPIPE, which would end the program: an error will do.
+    static const bool pipeIgnored = [] { return ::signal(SIGPIPE, SIG_IGN) != SIG_ERR; }();
+    (void)pipeIgnored;
     Wait wait(limit, goOn);
     switch (settings.kind) {
     case receipt::PrinterKind::Device:

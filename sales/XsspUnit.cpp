@@ -1,6 +1,8 @@
 // The sale window's layout and wiring; its handlers live in the files next to it.
 #include "sales/XsspUnit.h"
 
+#include "core/NumberText.h"
+
 #include "platform/Fonts.h"
 #include "platform/HeaderStrip.h"
 #include "platform/Platform.h"
@@ -208,22 +210,26 @@ bool TXsspForm::eventFilter(QObject* watched, QEvent* event)
     // By keyboard alone: Enter in the price goes on to the quantity, Enter
     // in the quantity presses the window's button.
     if (event->type() == QEvent::KeyPress && (watched == Edit1 || watched == Edit2)) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const int key = press->key();
+        // A held Enter is one Enter: its repeats must not sell on.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && press->isAutoRepeat())
+            return true;
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == Edit1) {
                 Edit2->setFocus(Qt::TabFocusReason);
                 Edit2->selectAll();
             } else {
                 // The stock check the quantity's key release makes comes
-                // first: a quantity the stock does not cover is reset and
-                // told, and nothing is pressed.
-                const QString typed = Edit2->text();
-                bool checked = false;
+                // first: a quantity the stock does not cover (the preset
+                // "1" over an empty stock too) is reset and told, and
+                // nothing is pressed.
+                bool covered = false;
                 platform::guarded(this, [&] {
-                    Edit2KeyUp();
-                    checked = true;
+                    covered = Edit2->text().isEmpty() || StrToFloat(Edit2->text()) <= StrToFloat(Edit3->text());
+                    if (!covered) Edit2KeyUp();
                 });
-                if (checked && Edit2->text() == typed)
+                if (covered)
                     (SpeedButton1->isVisible() ? SpeedButton1 : SpeedButton2)->click();
             }
             return true;

@@ -337,7 +337,9 @@ NumberFormat NumberFormat::ofCode(const QString& code)
     NumberFormat f;
     f.code_ = code;
     const QString trimmed = code.trimmed();
-    if (trimmed.isEmpty() || trimmed.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || trimmed == u"@")
+    // "G/通用格式" is General as Chinese spreadsheet programs write it.
+    if (trimmed.isEmpty() || trimmed.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || trimmed == u"@"
+        || trimmed == QStringLiteral("G/通用格式"))
         return f;
     if (isDateFormatCode(code)) {
         f.kind_ = Kind::Date;

@@ -307,6 +307,7 @@ TEST(SheetNumberFormat, KindsOfFormatsAndThoseNotFollowed)
         Kind kind;
     } codes[] = {
         {"General", Kind::General},        {"GENERAL", Kind::General},        {"@", Kind::General},
+        {"G/通用格式", Kind::General},
         {"", Kind::General},               {"yyyy/m/d", Kind::Date},          {"0.00E+00", Kind::Unknown},
         {"# ?/?", Kind::Unknown},          {"[>100]0;0", Kind::Unknown},      {"[DBNum1][$-804]General", Kind::Unknown},
         {"#,##0,", Kind::Unknown},         {"0 \"件\" 0", Kind::Pattern},     {"0;0;0;@;0", Kind::Unknown},

@@ -122,7 +122,10 @@ const char* kCounterProducts =
     "insert into jxc (商品编号,商品名称,进货日期,进货单价,进货数量,进货金额,销售数量,销售金额,库存数量,库存金额) "
     "values ('6901','纯净水','2014-01-01 00:00:00',2,20,40,0,0,20,40),"
     "('P0005','铅笔','2014-01-02 00:00:00',1,30,30,0,0,30,30),"
-    "('6902','垫片','2014-01-03 00:00:00',1.5,5,7.5,0,0,5,7.5)";
+    "('6902','垫片','2014-01-03 00:00:00',1.5,5,7.5,0,0,5,7.5),"
+    "('0000','空货','2014-01-04 00:00:00',1,0,0,0,0,0,0),"
+    "('A1','大写','2014-01-05 00:00:00',1,3,3,0,0,3,3),"
+    "('a1','小写','2014-01-06 00:00:00',1,3,3,0,0,3,3)";
 
 class Counter : public Scan {
 protected:
@@ -212,6 +215,45 @@ TEST_F(Counter, EscapeLeavesTheSaleAndTheKeyboardIsReadyForTheNextScan)
     EXPECT_EQ(store->scalar(QStringLiteral("SELECT count(*) FROM xsmx")), "0");
     EXPECT_EQ(QApplication::focusWidget(), MainForm->Edit1);
     EXPECT_EQ(MainForm->Edit1->selectedText(), QStringLiteral("6901"));
+}
+
+TEST_F(Counter, EnterSellsNothingTheStockDoesNotCover)
+{
+    if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
+    MainForm->Edit1->setFocus(Qt::TabFocusReason);
+    keys::type(MainForm->Edit1, QStringLiteral("0000"));
+    keys::stroke(MainForm->Edit1, Qt::Key_Return, QStringLiteral("\r"));
+    bool shown = false;
+    user.onModal = [&](QWidget*) {
+        shown = true;
+        keys::type(XsspForm->Edit1, QStringLiteral("2"));
+        keys::stroke(XsspForm->Edit1, Qt::Key_Return, QStringLiteral("\r"));
+        // The preset "1" over an empty stock: told, and nothing pressed.
+        keys::stroke(XsspForm->Edit2, Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_TRUE(XsspForm->isVisible());
+        // A held Enter repeats: its repeats press nothing either.
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+        QApplication::sendEvent(XsspForm->Edit1, &repeat);
+        EXPECT_EQ(XsspForm->focusWidget(), XsspForm->Edit2);
+    };
+    keys::stroke(gridView(), Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_TRUE(shown);
+    ASSERT_FALSE(user.messages.empty());
+    EXPECT_EQ(user.messages.back().text, QStringLiteral("库存不足，请重新输入！"));
+    EXPECT_EQ(store->scalar(QStringLiteral("SELECT count(*) FROM xsmx")), "0");
+}
+
+TEST_F(Counter, ACodeAsTypedComesBeforeTheSameCodeInOtherLetters)
+{
+    if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
+    for (const char* code : {"A1", "a1"}) {
+        SCOPED_TRACE(code);
+        MainForm->Edit1->setFocus(Qt::TabFocusReason);
+        MainForm->Edit1->setText(QString::fromUtf8(code));
+        keys::stroke(MainForm->Edit1, Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_TRUE(gridView()->hasFocus());
+        EXPECT_EQ(currentCode(), QString::fromUtf8(code));
+    }
 }
 
 }  // namespace
