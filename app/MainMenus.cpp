@@ -33,6 +33,11 @@ void TMainForm::buildMenus()
 
     PopupMenu2 = menu(this);
     N4 = item(PopupMenu2, "销售商品");
+    N31 = item(PopupMenu2, "打印小票");
+    // At the counter the keyboard prints: the shortcut works from the whole window.
+    N31->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    N31->setShortcutContext(Qt::WindowShortcut);
+    addAction(N31);
     N5 = PopupMenu2->addSeparator();
     N6 = item(PopupMenu2, "销售明细");
     N7 = item(PopupMenu2, "销售统计");
@@ -93,6 +98,8 @@ void TMainForm::wire()
     onTriggered(N3, this, [this] { N3Click(); });
     onTriggered(N4, this, [this] { N4Click(); });
     onTriggered(N6, this, [this] { N6Click(); });
+    onTriggered(N31, this, [this] { N31Click(); });
+    onClick(SpeedButton12, this, [this] { SpeedButton12Click(); });
     onTriggered(N7, this, [this] { N7Click(); });
     onTriggered(N8, this, [this] { N8Click(); });
     onTriggered(N9, this, [this] { N9Click(); });

@@ -4,6 +4,7 @@
 #include "db/rules/SalePosting.h"
 #include "platform/Platform.h"
 #include "core/NumberText.h"
+#include "sales/ReceiptDesk.h"
 #include "sales/XsspUnit.h"
 
 #include <QDateEdit>
@@ -60,3 +61,6 @@ void TMainForm::DBGridEh1KeyPress()
         Edit1->selectAll();
     }
 }
+
+void TMainForm::SpeedButton12Click() { ReceiptDesk->printPending(this); }
+void TMainForm::N31Click() { ReceiptDesk->printPending(this); }

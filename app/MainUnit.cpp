@@ -76,6 +76,7 @@ void TMainForm::buildTopPanel()
     SpeedButton9 = platform::largeButton(Panel1, QStringLiteral("销售商品"), Picture::Sell, 80);
     SpeedButton10 = platform::largeButton(Panel1, QStringLiteral("销售明细"), Picture::SalesDetail, 136);
     SpeedButton11 = platform::largeButton(Panel1, QStringLiteral("商品汇总"), Picture::Summary, 192);
+    SpeedButton12 = platform::largeButton(Panel1, QStringLiteral("打印小票"), Picture::Receipt, 248);
 }
 
 void TMainForm::buildSearchGroup()

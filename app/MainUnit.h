@@ -38,6 +38,7 @@ public:
         *SpeedButton7;
     QFrame* Bevel1;
     QToolButton *SpeedButton8, *SpeedButton9, *SpeedButton10, *SpeedButton11;
+    QToolButton* SpeedButton12;  // 打印小票
     QGroupBox* GroupBox1;
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6;
     QCheckBox* CheckBox1;
@@ -53,7 +54,7 @@ public:
 
     QMenu *PopupMenu1, *PopupMenu2, *PopupMenu3, *PopupMenu4, *PopupMenu5, *PopupMenu6;
     QAction *N1, *N2, *N3;                            // PopupMenu1
-    QAction *N4, *N5, *N6, *N7;                       // PopupMenu2 (N5 the separator)
+    QAction *N4, *N31, *N5, *N6, *N7;                 // PopupMenu2 (N5 the separator)
     QAction *N8, *N9, *N29;                           // PopupMenu3
     QAction *N10, *N11, *N30;                         // PopupMenu4
     QAction *N13, *N14, *N15;                         // PopupMenu5
@@ -104,6 +105,9 @@ public:
     void SpeedButton10Click();
     void N6Click();
     void N23Click();
+    // 打印小票 (also Ctrl+P)
+    void SpeedButton12Click();
+    void N31Click();
     // Reports, stock alarm, data management
     void N7Click();
     void N24Click();

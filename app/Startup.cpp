@@ -4,6 +4,7 @@
 #include "purchasing/XzspUnit.h"
 #include "reports/SphzUnit.h"
 #include "reports/XstjUnit.h"
+#include "sales/ReceiptDesk.h"
 #include "sales/XpszUnit.h"
 #include "sales/XsmxUnit.h"
 #include "sales/XsspUnit.h"
@@ -26,6 +27,7 @@ void CreateWindows()
     KcglForm = new TKcglForm;
     SphzForm = new TSphzForm;
     XpszForm = new TXpszForm;
+    ReceiptDesk = new TReceiptDesk(MainForm->ADOConnection1);
 }
 
 bool StartProgram()
@@ -55,6 +57,7 @@ static void destroy(Form*& form)
 
 void DestroyWindows()
 {
+    destroy(ReceiptDesk);
     destroy(XpszForm);
     destroy(SphzForm);
     destroy(KcglForm);

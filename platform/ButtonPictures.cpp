@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QPixmap>
 
 namespace platform {
@@ -99,6 +100,22 @@ void drawCross(QPainter& p)
     p.drawLine(QPointF(25, 7), QPointF(7, 25));
 }
 
+void drawReceipt(QPainter& p)
+{
+    // A narrow slip with a torn edge coming out of a printer: the receipt.
+    p.setPen(QPen(QColor(90, 90, 90), 1.2));
+    p.setBrush(Qt::white);
+    QPolygonF slip;
+    slip << QPointF(9.5, 10) << QPointF(22.5, 10) << QPointF(22.5, 29);
+    for (int i = 0; i < 4; ++i) slip << QPointF(22.5 - 1.625 - i * 3.25, 27.5) << QPointF(22.5 - 3.25 - i * 3.25, 29);
+    p.drawPolygon(slip);
+    p.setPen(QPen(QColor(60, 100, 180), 1.4));
+    for (int i = 0; i < 3; ++i) p.drawLine(QPointF(12, 15 + i * 4), QPointF(20, 15 + i * 4));
+    p.setPen(QPen(QColor(70, 70, 70), 1.2));
+    p.setBrush(QColor(120, 120, 120));
+    p.drawRoundedRect(QRectF(4.5, 4.5, 23, 7), 2, 2);
+}
+
 }  // namespace
 
 QIcon picture(Picture which)
@@ -114,6 +131,7 @@ QIcon picture(Picture which)
     case Picture::Summary: drawBars(p); break;
     case Picture::Correct: drawPencil(p); break;
     case Picture::Delete: drawCross(p); break;
+    case Picture::Receipt: drawReceipt(p); break;
     }
     return QIcon(pixmap);
 }

@@ -5,7 +5,7 @@
 
 namespace platform {
 
-enum class Picture { NewProduct, Sell, SalesDetail, Summary, Correct, Delete };
+enum class Picture { NewProduct, Sell, SalesDetail, Summary, Correct, Delete, Receipt };
 QIcon picture(Picture which);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "platform/DBGridEh.h"
+#include "sales/ReceiptDesk.h"
 #include "platform/Wiring.h"
 
 #include <QCheckBox>
@@ -27,6 +28,8 @@ void TXsmxForm::buildMenus()
     N4 = PopupMenu2->addAction(QStringLiteral("删除"));
     N5 = PopupMenu2->addSeparator();
     N6 = PopupMenu2->addAction(QStringLiteral("数据导出"));
+    PopupMenu2->addSeparator();
+    N7 = PopupMenu2->addAction(QStringLiteral("补打小票"));
     DBGridEh1->setPopupMenu(PopupMenu2);
 }
 
@@ -51,6 +54,7 @@ void TXsmxForm::wire()
     onTriggered(N3, this, [this] { N3Click(); });
     onTriggered(N4, this, [this] { N4Click(); });
     onTriggered(N6, this, [this] { N6Click(); });
+    onTriggered(N7, this, [this] { N7Click(); });
     // The grid runs its events under the error guard itself.
     DBGridEh1->onCellClick = [this](int) { DBGridEh1CellClick(); };
 }
@@ -62,3 +66,15 @@ QPoint TXsmxForm::menuPoint() const
 }
 
 void TXsmxForm::SpeedButton1Click() { PopupMenu1->popup(menuPoint()); }
+
+// 补打小票: the receipt of the current line, as it was printed.
+void TXsmxForm::N7Click()
+{
+    if (ADOQuery1.RecordCount() <= 0) {
+        platform::notice(this, QStringLiteral("没有选中的销售记录！"));
+        return;
+    }
+    const receiptbook::SoldLine line{ADOQuery1.CurrentKey(), ADOQuery1.FieldByName(QStringLiteral("商品编号")).AsString(),
+                                     ADOQuery1.FieldByName(QStringLiteral("销售日期")).AsDate()};
+    ReceiptDesk->reprint(this, line);
+}

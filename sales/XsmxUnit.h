@@ -49,7 +49,7 @@ public:
 
     QMenu *PopupMenu1, *PopupMenu2;
     QAction *N1, *N2;           // PopupMenu1
-    QAction *N3, *N4, *N5, *N6;  // PopupMenu2 (N5 the separator)
+    QAction *N3, *N4, *N5, *N6, *N7;  // PopupMenu2 (N5 the separator; N7 补打小票)
 
     // Today's local date, which both date fields show at every showing; tests pin it.
     std::function<QDate()> today = [] { return platform::today(); };
@@ -71,6 +71,7 @@ public:
     void SpeedButton5Click();
     void N2Click();
     void N4Click();
+    void N7Click();
     void CheckBox1Click();
     void Button1Click();
     void Button2Click();

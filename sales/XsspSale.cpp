@@ -5,6 +5,7 @@
 #include "db/rules/SalePosting.h"
 #include "platform/Platform.h"
 #include "core/NumberText.h"
+#include "sales/ReceiptDesk.h"
 #include "sales/XsmxUnit.h"
 
 #include <QDateEdit>
@@ -90,6 +91,14 @@ void TXsspForm::SpeedButton1Click()
         // The window stays as typed, so the same sale can be tried again.
         catchUpSale();
         throw;
+    }
+    // The line goes on the till's next receipt (printed now when the
+    // settings say so). The sale is saved whatever happens to its receipt.
+    try {
+        const SalesLineTexts line = lineTexts();
+        ReceiptDesk->sold(this, {XsmxForm->ADOQuery1.InsertedKey(), line.code, line.date});
+    } catch (const EJxcError& e) {
+        platform::notice(this, "销售已经保存，但小票没有打印：" + e.message());
     }
     // Shown over the window, which closes once it is acknowledged.
     platform::notice(this, QStringLiteral("销售商品成功！"));

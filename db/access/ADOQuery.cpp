@@ -644,6 +644,7 @@ void TADOQuery::postUnread(Store& store) {
                     [this, &store, life = std::weak_ptr<char>(life_), gen = generation_, table = meta_.table,
                      names = meta_.names, now = rowOf(change)](qint64 key) {
                         store.rowIs(table, key, names, now);
+                        if (!life.expired()) insertedKey_ = key;
                         if (!life.expired() && gen == generation_) appendedUnread_ = key;
                     });
     } catch (...) {
@@ -700,6 +701,7 @@ void TADOQuery::writeInsert(Store& store, bool wereExact) {
         .insert(change.columns, change.values,
                 [this, &store, life = std::weak_ptr<char>(life_), gen = generation_, table = meta_.table,
                  names = meta_.names, now = rowOf(change), wereExact, posting](qint64 key) {
+                    if (!life.expired()) insertedKey_ = key;
                     if (*posting) insertedEarly_ = Inserted{key, now};
                     else if (!life.expired() && gen == generation_) inserted(store, key, now, wereExact);
                     else store.rowIs(table, key, names, now);

@@ -149,6 +149,13 @@ public:
     // transaction should rest on the new row being current before then.
     void Post();
     void Cancel();
+    // The key the store gave the row this query appended last; 0: none yet.
+    // On a server inside a transaction it is known once the write went.
+    qint64 InsertedKey() const { return insertedKey_; }
+    // The current row's key; 0 when there is no current row.
+    qint64 CurrentKey() const {
+        return Active() && pos_.row >= 0 && pos_.row < rows_.rows() ? rows_.key(pos_.row) : 0;
+    }
     void Delete();  // the current row, from the store at once
     bool Modified() const { return edit_.modified(); }
 
@@ -301,6 +308,7 @@ private:
     bool previousKnown_ = true;
     bool unread_ = false;  // see OpenUnread
     std::shared_ptr<DeferredReads::Reader> deferred_;  // see OpenDeferred
+    qint64 insertedKey_ = 0;
     qint64 appendedUnread_ = 0;  // the key of a row appended to unread rows; 0: none
     Content content_;
     Changes changes_;

@@ -44,18 +44,31 @@ QString columnDefinition(const Column& c) {
 QString createStatements(bool keptSums) {
     QString sql = "PRAGMA application_id = " + QString::number(kApplicationId) + ";\n";
     sql += "PRAGMA user_version = " + QString::number(kUserVersion) + ";\n";
-    for (const Table& t : kTables) {
-        QStringList defs;
-        for (const Column& c : t.columns) defs << columnDefinition(c);
-        sql += "CREATE TABLE " + QString::fromUtf8(t.name) + " (\n  " + defs.join(",\n  ") + "\n);\n";
-    }
-    sql += "CREATE INDEX xsmx_date_amount ON xsmx(\"销售日期\", \"销售金额\");\n";
-    sql += "CREATE INDEX xsmx_code ON xsmx(\"商品编号\");\n";
-    sql += "CREATE INDEX jxc_code ON jxc(\"商品编号\");\n";
+    for (const Table& t : kTables) sql += createTableStatements(t);
     sql += "INSERT INTO kcbj DEFAULT VALUES;\n";
     for (const Table& t : kTables)
         if (keptSums && keepsSums(t)) sql += keptSumsStatements(t);
     return sql;
+}
+
+QString indexStatements(const Table& t) {
+    const QString name = QString::fromUtf8(t.name);
+    if (name == "xsmx")
+        return "CREATE INDEX xsmx_date_amount ON xsmx(\"销售日期\", \"销售金额\");\n"
+               "CREATE INDEX xsmx_code ON xsmx(\"商品编号\");\n";
+    if (name == "jxc") return "CREATE INDEX jxc_code ON jxc(\"商品编号\");\n";
+    // A sales line finds its receipt, and a receipt its lines.
+    if (name == "xpmx")
+        return "CREATE INDEX xpmx_line ON xpmx(\"行号\");\n"
+               "CREATE INDEX xpmx_receipt ON xpmx(\"小票号\");\n";
+    return {};
+}
+
+QString createTableStatements(const Table& t) {
+    QStringList defs;
+    for (const Column& c : t.columns) defs << columnDefinition(c);
+    return "CREATE TABLE " + QString::fromUtf8(t.name) + " (\n  " + defs.join(",\n  ") + "\n);\n" +
+           indexStatements(t);
 }
 
 const Table* findTable(QStringView name) {

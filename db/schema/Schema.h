@@ -17,6 +17,9 @@ struct Column {
 struct Table {
     const char* name;
     std::span<const Column> columns;
+    // A table later versions added: a store made before it lacks it until
+    // opened (a file) or upgraded by jxcdb init (a server), and reads as empty.
+    bool addedLater = false;
 };
 
 inline constexpr Column kJxcColumns[] = {
@@ -40,10 +43,27 @@ inline constexpr Column kKcbjColumns[] = {
     {"库存报警数", FieldKind::Number},
 };
 
+// Receipts (小票): a receipt's row key is its number, unique and increasing
+// across the tills of one server; each line as it was printed, with the key
+// and the date of the sales line it came from.
+inline constexpr Column kXpColumns[] = {
+    {"收银台", FieldKind::Text},
+    {"小票时间", FieldKind::DateTime},
+    {"打印次数", FieldKind::Number},
+};
+
+inline constexpr Column kXpmxColumns[] = {
+    {"小票号", FieldKind::Number},   {"行号", FieldKind::Number},     {"商品编号", FieldKind::Text},
+    {"商品名称", FieldKind::Text},   {"销售日期", FieldKind::DateTime}, {"销售单价", FieldKind::Number},
+    {"销售数量", FieldKind::Number}, {"销售金额", FieldKind::Number},
+};
+
 inline constexpr Table kTables[] = {
     {"jxc", kJxcColumns},
     {"xsmx", kXsmxColumns},
     {"kcbj", kKcbjColumns},
+    {"xp", kXpColumns, true},
+    {"xpmx", kXpmxColumns, true},
 };
 
 // Marks a SQLite file as a store of this program ("JXC5").
@@ -65,6 +85,11 @@ QString storedKindCondition(const Column& c);
 // threshold row with no value, the kept sums (KeptSums.h) unless a writer
 // of many rows adds them after its rows, and the marks.
 QString createStatements(bool keptSums = true);
+
+// The statements that make a table added later, with its indexes.
+QString createTableStatements(const Table& t);
+// Its indexes alone.
+QString indexStatements(const Table& t);
 
 // "rowid", then the table's columns, quoted, in store order: what a copy of
 // a whole table reads and writes.

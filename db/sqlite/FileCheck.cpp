@@ -245,6 +245,8 @@ void checkIdentity(const QString& path, bool rollBack, Identity& id) {
             id.fault = unreadable(file, id.h.db);
             return;
         }
+        // The program adds a table of a later version at opening.
+        if (tables == 0 && table.addedLater) continue;
         if (tables == 0) return notOurs("缺少表 " + t);
         if (const QString fault = columnFault(t, schemaColumns(table), columns); !fault.isEmpty()) return notOurs(fault);
     }
@@ -271,10 +273,17 @@ StoreCheckResult checkStore(const QString& path, const CheckProgress& progress) 
 
     // The tables' shares of the checks of the values, by their rows.
     std::vector<double> tableRows;
+    std::vector<bool> present;
     double allRows = 0;
     for (const schema::Table& table : schema::kTables) {
         qint64 n = 0;
-        eachRow(db, "SELECT count(*) FROM \"" + QByteArray(table.name) + "\"",
+        int tables = 0;
+        eachRow(db,
+                "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='" + QByteArray(table.name) +
+                    "' COLLATE NOCASE",
+                [&](sqlite3_stmt* st) { tables = sqlite3_column_int(st, 0); });
+        present.push_back(tables > 0);
+        if (tables > 0) eachRow(db, "SELECT count(*) FROM \"" + QByteArray(table.name) + "\"",
                 [&](sqlite3_stmt* st) { n = sqlite3_column_int64(st, 0); });
         tableRows.push_back(double(n) + 1);
         allRows += tableRows.back();
@@ -285,6 +294,7 @@ StoreCheckResult checkStore(const QString& path, const CheckProgress& progress) 
     double at = CheckSteps::kIntegrityShare;
     for (size_t t = 0; t < std::size(schema::kTables); ++t) {
         const schema::Table& table = schema::kTables[t];
+        if (!present[t]) continue;
         const double share = (1 - CheckSteps::kIntegrityShare) * tableRows[t] / allRows;
         steps.stage(at, at + share, tableRows[t] * double(std::size(table.columns)) * CheckSteps::kStepsPerValue);
         at += share;

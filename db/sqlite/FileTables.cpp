@@ -96,6 +96,15 @@ qint64 FileTableSource::rows() const {
 }
 
 void FileTableSource::readTable(const schema::Table& t, RowSink& into) {
+    // A file made before a table was added has none of its rows.
+    if (t.addedLater) {
+        Finalized exists;
+        const QByteArray sql = "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='" +
+                               QByteArray(t.name) + "' COLLATE NOCASE";
+        if (sqlite3_prepare_v2(db_->db, sql.constData(), int(sql.size()), &exists.st, nullptr) == SQLITE_OK &&
+            sqlite3_step(exists.st) == SQLITE_ROW && sqlite3_column_int(exists.st, 0) == 0)
+            return;
+    }
     Finalized select;
     const QByteArray sql = "SELECT " + schema::keyedColumnList(t) + " FROM " + t.name + " ORDER BY rowid";
     if (sqlite3_prepare_v2(db_->db, sql.constData(), int(sql.size()), &select.st, nullptr) != SQLITE_OK)

@@ -106,6 +106,20 @@ static void addDateIndex(sqlite3* db) {
                          "DROP INDEX IF EXISTS xsmx_date;");
 }
 
+// Tables later versions added (the receipts) are made once in a store made
+// before them; a file that cannot take them reads them as empty.
+static void addLaterTables(sqlite3* db) {
+    // Only a store of this program: any other database stays as it is.
+    if (!answersYes(db, "SELECT count(*) = 3 FROM sqlite_master WHERE type='table' AND name IN ('jxc','xsmx','kcbj')"))
+        return;
+    for (const schema::Table& t : schema::kTables) {
+        if (!t.addedLater) continue;
+        const QByteArray exists = "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='" +
+                                  QByteArray(t.name) + "' COLLATE NOCASE";
+        if (!answersYes(db, exists)) changeSchema(db, schema::createTableStatements(t).toUtf8());
+    }
+}
+
 // The sales lines' count and sums are kept by triggers (KeptSums.h).
 // Stores made before them get them once, filled from their lines, in one
 // transaction, and so does a store whose sums are no longer exact, lost a
@@ -220,6 +234,7 @@ std::shared_ptr<SqliteStore> SqliteStore::open(const QString& path) {
     sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
     sqlite3_commit_hook(db, &SqliteStore::committed, nullptr);
     addDateIndex(db);
+    addLaterTables(db);
     // Sums a lost trigger left behind are no sums, even where they cannot be made anew.
     h->keptSumsStand_ = addKeptSums(db);
     h->countCheckedAt_ = dataVersionOf(db);

@@ -116,7 +116,7 @@ QString create(const QString& place) {
     const bool made = pg::createServerStore(*c);
     t.commit();
     return made ? "已在数据库“" + c->shownUri() + "”中创建本程序的表。"
-                : "已在数据库“" + c->shownUri() + "”中加上记录改动的表和触发器，其他数据没有改动。";
+                : "已在数据库“" + c->shownUri() + "”中加上本程序较新版本的表和触发器，其他数据没有改动。";
 }
 
 StoreCheckResult check(const QString& place, bool repair) {

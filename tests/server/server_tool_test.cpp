@@ -58,7 +58,7 @@ TEST_F(ServerTool, InitAddsTheChangeLogToAStoreMadeWithoutItAndNothingElse) {
 
     const ToolRun added = run({"init", uri()});
     EXPECT_EQ(added.code, 0) << s(added.err);
-    EXPECT_EQ(added.out, "已在数据库“" + uri() + "”中加上记录改动的表和触发器，其他数据没有改动。\n");
+    EXPECT_EQ(added.out, "已在数据库“" + uri() + "”中加上本程序较新版本的表和触发器，其他数据没有改动。\n");
     EXPECT_EQ(run({"check", uri()}).code, 0);
     EXPECT_EQ(serverBooks(*db), before);
     // From now on the rows written are in the log.

@@ -401,7 +401,8 @@ TEST_F(MainWindow, MenusHoldTheirItemsInOrder)
         return out;
     };
     EXPECT_EQ(captions(MainForm->PopupMenu1), QStringList({"新增商品", "修改", "删除"}));
-    EXPECT_EQ(captions(MainForm->PopupMenu2), QStringList({"销售商品", "-", "销售明细", "销售统计"}));
+    EXPECT_EQ(captions(MainForm->PopupMenu2), QStringList({"销售商品", "打印小票", "-", "销售明细", "销售统计"}));
+    EXPECT_EQ(MainForm->N31->shortcut(), QKeySequence(QStringLiteral("Ctrl+P")));
     EXPECT_EQ(captions(MainForm->PopupMenu3), QStringList({"数据备份", "数据恢复", "数据导入"}));
     EXPECT_EQ(captions(MainForm->PopupMenu4), QStringList({"计算器", "记事本", "小票设置"}));
     EXPECT_EQ(captions(MainForm->PopupMenu5), QStringList({"常见问题", "技术支持", "软件网站"}));

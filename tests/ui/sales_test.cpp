@@ -628,7 +628,7 @@ TEST_F(Sales, DetailWindowIsLaidOutWithItsGridAndMenus)
         return out;
     };
     EXPECT_EQ(captions(f.PopupMenu1), QStringList({"修改", "删除"}));
-    EXPECT_EQ(captions(f.PopupMenu2), QStringList({"修改", "删除", "-", "数据导出"}));
+    EXPECT_EQ(captions(f.PopupMenu2), QStringList({"修改", "删除", "-", "数据导出", "-", "补打小票"}));
     EXPECT_EQ(f.DBGridEh1->popupMenu(), f.PopupMenu2);
     f.move(120, 40);
     const QRect frame = f.frameGeometry();

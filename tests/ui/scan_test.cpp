@@ -2,7 +2,12 @@
 // 查询 runs, the one product of that code becomes current, and Enter in the
 // grid sells it.
 #include "tests/ui/AppFixture.h"
+#include "tests/ui/FakePrinter.h"
 #include "tests/ui/Keys.h"
+
+#include "sales/ReceiptDesk.h"
+#include "sales/XpszUnit.h"
+#include "sales/receipt/ReceiptSettings.h"
 
 #include "platform/DBGridEh.h"
 #include "sales/XsmxUnit.h"
@@ -12,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 
 namespace {
 
@@ -257,3 +263,109 @@ TEST_F(Counter, ACodeAsTypedComesBeforeTheSameCodeInOtherLetters)
 }
 
 }  // namespace
+
+namespace {
+
+// This till's receipt.ini: a network printer at `port`, UTF-8, so the
+// bytes can be searched for the names.
+void printTo(quint16 port, bool autoPrint = false)
+{
+    receipt::Settings s;
+    s.kind = receipt::PrinterKind::Network;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = port;
+    s.print.encoding = receipt::Encoding::Utf8;
+    s.autoPrint = autoPrint;
+    s.till = QStringLiteral("一号台");
+    s.shopName = QStringLiteral("街角小店");
+    ASSERT_TRUE(receipt::writeSettings(TXpszForm::iniPath(), s));
+}
+
+// A port nobody listens on: a printer that is off.
+quint16 closedPort()
+{
+    const FakePrinter gone(FakePrinter::Mode::Reads);
+    return gone.port();
+}
+
+}  // namespace
+
+TEST_F(Counter, ThreeSalesByKeyboardThenOneReceiptWithAllThree)
+{
+    if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
+    FakePrinter printer;
+    printTo(printer.port());
+    MainForm->Edit1->setFocus(Qt::TabFocusReason);
+    sellByKeyboard(QStringLiteral("6901"), QStringLiteral("3"), QStringLiteral("2"));
+    sellByKeyboard(QStringLiteral("p0005"), QStringLiteral("1.5"), QStringLiteral("4"));
+    sellByKeyboard(QStringLiteral("6902"), QStringLiteral("2"), QStringLiteral("1"));
+    EXPECT_EQ(ReceiptDesk->pending().size(), 3u);
+
+    const size_t told = user.messages.size();
+    MainForm->N31->trigger();
+    EXPECT_EQ(user.messages.size(), told) << user.messages.back().text.toStdString();
+    const QString printed = QString::fromUtf8(printer.received());
+    for (const char* text : {"街角小店", "纯净水", "铅笔", "垫片", "一号台", "合计：14.00"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(text))) << text;
+    EXPECT_FALSE(printed.contains(QStringLiteral("补打")));
+    EXPECT_TRUE(ReceiptDesk->pending().empty());
+    EXPECT_EQ(store->scalar(QStringLiteral("SELECT count(*) || ' ' || max(打印次数) || ' ' || max(收银台) FROM xp")),
+              "1 1.0 一号台");
+    EXPECT_EQ(store->scalar(QStringLiteral("SELECT group_concat(商品编号, ' ') FROM (SELECT * FROM xpmx ORDER BY rowid)")),
+              "6901 P0005 6902");
+
+    // Nothing sold since: nothing to print, and the way to a reprint told.
+    MainForm->N31->trigger();
+    ASSERT_EQ(user.messages.size(), told + 1);
+    EXPECT_TRUE(user.messages.back().text.startsWith(QStringLiteral("没有要打印的小票")));
+}
+
+// The printer is off: the sale is saved and told so, the receipt waits
+// unprinted, and 打印小票 prints it once the printer is back; 补打小票 on
+// its line then prints it again, marked.
+TEST_F(Counter, APrinterThatIsOffCostsNoSaleAndItsReceiptPrintsLater)
+{
+    if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
+    printTo(closedPort(), true);
+    MainForm->Edit1->setFocus(Qt::TabFocusReason);
+    const size_t told = user.messages.size();
+    sellByKeyboard(QStringLiteral("6901"), QStringLiteral("3"), QStringLiteral("2"));
+    ASSERT_EQ(user.messages.size(), told + 2);
+    EXPECT_TRUE(user.messages[told].text.startsWith(QStringLiteral("小票 1 没有打印："))) << user.messages[told].text.toStdString();
+    EXPECT_TRUE(user.messages[told].text.contains(QStringLiteral("销售已经保存")));
+    EXPECT_EQ(user.messages[told + 1].text, QStringLiteral("销售商品成功！"));
+    EXPECT_EQ(store->scalar(QStringLiteral("SELECT count(*) FROM xsmx")), "1");
+    EXPECT_EQ(store->scalar(QStringLiteral("SELECT 打印次数 FROM xp")), "0.0");
+
+    {
+        FakePrinter back;
+        printTo(back.port(), true);
+        MainForm->N31->trigger();
+        EXPECT_TRUE(QString::fromUtf8(back.received()).contains(QStringLiteral("纯净水")));
+    }
+    EXPECT_EQ(store->scalar(QStringLiteral("SELECT 打印次数 FROM xp")), "1.0");
+
+    FakePrinter again;
+    printTo(again.port(), true);
+    XsmxForm->ADOQuery1.Open();
+    XsmxForm->ADOQuery1.Last();
+    XsmxForm->N7Click();
+    const QString reprinted = QString::fromUtf8(again.received());
+    EXPECT_TRUE(reprinted.contains(QStringLiteral("补打")));
+    EXPECT_TRUE(reprinted.contains(QStringLiteral("纯净水")));
+    EXPECT_EQ(store->scalar(QStringLiteral("SELECT 打印次数 FROM xp")), "2.0");
+}
+
+// No receipt.ini: sales keep nothing for receipts, and 打印小票 says how to
+// set a printer up.
+TEST_F(Counter, WithoutSettingsPrintingSaysHowToSetAPrinterUp)
+{
+    if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
+    MainForm->Edit1->setFocus(Qt::TabFocusReason);
+    sellByKeyboard(QStringLiteral("6901"), QStringLiteral("3"), QStringLiteral("2"));
+    EXPECT_TRUE(ReceiptDesk->pending().empty());
+    MainForm->SpeedButton12->click();
+    ASSERT_FALSE(user.messages.empty());
+    EXPECT_TRUE(user.messages.back().text.contains(QStringLiteral("小票设置"))) << user.messages.back().text.toStdString();
+    EXPECT_EQ(store->scalar(QStringLiteral("SELECT count(*) FROM xp")), "0");
+}

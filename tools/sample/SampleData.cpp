@@ -447,10 +447,11 @@ void SampleBooks::readTable(const schema::Table& table, RowSink& into) {
                 text(l.remark < 0 ? none : d.v.lineRemarks[size_t(l.remark)])};
             into.row(row);
         }
-    } else {
+    } else if (table_name == "kcbj") {
         const std::array<CellRef, 2> threshold = {key(1), figure(10)};
         into.row(threshold);
     }
+    // Sample books have printed no receipts yet.
 }
 
 void writeSampleStore(const QString& path, int products, qint64 lines, quint64 seed, QDate until) {
