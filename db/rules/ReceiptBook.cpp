@@ -114,22 +114,32 @@ qint64 makeReceipt(const std::shared_ptr<Store>& store, const QString& till, con
     const qint64 number = head->insertedKey();
     if (number <= 0) throw EDatabaseError(QStringLiteral("无法保存小票：没有得到小票号"));
 
-    const std::unique_ptr<Cursor> line = store->prepare(QStringLiteral(
-        "INSERT INTO xpmx (小票号, 行号, 商品编号, 商品名称, 销售日期, 销售单价, 销售数量, 销售金额) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)"));
-    for (const Stored* s : kept) {
-        const KeptLine& l = s->line;
-        line->bindInt(1, number);
-        line->bindInt(2, l.lineKey);
-        line->bindText(3, l.code.toUtf8());
-        line->bindText(4, l.name.toUtf8());
-        line->bindText(5, s->dateTime.toUtf8());
-        bindNumber(*line, 6, l.price);
-        bindNumber(*line, 7, l.quantity);
-        bindNumber(*line, 8, l.amount);
-        // On a server the rows go with the COMMIT, in one exchange.
-        line->writeOne([](qint64) {}, [] { throw EDatabaseError(QStringLiteral("无法保存小票")); });
-        line->reset();
+    // The lines in statements of many rows each: a server takes a
+    // receipt's lines in an exchange or two.
+    constexpr size_t kLinesAtOnce = 50;
+    constexpr int kColumns = 8;
+    for (size_t at = 0; at < kept.size(); at += kLinesAtOnce) {
+        const size_t n = std::min(kLinesAtOnce, kept.size() - at);
+        QStringList rows;
+        for (size_t i = 0; i < n; ++i) rows << "(" + placeholders(int(i) * kColumns + 1, kColumns) + ")";
+        const std::unique_ptr<Cursor> insert = store->prepare(
+            "INSERT INTO xpmx (小票号, 行号, 商品编号, 商品名称, 销售日期, 销售单价, 销售数量, 销售金额) VALUES " +
+            rows.join(QStringLiteral(", ")));
+        for (size_t i = 0; i < n; ++i) {
+            const Stored& s = *kept[at + i];
+            const int first = int(i) * kColumns;
+            insert->bindInt(first + 1, number);
+            insert->bindInt(first + 2, s.line.lineKey);
+            insert->bindText(first + 3, s.line.code.toUtf8());
+            insert->bindText(first + 4, s.line.name.toUtf8());
+            insert->bindText(first + 5, s.dateTime.toUtf8());
+            bindNumber(*insert, first + 6, s.line.price);
+            bindNumber(*insert, first + 7, s.line.quantity);
+            bindNumber(*insert, first + 8, s.line.amount);
+        }
+        while (insert->step()) {
+        }
+        if (insert->rowsChanged() != qint64(n)) throw EDatabaseError(QStringLiteral("无法保存小票的各行"));
     }
     tx.commit();
     return number;
