@@ -333,15 +333,27 @@ private:
 bool Connection::awaitResult() {
     const Waiting waiting(*this, waiting_);
     answerAwaited();
-    SocketWait wait(waitLimit_);
-    // Once given up, the server has a few seconds to answer the cancel
-    // request; a server that does not is dropped.
-    std::optional<SocketWait> grace;
+    std::optional<serverwait::Deadline> within;
+    std::optional<SocketWait> wait, grace;
     for (;;) {
         const int flushed = PQflush(conn_);
         if (flushed < 0) return true;  // the failure is the next result
         if (flushed == 0 && !PQisBusy(conn_)) return true;
-        SocketWait& current = grace ? *grace : wait;
+        if (!wait) {
+            // The limit is the whole wait's, the cancel included: the
+            // answer is waited for until a little before it, so that the
+            // server has the rest to answer the cancel request; a server
+            // that does not is dropped at the limit.
+            // What a reserve keeps comes off the end.
+            const serverwait::TimePoint start = serverwait::now();
+            waitEnd_ = start + waitLimit_;
+            if (const auto outer = serverwait::deadline()) waitEnd_ = std::min(waitEnd_, *outer);
+            const serverwait::TimePoint end = waitEnd_ - serverwait::reserved();
+            within.emplace(end);
+            const auto span = std::chrono::duration_cast<serverwait::Millis>(end - start);
+            wait.emplace(span - std::min(kCancelGrace, span / 5));
+        }
+        SocketWait& current = grace ? *grace : *wait;
         if (current.slice(PQsocket(conn_), flushed == 1)) {
             if (!PQconsumeInput(conn_)) return true;
             continue;
@@ -353,10 +365,10 @@ bool Connection::awaitResult() {
             PQconsumeInput(conn_);
             return false;
         }
-        gaveUp_ = wait.gaveUp();
+        gaveUp_ = wait->gaveUp();
         cancelInBackground(conn_);
         // The user has been answered: the grace is not theirs to cut short.
-        grace.emplace(serverwait::Millis(3000), false);
+        grace.emplace(kCancelGrace, false);
     }
 }
 

@@ -70,6 +70,8 @@ public:
 
     static constexpr int kConnectTimeoutSeconds = 10;
     static constexpr serverwait::Millis kDefaultWaitLimit{serverwait::kDefaultLimitSeconds * 1000};
+    // The most of a wait's limit kept for the server to answer a cancel.
+    static constexpr serverwait::Millis kCancelGrace{3000};
 
     PGconn* get() const { return conn_; }
     // Whether the connection still works (false once the server went away).
@@ -129,6 +131,8 @@ public:
     // How the last statement's wait ended: not given up, or by whom.
     serverwait::GaveUp gaveUp() const { return gaveUp_; }
     serverwait::Millis waitLimit() const { return waitLimit_; }
+    // Where the limit of the last wait for an answer lay.
+    serverwait::TimePoint waitEnd() const { return waitEnd_; }
     // How many times so far this connection sent something and then waited
     // for the server's answer, the making of the connection included: what
     // a distant server makes every command pay, however many results each
@@ -168,6 +172,7 @@ private:
     QString shownUri_;
     serverwait::Millis waitLimit_;
     serverwait::GaveUp gaveUp_ = serverwait::GaveUp::No;
+    serverwait::TimePoint waitEnd_{};
     bool waiting_ = false;
     bool sent_ = false;  // something sent whose answer has not been waited for yet
     quint64 roundTrips_ = 0;

@@ -356,13 +356,21 @@ void PgStore::commitTransaction() {
     // server committed it.
     const QByteArray xid = wroteInTransaction_ ? xid_ : QByteArray();
     const int backend = connection().backendPid();
+    const serverwait::TimePoint start = serverwait::now();
     try {
+        // The step keeps to its limit, the question what became of it
+        // included: each wait for the COMMIT's answer leaves room for it.
+        const serverwait::Reserve toAsk(xid.isEmpty() ? serverwait::Millis(0)
+                                                       : std::min(kOutcomeReserve, waitLimit_ / 3));
         const pg::Result r = waiting_.empty() ? connection().exec("COMMIT") : sendWaitingWrites(true);
         // A transaction the server had already aborted answers COMMIT with ROLLBACK.
         if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
             throw EDatabaseError(QStringLiteral("服务器没有提交本次操作，所有改动都已撤销"));
     } catch (const EDatabaseError&) {
         if (xid.isEmpty() || connection().ok()) throw;
+        // By the limit of the last wait for its answer (or of the COMMIT
+        // itself, when it broke before any wait).
+        const serverwait::Deadline step(std::max(connection().waitEnd(), start + waitLimit_));
         switch (commitOutcome(xid, backend)) {
         case CommitOutcome::Committed: break;
         case CommitOutcome::Aborted: throw;
@@ -378,10 +386,13 @@ void PgStore::commitTransaction() {
 
 PgStore::CommitOutcome PgStore::commitOutcome(const QByteArray& xid, int backend) {
     try {
+        // All of it within what is left of the limit of the COMMIT's wait
+        // (the caller's deadline): a server out of reach till then leaves
+        // it unknown.
         reconnect();
         pg::Connection& c = connection();
         // The answer is due at once; a session still ending gets moments.
-        pg::SocketWait patience(std::min(waitLimit_, serverwait::Millis(5000)));
+        pg::SocketWait patience(std::min(waitLimit_, kOutcomeReserve));
         bool stopped = false;
         for (;;) {
             const pg::Result r = c.exec("SELECT pg_xact_status($1::xid8)", {xid});

@@ -89,6 +89,9 @@ private:
     void reconnect();
     void applyLockWait();
     enum class CommitOutcome { Committed, Aborted, Unknown };
+    // The most of a COMMIT's wait limit kept for asking, after a break, what
+    // became of it.
+    static constexpr serverwait::Millis kOutcomeReserve{5000};
     // What became of transaction `xid`, whose COMMIT was sent on a
     // connection (to `backend`) that broke before the answer came.
     CommitOutcome commitOutcome(const QByteArray& xid, int backend);

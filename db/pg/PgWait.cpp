@@ -1,5 +1,6 @@
 #include "db/pg/PgWait.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <libpq-fe.h>
 #include <poll.h>
@@ -13,7 +14,9 @@ constexpr serverwait::Millis kSlice{40};
 }  // namespace
 
 SocketWait::SocketWait(serverwait::Millis limit, bool userMayGiveUp)
-    : start_(Clock::now()), deadline_(start_ + limit), userMayGiveUp_(userMayGiveUp) {}
+    : start_(serverwait::now()), deadline_(start_ + limit), userMayGiveUp_(userMayGiveUp) {
+    if (const auto end = serverwait::deadline()) deadline_ = std::min(deadline_, *end);
+}
 
 SocketWait::~SocketWait() {
     if (watched_)
@@ -24,7 +27,7 @@ bool SocketWait::watcherSaysGoOn() {
     serverwait::Watcher* w = serverwait::watcher();
     if (!w) return true;
     watched_ = true;
-    const bool goOn = w->goOn(std::chrono::duration_cast<serverwait::Millis>(Clock::now() - start_));
+    const bool goOn = w->goOn(std::chrono::duration_cast<serverwait::Millis>(serverwait::now() - start_));
     return goOn || !userMayGiveUp_;
 }
 
@@ -34,7 +37,7 @@ void SocketWait::giveUp(serverwait::GaveUp why) {
 
 bool SocketWait::slice(int fd, bool write) {
     if (gaveUp_ != serverwait::GaveUp::No) return false;
-    const auto left = std::chrono::duration_cast<serverwait::Millis>(deadline_ - Clock::now());
+    const auto left = std::chrono::duration_cast<serverwait::Millis>(deadline_ - serverwait::now());
     if (left.count() <= 0) {
         giveUp(serverwait::GaveUp::AtLimit);
         return false;
@@ -51,14 +54,14 @@ bool SocketWait::slice(int fd, bool write) {
 }
 
 bool SocketWait::pause(serverwait::Millis ms) {
-    const auto end = Clock::now() + ms;
-    while (Clock::now() < end) {
+    const auto end = serverwait::now() + ms;
+    while (serverwait::now() < end) {
         if (gaveUp_ != serverwait::GaveUp::No) return false;
         if (due()) {
             giveUp(serverwait::GaveUp::AtLimit);
             return false;
         }
-        const auto left = std::chrono::duration_cast<serverwait::Millis>(end - Clock::now());
+        const auto left = std::chrono::duration_cast<serverwait::Millis>(end - serverwait::now());
         std::this_thread::sleep_for(std::min(left, kSlice));
         if (!watcherSaysGoOn()) {
             giveUp(serverwait::GaveUp::ByUser);

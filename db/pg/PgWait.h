@@ -3,7 +3,8 @@
 // window. The wait is cut into short slices; between them the watcher (the
 // windows) may repaint and let the user give up. A wait given up, by the
 // user or at the limit, asks the server to cancel the statement; a server
-// that does not even answer that within a few seconds is dropped.
+// that does not even answer that within a few seconds is dropped. No wait
+// goes on past the end a serverwait::Deadline sets.
 #include "db/store/ServerWait.h"
 
 #include <chrono>
@@ -14,10 +15,9 @@ namespace pg {
 
 class SocketWait {
 public:
-    using Clock = std::chrono::steady_clock;
-
-    // `limit`: how long the wait may last before it is given up; with
-    // `userMayGiveUp`, the watcher may give it up sooner.
+    // `limit`: how long the wait may last before it is given up (less when
+    // a deadline comes sooner); with `userMayGiveUp`, the watcher may give
+    // it up sooner.
     explicit SocketWait(serverwait::Millis limit, bool userMayGiveUp = true);
     ~SocketWait();
     SocketWait(const SocketWait&) = delete;
@@ -29,7 +29,7 @@ public:
     bool slice(int fd, bool write);
     serverwait::GaveUp gaveUp() const { return gaveUp_; }
     // Whether the time is over: the caller should give up now.
-    bool due() const { return Clock::now() >= deadline_; }
+    bool due() const { return serverwait::now() >= deadline_; }
     // Marks the wait given up (the limit, or the user) from here on; a
     // second call keeps the first reason.
     void giveUp(serverwait::GaveUp why);
@@ -39,8 +39,8 @@ public:
 private:
     bool watcherSaysGoOn();
 
-    Clock::time_point start_;
-    Clock::time_point deadline_;
+    serverwait::TimePoint start_;
+    serverwait::TimePoint deadline_;
     serverwait::GaveUp gaveUp_ = serverwait::GaveUp::No;
     bool watched_ = false;
     bool userMayGiveUp_;

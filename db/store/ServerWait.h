@@ -4,11 +4,16 @@
 // offers to give up. The store drives the wait; the windows install what is
 // shown meanwhile. Without a watcher (the store tool, engine tests) a wait
 // just waits, up to its limit.
+#include <QString>
+
 #include <chrono>
+#include <functional>
+#include <optional>
 
 namespace serverwait {
 
 using Millis = std::chrono::milliseconds;
+using TimePoint = std::chrono::steady_clock::time_point;
 
 // How long one wait for the server may last before it is given up.
 inline constexpr int kDefaultLimitSeconds = 30;
@@ -29,5 +34,41 @@ Watcher* watcher();
 
 // How a wait ended when it did not get its answer.
 enum class GaveUp { No, ByUser, AtLimit };
+
+// The clock every wait for the server is measured by: the steady clock,
+// unless a test put in one of its own (an empty function puts it back).
+TimePoint now();
+void setClock(std::function<TimePoint()> clock);
+
+// Within its scope no wait for the server goes on past `end` (nor past the
+// end of an enclosing scope): what follows a wait given up, the cancel and
+// the question what became of a COMMIT, keeps to the step's limit.
+class Deadline {
+public:
+    explicit Deadline(TimePoint end);
+    ~Deadline();
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+private:
+    std::optional<TimePoint> outer_;
+};
+// The end the scopes set now, if any.
+std::optional<TimePoint> deadline();
+
+// Within its scope every wait for an answer ends `kept` before its limit
+// (and its deadline): that time is kept for what must follow a wait given
+// up, such as asking what became of a COMMIT.
+class Reserve {
+public:
+    explicit Reserve(Millis kept);
+    ~Reserve();
+    Reserve(const Reserve&) = delete;
+    Reserve& operator=(const Reserve&) = delete;
+
+private:
+    Millis outer_;
+};
+Millis reserved();
 
 }  // namespace serverwait

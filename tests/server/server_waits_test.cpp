@@ -13,6 +13,8 @@
 #include <functional>
 #include <utility>
 #include <QFileInfo>
+#include <csignal>
+#include <sys/types.h>
 
 namespace servertest {
 namespace {
@@ -101,6 +103,81 @@ TEST_F(ServerWaits, AWaitGivenUpEndsTheStepAndTheTillGoesOn) {
         EXPECT_EQ(first(*till, "SELECT 1"), "1");
         sell(*till);
         EXPECT_EQ(lines(), "1");
+        db->exec("DELETE FROM xsmx");
+    }
+}
+
+// The clock of the waits for the server, moving only when it is read, one
+// step each time: how long a step lasted is counted in the program's own
+// readings, the same on a busy machine as on an idle one.
+struct SteppingClock {
+    static constexpr Millis kStep{25};
+    SteppingClock() {
+        serverwait::setClock([this] { return now += kStep; });
+    }
+    ~SteppingClock() { serverwait::setClock({}); }
+    serverwait::TimePoint now{};
+};
+
+// A server process stopped as a hung machine is, and let go on at the end
+// whatever happened.
+struct Stopped {
+    explicit Stopped(int pid) : pid(pid) { stopped = ::kill(pid, SIGSTOP) == 0; }
+    ~Stopped() { ::kill(pid, SIGCONT); }
+    int pid;
+    bool stopped;
+};
+
+// The limit is the whole step's: the cancel that goes unanswered, and the
+// question what became of a COMMIT, come out of it, not after it.
+TEST_F(ServerWaits, AStepOnAStoppedServerEndsByItsLimitWithItsTrueMessage) {
+    const Millis limit(3000);
+    const struct {
+        const char* name;
+        bool commit;  // else a read
+        QString says;
+    } cases[] = {
+        {"a read", false, pg::gaveUpText(serverwait::GaveUp::AtLimit, limit)},
+        {"the COMMIT already on the server", true,
+         QStringLiteral("提交这一步时与数据库服务器的连接中断了，无法确定修改是否已经保存。请先按“刷新”查看，"
+                        "确认没有保存后再做一次，以免重复")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Watching watching;
+        SteppingClock clock;
+        std::shared_ptr<PgStore> till = PgStore::open(uri(), limit);
+        serverwait::TimePoint start;
+        QString said;
+        {
+            std::optional<Stopped> stopped;
+            said = refusal([&] {
+                std::optional<StoreTransaction> t;
+                if (c.commit) {
+                    t.emplace(till);
+                    const std::unique_ptr<Cursor> insert =
+                        till->prepare(QStringLiteral("INSERT INTO xsmx (\"商品编号\") VALUES (?1)"));
+                    insert->bindText(1, "P0001");
+                    while (insert->step()) {
+                    }
+                }
+                stopped.emplace(till->connection().backendPid());
+                ASSERT_TRUE(stopped->stopped);
+                start = clock.now;
+                if (t) t->commit();
+                else first(*till, "SELECT 1");
+            });
+            const serverwait::TimePoint end = clock.now;
+            EXPECT_EQ(said, c.says);
+            // Past the limit by no more than the few readings that found
+            // it over; a cancel's grace or a question after it would be
+            // hundreds of steps.
+            EXPECT_LE(end - start, limit + 8 * SteppingClock::kStep)
+                << std::chrono::duration_cast<Millis>(end - start).count() << " ms";
+            EXPECT_GT(watching.ticks, 0);
+        }
+        // Let go on, the server serves the till again.
+        EXPECT_EQ(refusal([&] { sell(*till); }), QString());
         db->exec("DELETE FROM xsmx");
     }
 }
