@@ -174,12 +174,13 @@ QString contentKeyOf(quint64 serial, quint64 exactAt, const QString& shareKey) {
 
 // Whether rows of a whole table read at `since` can be made exact by reading
 // again the rows written since, which `written` receives: only when this
-// program's writes are all that changed the table, and not too many of them
-// (beyond an eighth of the rows a whole read costs less).
+// program's writes are all that changed the table, and not too many of them:
+// as many as one statement reads, or an eighth of the rows (beyond that a
+// whole read costs less).
 // Asked with the versions as last caught up: a later catch-up only narrows it.
 bool canCatchUp(Store& store, const SnapshotMeta& meta, quint64 since, int rows, std::vector<qint64>& written) {
     return meta.wholeTable && store.versions().rowsWrittenSince(meta.table, since, written) &&
-           (written.size() <= 1000 || written.size() <= size_t(rows) / 8);
+           (written.size() <= kKeysReadAtOnce || written.size() <= size_t(rows) / 8);
 }
 }  // namespace
 
@@ -198,8 +199,8 @@ void TADOQuery::OpenDeferred() {
     else deferUntilWrite();
 }
 
-void TADOQuery::openRows(bool withRows) {
-    if (Active()) return;
+void TADOQuery::openRows(bool withRows, bool anew) {
+    if (Active() && !anew) return;
     Store& store = this->store();
     statement_ = dialect::parse(SQL.Text());
     const QString shareKey = shareKeyFor(store);
@@ -318,7 +319,32 @@ void TADOQuery::deferUntilWrite() {
 
 void TADOQuery::Close() {
     if (!Active()) return;
-    keepForReopen();
+    keepForReopen(false);
+    dropRows();
+}
+
+void TADOQuery::Requery() {
+    if (!Active() || unread_ || state_ != State::Browse) {
+        Close();
+        Open();
+        return;
+    }
+    // The rows stay, and stay shown, until the new ones are read: a closing
+    // told first would leave a grid with no rows and sums of 0 for as long
+    // as the read waits for a server. The rows kept for the reopen are a
+    // copy, which the catch-up changes without touching these.
+    keepForReopen(true);
+    deferred_.reset();
+    try {
+        openRows(true, true);
+    } catch (...) {
+        // As a closing and a failed opening would leave it.
+        dropRows();
+        throw;
+    }
+}
+
+void TADOQuery::dropRows() {
     state_ = State::Inactive;
     unread_ = false;
     deferred_.reset();
@@ -335,14 +361,15 @@ void TADOQuery::Close() {
 
 // Rows that are exact, or can be made exact from the rows this program
 // wrote, stay for a query that opens the same statement again soon.
-void TADOQuery::keepForReopen() {
+void TADOQuery::keepForReopen(bool copy) {
     if (unread_ || content_.shareKey.isEmpty() || !connection_ || !connection_->Connected()) return;
     Store& store = *connection_->handle();
     if (store.inTransaction()) return;
     std::vector<qint64> written;
     // Worth keeping as far as this handle knows; the reopen catches up.
     if (content_.version == versionKnown() || canCatchUp(store, meta_, content_.version, rows_.rows(), written))
-        store.snapshots().keep(content_.shareKey, std::move(rows_), meta_, content_.version, content_.exactAt);
+        store.snapshots().keep(content_.shareKey, copy ? RowStore(rows_) : std::move(rows_), meta_, content_.version,
+                               content_.exactAt);
 }
 
 // ---- Versions and catching up ---------------------------------------------
@@ -398,8 +425,7 @@ void TADOQuery::CatchUp(bool aroundCurrentRow) {
         return;
     }
     if (aroundCurrentRow || !store.sharedByTills()) return;
-    Close();
-    Open();
+    Requery();
 }
 
 // ---- Moving ---------------------------------------------------------------

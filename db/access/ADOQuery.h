@@ -102,6 +102,10 @@ public:
     // a read at the opening would have shown.
     void OpenDeferred();
     void Close();
+    // Close and Open in one, as a grid sees it: the rows held stay until
+    // the new ones are read, and only their opening is told. A read that
+    // fails leaves the query closed.
+    void Requery();
     // Rows read earlier (a deferred query read before a write, say) made the
     // rows a read now would show: the rows the store names as changed since
     // are read again; where it cannot name them, on books other tills share,
@@ -152,6 +156,8 @@ public:
     // The key the store gave the row this query appended last; 0: none yet.
     // On a server inside a transaction it is known once the write went.
     qint64 InsertedKey() const { return insertedKey_; }
+    // The key of the row at `row` (0-based) as held; 0 when there is none.
+    qint64 KeyAt(int row) const { return Active() && row >= 0 && row < rows_.rows() ? rows_.key(row) : 0; }
     // The current row's key; 0 when there is no current row.
     qint64 CurrentKey() const {
         return Active() && pos_.row >= 0 && pos_.row < rows_.rows() ? rows_.key(pos_.row) : 0;
@@ -233,7 +239,8 @@ private:
     bool editing() const { return state_ == State::Edit || state_ == State::Insert; }
 
     // Opening.
-    void openRows(bool withRows);
+    // `anew`: an open query reads again (see Requery).
+    void openRows(bool withRows, bool anew = false);
     QString shareKeyFor(const Store& store) const;
     LoadedRows columnsOf(Store& store) const;
     QString sharedKeyOf(const QString& statement) const;
@@ -252,7 +259,9 @@ private:
     // A row posted or deleted: the sums follow it.
     void followChange(DataSetEvent e);
     void deferUntilWrite();  // registers with the store's deferred reads
-    void keepForReopen();
+    void keepForReopen(bool copy);
+    // The rows dropped, and the closing told.
+    void dropRows();
 
     // Versions and exactness. Now: after catching up with other tills;
     // known: as this handle knows them already, asking no one.

@@ -475,14 +475,51 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
     return loaded;
 }
 
+namespace {
+// The rows of `table` with `keys` (ascending) as stored now, their first
+// `columns` columns, in key order; a key whose row is gone has none.
+RowStore readKeys(Store& store, const QString& table, const std::vector<qint64>& keys, int columns) {
+    RowStore read;
+    read.reset(columns);
+    if (keys.empty()) return read;
+    std::unique_ptr<Cursor> cursor;
+    QString statement;
+    std::vector<CellRef> cells(static_cast<size_t>(columns));
+    for (size_t from = 0; from < keys.size(); from += kKeysReadAtOnce) {
+        const std::vector<qint64> chunk(keys.begin() + qsizetype(from),
+                                        keys.begin() + qsizetype(std::min(keys.size(), from + kKeysReadAtOnce)));
+        const Store::KeysRead r = store.readOfKeys(table, chunk);
+        if (!cursor) {
+            statement = r.statement;
+            cursor = store.prepare(statement);
+        }
+        Cursor& st = *cursor;
+        st.reset();
+        st.bindText(1, r.keys);
+        while (st.step()) {
+            for (int c = 0; c < columns; ++c) cells[size_t(c)] = st.cell(c + 1);
+            read.appendCells(st.cell(0).integer, cells.data());
+        }
+    }
+    told(statement, read.rows());
+    return read;
+}
+}  // namespace
+
 std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, const QString& table,
                                                   const QStringList& names, quint64 since,
                                                   const std::vector<qint64>& keys) {
+    // Every row wanted is read before any row held changes, a few thousand
+    // keys to a statement: a distant server is asked once for them all, not
+    // once for each, and a grid painting while it is waited for shows the
+    // rows as they were.
+    std::vector<qint64> wanted;
+    for (const qint64 key : keys)
+        if (!store.versions().rowAsWritten(table, key, names)) wanted.push_back(key);
+    const RowStore read = readKeys(store, table, wanted, rows.columns());
+
     std::vector<ChangedRow> changes;
     bool known = true;
-    const QString sql = byKey(table);
-    std::unique_ptr<Cursor> cursor;
-    int found = 0;
     for (const qint64 key : keys) {
         const int at = keyPlace(rows, key);
         // A key outside the bounds of the rows whose keys are not known yet
@@ -504,15 +541,8 @@ std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, 
         std::optional<std::vector<CellValue>> now;
         if (const std::vector<CellValue>* written = store.versions().rowAsWritten(table, key, names)) {
             now = *written;
-        } else {
-            if (!cursor) cursor = store.prepare(sql);
-            Cursor& st = *cursor;
-            st.reset();
-            st.bindInt(1, key);
-            if (st.step()) {
-                ++found;
-                now = valuesOf(st, 1, rows.columns());
-            }
+        } else if (const int r = keyPlace(read, key); r < read.rows() && read.key(r) == key) {
+            now = read.rowValues(r);
         }
         if (now) {
             const std::vector<CellValue>& values = *now;
@@ -524,7 +554,6 @@ std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, 
         }
         if (!change.before.empty() || !change.after.empty()) changes.push_back(std::move(change));
     }
-    if (cursor) told(sql, found);
     if (!known) return std::nullopt;
     return changes;
 }

@@ -43,6 +43,10 @@ LoadedRows loadRows(Store& store, const dialect::Shape& statement, const Paramet
 // `version`: the table's version the rows are named by.
 LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& statement, quint64 version);
 
+// Keys whose rows rereadRows asks for in one statement, at most: an answer
+// of a bounded size.
+inline constexpr size_t kKeysReadAtOnce = 10'000;
+
 // The rows of `keys` (ascending) read again into `rows`, which holds the
 // whole of `table` in key order: each takes its stored state, is added in
 // its place, or goes. What changed, row by row; none when a row that changed

@@ -3,8 +3,8 @@
 #include "db/access/ADOQuery.h"
 
 void OpenSql(TADOQuery& query, const QString& text) {
-    query.Close();
     query.SQL.Clear();
     query.SQL.Add(text);
-    query.Open();
+    // The rows shown stay until the new ones are there.
+    query.Requery();
 }

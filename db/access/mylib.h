@@ -2,6 +2,7 @@
 class TADOQuery;
 class QString;
 
-// Closes `query`, makes `text` its only statement line and opens it. Catches
-// nothing: when the open fails the query stays closed.
+// Makes `text` the only statement line of `query` and opens it anew; the
+// rows it held stay shown until the new ones are read (TADOQuery::Requery).
+// Catches nothing: when the open fails the query is closed.
 void OpenSql(TADOQuery& query, const QString& text);

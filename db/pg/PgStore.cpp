@@ -159,6 +159,20 @@ std::unique_ptr<Cursor> PgStore::prepare(const QString& statement) {
     return std::make_unique<PgCursor>(shared_from_this(), statement);
 }
 
+Store::KeysRead PgStore::readOfKeys(const QString& table, const std::vector<qint64>& keys) const {
+    QString quoted = table;
+    quoted.replace('"', QStringLiteral("\"\""));
+    // The keys as one array value: the statement stays the same, prepared
+    // once, however many keys it is asked for.
+    QByteArray list = "{";
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0) list += ',';
+        list += QByteArray::number(keys[i]);
+    }
+    list += '}';
+    return {"SELECT rowid, * FROM \"" + quoted + "\" WHERE rowid = ANY(CAST(?1 AS bigint[]))", list};
+}
+
 void PgStore::exec(const char* sql) {
     beforeStatement();
     if (beginPending_) {

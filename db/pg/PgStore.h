@@ -28,6 +28,7 @@ public:
     quint64 roundTrips() const override { return session_.roundTrips(); }
     std::unique_ptr<Cursor> prepare(const QString& statement) override;
     void exec(const char* sql) override;
+    KeysRead readOfKeys(const QString& table, const std::vector<qint64>& keys) const override;
 
     // What the role lacks of the rights a till needs on the tables, as the
     // server said when the connection was made (pg::missingRights); empty

@@ -305,6 +305,20 @@ bool SqliteStore::keptCountHolds(const schema::Table& t) {
     return holds;
 }
 
+Store::KeysRead SqliteStore::readOfKeys(const QString& table, const std::vector<qint64>& keys) const {
+    QString quoted = table;
+    quoted.replace('"', QStringLiteral("\"\""));
+    // The keys as a JSON array: each one looked up by its key.
+    QByteArray list = "[";
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i > 0) list += ',';
+        list += QByteArray::number(keys[i]);
+    }
+    list += ']';
+    return {"SELECT rowid, * FROM \"" + quoted + "\" WHERE rowid IN (SELECT value FROM json_each(?1)) ORDER BY rowid",
+            list};
+}
+
 std::optional<Store::KeptSums> SqliteStore::keptSums(const QString& table) {
     const QString sums = schema::keptSumsTable(table);
     if (sums.isEmpty() || !keptSumsStand_) return std::nullopt;

@@ -50,6 +50,7 @@ public:
     void exec(const char* sql) override;
     std::unique_ptr<Cursor> prepare(const QString& statement) override;
     std::optional<KeptSums> keptSums(const QString& table) override;
+    KeysRead readOfKeys(const QString& table, const std::vector<qint64>& keys) const override;
 
     // Test seam: handles opened while it is true are opened read-only, as
     // SQLite opens a file the user may not write to (root may write to any).

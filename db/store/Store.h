@@ -103,6 +103,17 @@ public:
     };
     virtual std::optional<KeptSums> keptSums(const QString& table);
 
+    // A read of the rows of `table` whose keys are among `keys`: the
+    // statement, in prepare()'s form, whose rows are each such row's key and
+    // then every column, in key order; and the one text bound to its ?1,
+    // which names the keys. One statement for many keys: a distant server
+    // answers all of them in one exchange.
+    struct KeysRead {
+        QString statement;
+        QByteArray keys;
+    };
+    virtual KeysRead readOfKeys(const QString& table, const std::vector<qint64>& keys) const = 0;
+
     // How the tables changed: this program's writes as they are made, other
     // connections' commits as of the last catch-up.
     const TableVersions& versions() const { return versions_; }

@@ -71,10 +71,13 @@ struct ReadLog {
             if (r.first == kWhole) ++n;
         return n;
     }
-    int rowsReadOneByOne() const {
+    // Rows read again by their keys: one by one, or many keys to a statement.
+    int rowsReadByKey() const {
         int n = 0;
         for (const auto& r : reads)
-            if (r.first.contains(QStringLiteral("rowid=?1"))) n += r.second;
+            if (r.first.contains(QStringLiteral("rowid=?1")) || r.first.contains(QStringLiteral("WHERE rowid IN (")) ||
+                r.first.contains(QStringLiteral("WHERE rowid = ANY(")))
+                n += r.second;
         return n;
     }
 };
@@ -227,7 +230,7 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
             EXPECT_EQ(a.q.changesSince(QStringLiteral("other rows")), nullptr) << c.name;
         }
         EXPECT_EQ(log.wholeReads(), 0) << c.name;
-        EXPECT_EQ(log.rowsReadOneByOne(),
+        EXPECT_EQ(log.rowsReadByKey(),
                   testserver::active() && c.rowsReadOnServer >= 0 ? c.rowsReadOnServer : c.rowsRead)
             << c.name;
         EXPECT_EQ(dump(a.q), freshRead()) << c.name;
@@ -262,7 +265,7 @@ TEST_F(SnapshotReuse, AWriteByAnotherConnectionMakesTheNextReopenReadTheWholeTab
         a.reopen();
         if (testserver::active()) {
             EXPECT_EQ(log.wholeReads(), 0) << w.name;
-            EXPECT_EQ(log.rowsReadOneByOne(), w.readOnServer) << w.name;
+            EXPECT_EQ(log.rowsReadByKey(), w.readOnServer) << w.name;
         } else {
             EXPECT_EQ(log.wholeReads(), 1) << w.name;
         }

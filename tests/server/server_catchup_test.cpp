@@ -6,6 +6,7 @@
 
 #include "db/access/ADOConnection.h"
 #include "db/access/ADOQuery.h"
+#include "db/access/mylib.h"
 #include "db/store/Store.h"
 #include "db/pg/StoreLink.h"
 #include "db/pg/PgStore.h"
@@ -283,6 +284,45 @@ TEST_F(ServerCatchUp, DeferredLinesAfterAReconnectAreReadWholeAtCatchUp) {
 
 // The log keeps the last 100,000 entries or so: older transactions' entries
 // go, and a till that saw the books before them reads whole tables.
+// 刷新 after another till's busy hour: the rows the log names are read in a
+// statement or two, not one each, so the wait does not grow with them; and
+// the rows shown stay until the new ones are there, never none in between.
+TEST_F(ServerCatchUp, ShowingAllAfterManyOtherTillsSalesTakesAFewRoundTripsAndNeverShowsNoRows) {
+    for (const int n : {100, 1000}) {
+        SCOPED_TRACE(n);
+        // A table of n lines, this till's window showing all of them.
+        db->exec("INSERT INTO xsmx (商品编号, 销售数量) SELECT 'P' || g, g FROM generate_series(1, $1::int) g",
+                 {QByteArray::number(n - serverCount())});
+        ASSERT_EQ(serverCount(), n);
+        Window mine = thisTill();
+        ASSERT_EQ(mine.q.RecordCount(), n);
+        // Another till sells n lines, corrects one and deletes one.
+        db->exec("INSERT INTO xsmx (商品编号, 销售数量) SELECT 'S' || g, g FROM generate_series(1, $1::int) g",
+                 {QByteArray::number(n)});
+        db->execScript("UPDATE xsmx SET 销售数量 = 500 WHERE rowid = (SELECT min(rowid) + 4 FROM xsmx)");
+        db->execScript("DELETE FROM xsmx WHERE rowid = (SELECT rowid FROM xsmx ORDER BY rowid OFFSET 2 LIMIT 1)");
+
+        std::vector<std::pair<DataSetEvent, int>> told;
+        const int listening = mine.q.subscribe([&](DataSetEvent e) { told.emplace_back(e, mine.q.recordCount()); });
+        Store& till = *mine.conn.handle();
+        const quint64 before = till.roundTrips();
+        const int read = linesReadBy([&] { OpenSql(mine.q, QStringLiteral("select * from xsmx")); });
+        const quint64 trips = till.roundTrips() - before;
+        mine.q.unsubscribe(listening);
+
+        // Hearing of the commits, reading the log, reading the rows it names.
+        EXPECT_LE(trips, 3u);
+        EXPECT_EQ(read, n + 1) << "the lines sold and the one corrected, not the whole table";
+        ASSERT_FALSE(told.empty());
+        for (const auto& [event, rows] : told) {
+            EXPECT_NE(event, DataSetEvent::Closed);
+            EXPECT_EQ(rows, 2 * n - 1);
+        }
+        EXPECT_EQ(mine.q.RecordCount(), serverCount());
+        EXPECT_EQ(lines(mine.q), serverLines());
+    }
+}
+
 TEST_F(ServerCatchUp, TheLogIsPrunedAndATillThatFellBehindReadsTheWholeTable) {
     Window mine = thisTill();
     db->execScript("UPDATE xsmx SET 备注 = 'a' WHERE rowid = 1");
