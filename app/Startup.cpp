@@ -36,6 +36,9 @@ bool StartProgram()
     // locked store costs it one wait in all, and a server is asked once
     // what other tills changed.
     const platform::CommandScope startUp;
+    // Reaching a server may take a while before any window is there: the
+    // box with 取消 shows for it too, and nothing seen is frozen.
+    platform::showWaitCursorWhileTheStoreWaits();
     // A file that is not the books is told once, before seven windows each
     // fail on it and an empty main window makes the books look lost.
     std::shared_ptr<Store> opened;

@@ -5,15 +5,23 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QVBoxLayout>
 
 namespace platform {
 
 ServerWaitBox::~ServerWaitBox() { delete box_; }
 
+QString ServerWaitBox::clockText(serverwait::Millis waited)
+{
+    return QStringLiteral("已等待 %1 秒").arg(waited.count() / 1000);
+}
+
 bool ServerWaitBox::goOn(serverwait::Millis waited)
 {
     if (!cancelled_ && !box_ && waited >= kBoxAfter)
-        showBox();
+        showBox(waited);
+    if (clock_) clock_->setText(clockText(waited));
     // No click or key may start another command on the connection that
     // waits: until the box is up, and after it was answered, none reaches
     // the windows; while it is up, its modality keeps them away.
@@ -28,13 +36,28 @@ void ServerWaitBox::ended()
     cancelled_ = false;
 }
 
-void ServerWaitBox::showBox()
+void ServerWaitBox::showBox(serverwait::Millis waited)
 {
+    // Under the line: which server a connection is being made to, and the
+    // seconds waited, so a wait that goes on is seen to go on.
+    auto* extra = new QWidget;
+    auto* lines = new QVBoxLayout(extra);
+    lines->setContentsMargins(0, 0, 0, 0);
+    const QString server = serverwait::connectingTo();
+    if (!server.isEmpty()) {
+        auto* name = new QLabel(QStringLiteral("服务器：") + server, extra);
+        name->setObjectName(QStringLiteral("waitServer"));
+        name->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        lines->addWidget(name);
+    }
+    clock_ = new QLabel(clockText(waited), extra);
+    clock_->setObjectName(QStringLiteral("waitClock"));
+    lines->addWidget(clock_);
     // The server is asked to stop, which may take it a few seconds: the box
     // stays, saying so, until the wait is over, so the user is never left
     // with nothing.
-    box_ = cancelBox(QStringLiteral("正在等待数据库服务器…"), nullptr, QStringLiteral("cancelWait"),
-                     [this] { cancelled_ = true; });
+    const QString what = server.isEmpty() ? QStringLiteral("正在等待数据库服务器…") : QStringLiteral("正在连接数据库服务器…");
+    box_ = cancelBox(what, extra, QStringLiteral("cancelWait"), [this] { cancelled_ = true; });
     interaction().showWaiting(box_);
 }
 

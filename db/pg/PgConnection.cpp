@@ -97,6 +97,9 @@ Connection::Connection(const QString& uri, serverwait::Millis waitLimit, const s
     const QByteArray timeout = QByteArray::number(kConnectTimeoutSeconds);
     const char* values[] = {timeout.constData(), "1", "10", "5", "3", "20000", text.constData(), "UTF8", "jxc",
                             nullptr};
+    // The windows' box says which server is being connected to, its
+    // settings and the caller's questions included.
+    const serverwait::Connecting connecting(shownUri_);
     conn_ = PQconnectStartParams(keys, values, 1);
     serverwait::GaveUp gaveUp = serverwait::GaveUp::No;
     if (conn_ && PQstatus(conn_) != CONNECTION_BAD) {

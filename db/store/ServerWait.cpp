@@ -9,6 +9,7 @@ namespace {
 Watcher* current = nullptr;
 std::function<TimePoint()> clock;
 std::optional<TimePoint> end;
+QString server;
 Millis kept{0};
 }  // namespace
 
@@ -25,5 +26,9 @@ std::optional<TimePoint> deadline() { return end; }
 Reserve::Reserve(Millis k) : outer_(kept) { kept = k; }
 Reserve::~Reserve() { kept = outer_; }
 Millis reserved() { return kept; }
+
+Connecting::Connecting(const QString& s) : outer_(server) { server = s; }
+Connecting::~Connecting() { server = outer_; }
+const QString& connectingTo() { return server; }
 
 }  // namespace serverwait

@@ -71,4 +71,19 @@ private:
 };
 Millis reserved();
 
+// Within its scope a wait is one of making a connection to `server` (as it
+// may be shown, without a password): the box says so.
+class Connecting {
+public:
+    explicit Connecting(const QString& server);
+    ~Connecting();
+    Connecting(const Connecting&) = delete;
+    Connecting& operator=(const Connecting&) = delete;
+
+private:
+    QString outer_;
+};
+// The server being connected to now; empty while no connection is made.
+const QString& connectingTo();
+
 }  // namespace serverwait

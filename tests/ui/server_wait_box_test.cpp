@@ -1,7 +1,13 @@
 // What a wait for the database server looks like: the windows stay alive,
-// after a second a box offers 取消, and 取消 gives the wait up.
+// after a second a box offers 取消, and 取消 gives the wait up; at start too,
+// before any window.
+#include "app/MainUnit.h"
+#include "app/Startup.h"
+#include "db/pg/StoreLink.h"
 #include "platform/ScriptedInteraction.h"
 #include "platform/ServerWaitBox.h"
+#include "tests/engine/TestStore.h"
+#include "tests/server/SocketProxy.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -52,6 +58,41 @@ TEST_F(ServerWaitBoxTest, AfterASecondTheBoxOffersToGiveUp) {
     EXPECT_EQ(waits.box(), nullptr);
 }
 
+TEST_F(ServerWaitBoxTest, TheBoxSaysWhatIsWaitedForAndCountsTheSeconds) {
+    const QString server = QStringLiteral("postgresql://jxc_till@server/jxc");
+    const struct {
+        const char* name;
+        bool connecting;
+        const char* says;
+    } cases[] = {
+        {"an answer", false, "正在等待数据库服务器…"},
+        {"a connection", true, "正在连接数据库服务器…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<serverwait::Connecting> connecting;
+        if (c.connecting) connecting.emplace(server);
+        ASSERT_TRUE(waits.goOn(ServerWaitBox::kBoxAfter));
+        ASSERT_NE(waits.box(), nullptr);
+        EXPECT_EQ(waits.box()->findChild<QLabel*>()->text(), QString::fromUtf8(c.says));
+        const QLabel* name = waits.box()->findChild<QLabel*>(QStringLiteral("waitServer"));
+        if (c.connecting) {
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->text(), QStringLiteral("服务器：") + server);
+        } else {
+            EXPECT_EQ(name, nullptr);
+        }
+        const QLabel* clock = waits.box()->findChild<QLabel*>(QStringLiteral("waitClock"));
+        ASSERT_NE(clock, nullptr);
+        EXPECT_EQ(clock->text(), QStringLiteral("已等待 1 秒"));
+        // The clock goes on with the wait.
+        ASSERT_TRUE(waits.goOn(Millis(7980)));
+        EXPECT_EQ(clock->text(), QStringLiteral("已等待 7 秒"));
+        waits.ended();
+    }
+    EXPECT_EQ(user.waitingShown.size(), 2u);
+}
+
 TEST_F(ServerWaitBoxTest, CancelOrClosingTheBoxGivesTheWaitUp) {
     const struct {
         const char* name;
@@ -78,6 +119,38 @@ TEST_F(ServerWaitBoxTest, CancelOrClosingTheBoxGivesTheWaitUp) {
         waits.ended();
     }
     EXPECT_EQ(user.waitingShown.size(), 2u);
+}
+
+// A server that takes the connection and then says nothing, at start:
+// before any window the box is up, names the server, the windows' event
+// loop runs on, and 取消 ends the start with one message.
+TEST(StartOnASilentServer, ShowsTheConnectingBoxAndItsCancelEndsTheStart) {
+    TestStore store(false);
+    servertest::SilentServer silent(store.folder());
+    ASSERT_TRUE(silent.listening());
+    const QString uri = silent.uri(QStringLiteral("jxc"), QStringLiteral("&connect_timeout=60"));
+    writeStoreLink(store.path(), uri);
+
+    ScriptedInteraction user;
+    ScopedInteraction installed{user};
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    bool tickedBeforeTheBox = false;
+    QString says, server;
+    user.onWaiting = [&](QWidget* box) {
+        tickedBeforeTheBox = ticked;
+        says = box->findChild<QLabel*>()->text();
+        if (auto* name = box->findChild<QLabel*>(QStringLiteral("waitServer"))) server = name->text();
+        box->findChild<QPushButton*>(QStringLiteral("cancelWait"))->click();
+    };
+    EXPECT_FALSE(StartProgram());
+    ASSERT_EQ(user.waitingShown.size(), 1u);
+    EXPECT_TRUE(tickedBeforeTheBox) << "the event loop ran while the server was waited for";
+    EXPECT_EQ(says, QStringLiteral("正在连接数据库服务器…"));
+    EXPECT_TRUE(server.contains(store.folder())) << server.toStdString();
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_TRUE(user.messages[0].text.contains(QStringLiteral("已取消连接数据库"))) << user.messages[0].text.toStdString();
+    EXPECT_EQ(MainForm, nullptr);
 }
 
 }  // namespace
