@@ -111,6 +111,8 @@ QString DBGridModel::cellText(int row, int col) const
 
 QString DBGridModel::dataCellText(int row, int col) const
 {
+    if (col >= 0 && col < int(columns_.size()) && columns_[size_t(col)].computed)
+        return row >= 0 && row < dataSetRows() ? columns_[size_t(col)].computed(row) : QString();
     const int f = field(col);
     // The views may ask about rows the data set has just dropped, before the
     // notice of it has arrived.

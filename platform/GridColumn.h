@@ -3,6 +3,8 @@
 // width, cell format and footer.
 #include <QString>
 
+#include <functional>
+
 struct GridColumn {
     enum Format { None, Float0_00 };
     enum Footer { NoFooter, StaticText, SumFormatted, SumGeneral };
@@ -13,6 +15,8 @@ struct GridColumn {
     Format displayFormat = None;
     Footer footer = NoFooter;
     QString footerText;       // shown by a StaticText footer
+    // A column that is no field of the rows: its text by row, from the window.
+    std::function<QString(int row)> computed;
 };
 
 // A column as the windows list them: a number column shows "#0.##".

@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/ReceiptPrinter.h"
 #include "sales/XpszUnit.h"
+#include "sales/XsmxUnit.h"
 
 #include <QFileInfo>
 #include <QSysInfo>
@@ -94,6 +95,8 @@ void TReceiptDesk::printPending(QWidget* owner)
             return;
         }
         pending_.clear();
+        // The sales detail shows the new receipt's number from now on.
+        if (XsmxForm) XsmxForm->forgetReceipts();
     }
     const std::vector<qint64> unprinted = receiptbook::unprintedReceipts(*store, till);
     if (unprinted.empty()) {

@@ -12,6 +12,7 @@
 
 void TXsmxForm::FormShow()
 {
+    forgetReceipts();
     // The grid keeps the rows of the last search; only the inputs start afresh.
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) e->clear();
     const QDate day = today();
@@ -35,6 +36,7 @@ void TXsmxForm::CheckBox1Click()
 
 void TXsmxForm::Button1Click()
 {
+    forgetReceipts();
     if (CheckBox1->isChecked())
         DateSearch(ADOQuery1, salesSearch(), DateTimePicker1->date(), DateTimePicker2->date());
     else
@@ -42,7 +44,11 @@ void TXsmxForm::Button1Click()
                    {Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text(), Edit5->text(), Edit6->text()});
 }
 
-void TXsmxForm::Button2Click() { ShowAll(ADOQuery1, salesSearch()); }
+void TXsmxForm::Button2Click()
+{
+    forgetReceipts();
+    ShowAll(ADOQuery1, salesSearch());
+}
 
 void TXsmxForm::SpeedButton3Click() { close(); }
 

@@ -105,6 +105,9 @@ void TXsmxForm::buildGrid()
         gridColumn("详细地址", "客户|地址", 100),
         gridColumn("备注", "", 70),
     };
+    GridColumn receipt = gridColumn("", "小票|号", 60);
+    receipt.computed = [this](int row) { return receiptText(row); };
+    columns.push_back(std::move(receipt));
     columns[0].footerText = QStringLiteral("合计");
     DBGridEh1->setColumns(std::move(columns));
     DBGridEh1->setDataSet(&ADOQuery1);

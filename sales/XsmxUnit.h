@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <functional>
+#include <map>
 
 class DBGridEh;
 class QAction;
@@ -77,8 +78,15 @@ public:
     void Button2Click();
     void DBGridEh1CellClick();
 
+    // The receipt numbers shown were made anew (a receipt printed, the
+    // lines read again): they are asked for again as the rows are shown.
+    void forgetReceipts() { receipts_.clear(); }
+    // The receipt number of the line at `row`, empty when it is on none.
+    QString receiptText(int row);
+
 private:
     bool shownBefore_ = false;
+    std::map<qint64, qint64> receipts_;  // by line key; 0: on none
     void buildTopPanel();
     void buildSearchGroup();
     void buildGrid();

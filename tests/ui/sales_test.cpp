@@ -597,11 +597,12 @@ TEST_F(Sales, DetailWindowIsLaidOutWithItsGridAndMenus)
     EXPECT_EQ(f.size(), QSize(1004, 596));
     EXPECT_EQ(f.windowTitle(), "销售明细");
     const auto& columns = f.DBGridEh1->columns();
-    ASSERT_EQ(columns.size(), 14u);
+    // The receipt number last, after the columns the books hold.
+    ASSERT_EQ(columns.size(), 15u);
     const char* titles[] = {"商品|编号", "商品|名称", "商品|规格", "商品|型号", "商品|单位", "销售|日期", "销售|单价",
-                            "销售|数量", "销售|金额", "销售|利润", "客户|姓名", "客户|电话", "客户|地址", ""};
-    const int widths[] = {50, 80, 70, 70, 50, 80, 65, 55, 70, 70, 70, 80, 100, 70};
-    for (int i = 0; i < 14; ++i) {
+                            "销售|数量", "销售|金额", "销售|利润", "客户|姓名", "客户|电话", "客户|地址", "", "小票|号"};
+    const int widths[] = {50, 80, 70, 70, 50, 80, 65, 55, 70, 70, 70, 80, 100, 70, 60};
+    for (int i = 0; i < 15; ++i) {
         EXPECT_EQ(columns[size_t(i)].title, QString::fromUtf8(titles[i])) << i;
         EXPECT_EQ(f.DBGridEh1->columnWidth(i), widths[i]) << i;
     }

@@ -314,6 +314,12 @@ TEST_F(Counter, ThreeSalesByKeyboardThenOneReceiptWithAllThree)
     EXPECT_EQ(store->scalar(QStringLiteral("SELECT group_concat(商品编号, ' ') FROM (SELECT * FROM xpmx ORDER BY rowid)")),
               "6901 P0005 6902");
 
+    // The sales detail shows each line's receipt.
+    XsmxForm->Button2->click();
+    const int receiptColumn = int(XsmxForm->DBGridEh1->columns().size()) - 1;
+    ASSERT_EQ(XsmxForm->ADOQuery1.RecordCount(), 3);
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(XsmxForm->DBGridEh1->cellText(row, receiptColumn), "1") << row;
+
     // Nothing sold since: nothing to print, and the way to a reprint told.
     MainForm->N31->trigger();
     ASSERT_EQ(user.messages.size(), told + 1);
