@@ -5,6 +5,7 @@
 #include "bench/jxc-bench/Import.h"
 #include "bench/jxc-bench/OtherTill.h"
 #include "bench/jxc-bench/Program.h"
+#include "bench/jxc-bench/ScanToReceipt.h"
 #include "datamgmt/AutoBackupJob.h"
 #include "db/stores/AutoBackup.h"
 #include "platform/DBGridEh.h"
@@ -215,6 +216,7 @@ std::vector<Operation> operations(const QString& store, platform::ScriptedIntera
     if (exportAllSalesLines(user, {}))
         ops.push_back(exportLines(store, user));
     ops.push_back(paint());
+    ops.push_back(scanToReceipt(user));
     if (onServer) {
         const auto till = std::make_shared<std::unique_ptr<OtherTill>>();
         ops.push_back(refreshAfterOtherSale(store, till));

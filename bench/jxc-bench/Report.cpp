@@ -153,7 +153,8 @@ QString table(const std::vector<Timing>& timings, const std::vector<Memory>& mem
     if (onServer)
         out += QStringLiteral("store kB: the SQLite file loaded into the server (data.mdb is a link to it)\n");
     out += '\n';
-    for (const char* op : {"start-up", "sales detail", "first sale", "sale", "correction", "refresh", "statistics", "paint",
+    for (const char* op : {"start-up", "sales detail", "first sale", "sale", "scan to receipt", "correction", "refresh",
+                           "statistics", "paint",
                            "refresh after another till's sale", "correction after another till's sale"})
         out += growth(timings, QString::fromLatin1(op));
     return out;
