@@ -4,8 +4,10 @@
 #include "platform/Platform.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDialog>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace platform {
@@ -19,6 +21,11 @@ QString ServerWaitBox::clockText(serverwait::Millis waited)
 
 bool ServerWaitBox::goOn(serverwait::Millis waited)
 {
+    const serverwait::TimePoint now = serverwait::now();
+    if (closing_ && now - lastEnd_ > kRunGap) close();
+    closing_ = false;
+    if (!runStart_) runStart_ = now - waited;
+    waited = std::max(waited, std::chrono::duration_cast<serverwait::Millis>(now - *runStart_));
     if (!cancelled_ && !box_ && waited >= kBoxAfter)
         showBox(waited);
     if (clock_) clock_->setText(clockText(waited));
@@ -32,8 +39,26 @@ bool ServerWaitBox::goOn(serverwait::Millis waited)
 
 void ServerWaitBox::ended()
 {
+    // Given up, the command ends here: the next wait starts afresh.
+    if (cancelled_) {
+        close();
+        return;
+    }
+    // Another wait of the same command may follow at once; the windows'
+    // event loop runs again only once there is none.
+    closing_ = true;
+    lastEnd_ = serverwait::now();
+    QTimer::singleShot(0, timers_.get(), [this] {
+        if (closing_) close();
+    });
+}
+
+void ServerWaitBox::close()
+{
     delete box_;
     cancelled_ = false;
+    closing_ = false;
+    runStart_.reset();
 }
 
 void ServerWaitBox::showBox(serverwait::Millis waited)

@@ -11,6 +11,8 @@ namespace pg {
 namespace {
 // Short enough that a window repaints smoothly, long enough to cost nothing.
 constexpr serverwait::Millis kSlice{40};
+// When the watcher was last asked: data coming steadily asks it no less often.
+serverwait::TimePoint lastAsked{};
 }  // namespace
 
 SocketWait::SocketWait(serverwait::Millis limit, bool userMayGiveUp)
@@ -27,6 +29,7 @@ bool SocketWait::watcherSaysGoOn() {
     serverwait::Watcher* w = serverwait::watcher();
     if (!w) return true;
     watched_ = true;
+    lastAsked = serverwait::now();
     const bool goOn = w->goOn(std::chrono::duration_cast<serverwait::Millis>(serverwait::now() - start_));
     return goOn || !userMayGiveUp_;
 }
@@ -37,7 +40,8 @@ void SocketWait::giveUp(serverwait::GaveUp why) {
 
 bool SocketWait::slice(int fd, bool write) {
     if (gaveUp_ != serverwait::GaveUp::No) return false;
-    const auto left = std::chrono::duration_cast<serverwait::Millis>(deadline_ - serverwait::now());
+    const serverwait::TimePoint before = serverwait::now();
+    const auto left = std::chrono::duration_cast<serverwait::Millis>(deadline_ - before);
     if (left.count() <= 0) {
         giveUp(serverwait::GaveUp::AtLimit);
         return false;
@@ -45,7 +49,9 @@ bool SocketWait::slice(int fd, bool write) {
     const auto wait = serverwait::watcher() ? std::min(left, kSlice) : left;
     pollfd p{fd, short(POLLIN | (write ? POLLOUT : 0)), 0};
     const int ready = ::poll(&p, 1, int(wait.count()));
-    if (ready != 0) return true;  // ready, or an error the next libpq call tells
+    // Ready, or an error the next libpq call tells. A long answer that
+    // keeps coming leaves the windows no less alive than silence does.
+    if (ready != 0 && (!serverwait::watcher() || before - lastAsked < kSlice)) return true;
     if (!watcherSaysGoOn()) {
         giveUp(serverwait::GaveUp::ByUser);
         return false;

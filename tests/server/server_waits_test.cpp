@@ -172,7 +172,7 @@ TEST_F(ServerWaits, AStepOnAStoppedServerEndsByItsLimitWithItsTrueMessage) {
             // Past the limit by no more than the few readings that found
             // it over; a cancel's grace or a question after it would be
             // hundreds of steps.
-            EXPECT_LE(end - start, limit + 8 * SteppingClock::kStep)
+            EXPECT_LE(end - start, limit + 12 * SteppingClock::kStep)
                 << std::chrono::duration_cast<Millis>(end - start).count() << " ms";
             EXPECT_GT(watching.ticks, 0);
         }

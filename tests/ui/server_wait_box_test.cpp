@@ -9,6 +9,7 @@
 #include "tests/engine/TestStore.h"
 #include "tests/server/SocketProxy.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -54,7 +55,9 @@ TEST_F(ServerWaitBoxTest, AfterASecondTheBoxOffersToGiveUp) {
     // Shown once per wait, not once per slice.
     EXPECT_TRUE(waits.goOn(ServerWaitBox::kBoxAfter + Millis(40)));
     EXPECT_EQ(user.waitingShown.size(), 1u);
+    // The box goes once the windows get control back.
     waits.ended();
+    QCoreApplication::processEvents();
     EXPECT_EQ(waits.box(), nullptr);
 }
 
@@ -89,8 +92,40 @@ TEST_F(ServerWaitBoxTest, TheBoxSaysWhatIsWaitedForAndCountsTheSeconds) {
         ASSERT_TRUE(waits.goOn(Millis(7980)));
         EXPECT_EQ(clock->text(), QStringLiteral("已等待 7 秒"));
         waits.ended();
+        QCoreApplication::processEvents();
     }
     EXPECT_EQ(user.waitingShown.size(), 2u);
+}
+
+// A long answer comes in pieces, each a wait of its own and none of them a
+// second long: together they are one wait, with one box and one clock,
+// until the windows get control back.
+TEST_F(ServerWaitBoxTest, WaitsOneAfterAnotherAreOneWait) {
+    serverwait::TimePoint now{};
+    serverwait::setClock([&] { return now; });
+    const auto piece = [&](Millis gapBefore) {
+        now += gapBefore;
+        EXPECT_TRUE(waits.goOn(Millis(0)));
+        now += Millis(300);
+        EXPECT_TRUE(waits.goOn(Millis(300)));
+        waits.ended();
+    };
+    for (int i = 0; i < 3; ++i) piece(Millis(20));
+    EXPECT_TRUE(user.waitingShown.empty());
+    piece(Millis(20));  // 1.26 s since the first began
+    ASSERT_EQ(user.waitingShown.size(), 1u);
+    ASSERT_NE(waits.box(), nullptr);
+    EXPECT_EQ(waits.box()->findChild<QLabel*>(QStringLiteral("waitClock"))->text(), QStringLiteral("已等待 1 秒"));
+    piece(Millis(20));
+    EXPECT_EQ(user.waitingShown.size(), 1u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(waits.box(), nullptr);
+
+    // Waits far apart, with the windows not asked between them (one
+    // command after another), are each a wait of their own.
+    for (int i = 0; i < 5; ++i) piece(ServerWaitBox::kRunGap + Millis(1));
+    EXPECT_EQ(user.waitingShown.size(), 1u);
+    serverwait::setClock({});
 }
 
 TEST_F(ServerWaitBoxTest, CancelOrClosingTheBoxGivesTheWaitUp) {
