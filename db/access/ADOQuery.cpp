@@ -211,6 +211,16 @@ void TADOQuery::openRows(bool withRows, bool anew) {
     // if anything). A file's catch-up costs nothing.
     const bool readAnyway = withRows && store.sharedByTills() && !store.inTransaction() &&
                             (shareKey.isEmpty() || !store.snapshots().versionOf(shareKey));
+    // A read in one statement takes the change log's news in the same
+    // exchange, ahead of its rows: they are named by the versions as they
+    // are once it was sent. Rows read by their keys are named before.
+    if (readAnyway && !readsByKey()) {
+        store.catchUpWithNextRead();
+        LoadedRows loaded = loadRows(store, statement_, params_, true);
+        hold(std::move(loaded), shareKey, versionIn(store.versions()), false);
+        opened();
+        return;
+    }
     const quint64 now = readAnyway ? versionIn(store.catchUpHeard()) : versionNow();
     if (withRows && !shareKey.isEmpty() && adoptLoaded(shareKey, now)) return;
     // Inside a transaction, rows loaded before it at this very version are

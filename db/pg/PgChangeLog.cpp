@@ -26,6 +26,22 @@ void ChangeLog::catchUp(Session& session, TableVersions& versions) {
     if (others) readSince(session, versions);
 }
 
+QByteArray ChangeLog::catchUpAhead(Session& session, TableVersions& versions) {
+    if (session.serial() != followedOn_ || seen_.isEmpty()) {
+        catchUp(session, versions);
+        return {};
+    }
+    if (!session.othersCommitted()) return {};
+    // The snapshot is the server's own text (numbers, colons and commas).
+    return "SELECT pg_current_snapshot()::text, NULL::text, NULL::bigint UNION ALL "
+           "SELECT NULL, tbl, row_key FROM jxc_changes_since('" + seen_ + "'::pg_snapshot)";
+}
+
+void ChangeLog::logNotRead(TableVersions& versions) {
+    versions.unknownChange();
+    followedOn_ = 0;
+}
+
 void ChangeLog::followFrom(quint64 serial, const QByteArray& snapshot) {
     followedOn_ = serial;
     everFollowed_ = true;
@@ -53,31 +69,34 @@ void ChangeLog::readSince(Session& session, TableVersions& versions) {
     }
     Connection& c = session.connection();
     try {
-        const Result r = c.exec("SELECT pg_current_snapshot()::text, NULL::text, NULL::bigint UNION ALL "
-                                "SELECT NULL, tbl, row_key FROM jxc_changes_since($1::pg_snapshot)",
-                                {seen_});
-        QByteArray now;
-        bool pruned = false;
-        for (int row = 0; row < r.rows(); ++row) {
-            if (!r.isNull(row, 0)) now = r.value(row, 0);
-            else if (r.isNull(row, 1)) pruned = true;
-        }
-        // Past what a row log holds well, a whole read is cheaper anyway.
-        if (pruned || now.isEmpty() || r.rows() > kMostChangesFollowed) {
-            versions.unknownChange();
-        } else {
-            for (int row = 0; row < r.rows(); ++row)
-                if (r.isNull(row, 0)) versions.rowWritten(r.text(row, 1), std::atoll(r.value(row, 2)));
-        }
-        if (!now.isEmpty()) seen_ = now;
+        logRead(c.exec("SELECT pg_current_snapshot()::text, NULL::text, NULL::bigint UNION ALL "
+                       "SELECT NULL, tbl, row_key FROM jxc_changes_since($1::pg_snapshot)",
+                       {seen_}),
+                versions);
     } catch (const EDatabaseError&) {
         // The log could not be read: the tables are read whole, and the next
         // statement says what is wrong with the connection. A wait given up
         // ends the command.
-        versions.unknownChange();
-        followedOn_ = 0;
+        logNotRead(versions);
         if (c.gaveUp() != serverwait::GaveUp::No) throw;
     }
+}
+
+void ChangeLog::logRead(const Result& r, TableVersions& versions) {
+    QByteArray now;
+    bool pruned = false;
+    for (int row = 0; row < r.rows(); ++row) {
+        if (!r.isNull(row, 0)) now = r.value(row, 0);
+        else if (r.isNull(row, 1)) pruned = true;
+    }
+    // Past what a row log holds well, a whole read is cheaper anyway.
+    if (pruned || now.isEmpty() || r.rows() > kMostChangesFollowed) {
+        versions.unknownChange();
+    } else {
+        for (int row = 0; row < r.rows(); ++row)
+            if (r.isNull(row, 0)) versions.rowWritten(r.text(row, 1), std::atoll(r.value(row, 2)));
+    }
+    if (!now.isEmpty()) seen_ = now;
 }
 
 }  // namespace pg

@@ -10,6 +10,7 @@ class TableVersions;
 namespace pg {
 
 class Session;
+class Result;
 
 class ChangeLog {
 public:
@@ -17,6 +18,15 @@ public:
     // before it has been heard: takes into `versions` the rows other
     // connections' commits wrote since the last look.
     void catchUp(Session& session, TableVersions& versions);
+    // As catchUp, except that a read of the log is not made but returned:
+    // the statement to send ahead of another in its exchange, whose answer
+    // goes to logRead (or, when it never came, logNotRead). Empty when no
+    // read of the log is owed.
+    QByteArray catchUpAhead(Session& session, TableVersions& versions);
+    void logRead(const Result& answer, TableVersions& versions);
+    void logNotRead(TableVersions& versions);
+    // The read catchUpAhead returned, made now instead.
+    void readOwed(Session& session, TableVersions& versions) { readSince(session, versions); }
     // The connection `serial` listens for the commits made after `snapshot`,
     // which it read: the log is followed from there.
     void followFrom(quint64 serial, const QByteArray& snapshot);

@@ -78,6 +78,7 @@ PgStore::PgStore(std::unique_ptr<pg::Connection> conn, QString uri, serverwait::
 PgStore::~PgStore() = default;
 
 void PgStore::reconnect() {
+    logAhead_.clear();  // what it would have told is unknown now anyway
     Connected made = connect(uri_, waitLimit_);
     session_.reset(std::move(made.conn));
     madeNow(made);
@@ -107,6 +108,8 @@ void PgStore::beforeStatement() {
     // its statements fail, and the command rolls back whole. Before the
     // transaction's first statement nothing of it was sent yet.
     if (!inTransaction() || beginPending_) beginCommand();
+    // Only a read outside a transaction takes the change log's read with it.
+    if (beginPending_) readLogNow();
     stretchSeen();
     // Else the lock wait goes with BEGIN.
     if (!beginPending_) applyLockWait();
@@ -114,6 +117,19 @@ void PgStore::beforeStatement() {
 
 std::shared_ptr<pg::ResultStream> PgStore::send(const QString& statement, pg::Prepared& p, const pg::Params& values,
                                                 const std::function<void(qint64)>& written) {
+    if (!beginPending_ && !logAhead_.isEmpty()) {
+        // The change log's read goes in the same exchange, ahead of this one.
+        const std::vector<QByteArray> ahead{std::exchange(logAhead_, {})};
+        std::vector<pg::Result> answers;
+        try {
+            std::shared_ptr<pg::ResultStream> stream = session_.send(p, values, written, ahead, &answers);
+            changeLog_.logRead(answers.at(0), versions_);
+            return stream;
+        } catch (const EDatabaseError&) {
+            changeLog_.logNotRead(versions_);
+            throw;
+        }
+    }
     if (!beginPending_) return session_.send(p, values, written);
     // BEGIN goes in the exchange of the transaction's first statement.
     const auto withBegin = [&] {
@@ -175,6 +191,7 @@ Store::KeysRead PgStore::readOfKeys(const QString& table, const std::vector<qint
 
 void PgStore::exec(const char* sql) {
     beforeStatement();
+    readLogNow();
     if (beginPending_) {
         try {
             sendBegin();
@@ -458,6 +475,7 @@ void PgStore::syncVersions() {
     // still coming holds the connection. A later catch-up takes it in.
     if (inTransaction() || session_.resultComing()) return;
     beginCommand();
+    readLogNow();
     // A commit announces itself before it returns to its till; a round trip
     // makes sure the notice has reached this connection too. It also tells a
     // connection that broke since, which is made again here. Within one
@@ -477,7 +495,21 @@ void PgStore::syncVersions() {
 void PgStore::syncHeardVersions() {
     if (inTransaction() || session_.resultComing()) return;
     beginCommand();
+    readLogNow();
     changeLog_.catchUp(session_, versions_);
+}
+
+void PgStore::syncVersionsWithNextRead() {
+    if (inTransaction() || session_.resultComing() || !logAhead_.isEmpty()) return;
+    beginCommand();
+    logAhead_ = changeLog_.catchUpAhead(session_, versions_);
+}
+
+void PgStore::readLogNow() {
+    if (logAhead_.isEmpty()) return;
+    logAhead_.clear();
+    // The notice it was owed for was taken in already: read it as catchUp would.
+    changeLog_.readOwed(session_, versions_);
 }
 
 bool PgStore::stretchSeen() {

@@ -108,6 +108,10 @@ private:
     void rollbackTransaction() override;
     void syncVersions() override;
     void syncHeardVersions() override;
+    void syncVersionsWithNextRead() override;
+    // The change log's read kept to go ahead of the next read (see
+    // Store::catchUpWithNextRead) made now, in an exchange of its own.
+    void readLogNow();
     // Notes where the current stretch of a command began, before its first
     // exchange or its first catch-up; false when it begins just now (or
     // there is none: outside a command).
@@ -147,4 +151,5 @@ private:
         quint64 connection = 0, exchanges = 0;
     } stretch_;
     pg::ChangeLog changeLog_;
+    QByteArray logAhead_;  // the change log's read to go with the next read; empty: none
 };

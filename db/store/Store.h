@@ -131,6 +131,10 @@ public:
     // there is news). For a read about to go to the server anyway, whose
     // answer brings the rest.
     const TableVersions& catchUpHeard();
+    // As catchUpHeard, for a read to be sent next, whose rows are named by
+    // versions() as they are once it was sent: on a server the change log,
+    // when there is news in it, is read in the same exchange as that read.
+    void catchUpWithNextRead() { syncVersionsWithNextRead(); }
     SnapshotCache& snapshots() { return snapshots_; }
     DeferredReads& deferredReads() { return deferredReads_; }
 
@@ -159,6 +163,7 @@ protected:
     virtual void rollbackTransaction() = 0;
     virtual void syncVersions() = 0;
     virtual void syncHeardVersions() { syncVersions(); }
+    virtual void syncVersionsWithNextRead() { syncHeardVersions(); }
     static void countCommittedWrite();
 
     TableVersions versions_;

@@ -141,6 +141,20 @@ TEST_F(RoundTrips, EachMainCommandStaysWithinItsBound)
              user.onModal = nullptr;
          },
          3},
+        // The same after another till sold the line's product: the news of
+        // it comes with the product's answer, the change log is read, and
+        // the rows it names are read in one statement.
+        {"correction after another till's sale",
+         [this, &correctionShown] {
+             store->exec(QStringLiteral("update jxc set 销售数量 = 销售数量 + 1 where 商品编号 = 'A1';"
+                                        "insert into xsmx (商品编号, 商品名称, 销售日期, 销售单价, 销售数量, 销售金额) "
+                                        "values ('A1', '螺丝', '2015-06-30 00:00:00', 10, 1, 10)"));
+             XsmxForm->ADOQuery1.SetRecNo(1);
+             answerSaleWindow(user, correctionShown, &TXsspForm::SpeedButton2);
+             XsmxForm->SpeedButton4->click();
+             user.onModal = nullptr;
+         },
+         4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,7 +174,7 @@ TEST_F(RoundTrips, EachMainCommandStaysWithinItsBound)
         user.messages.clear();
     }
     EXPECT_EQ(saleShown, 2);
-    EXPECT_EQ(correctionShown, 2);
+    EXPECT_EQ(correctionShown, 4);
     EXPECT_EQ(modalShown, 4);
 }
 
