@@ -486,8 +486,10 @@ void Connection::throwGaveUp() const { throw EConnectionLost(gaveUpText(gaveUp_,
 QString gaveUpText(serverwait::GaveUp why, serverwait::Millis limit) {
     if (why == serverwait::GaveUp::ByUser)
         return QStringLiteral("已取消等待数据库服务器，这一步没有完成，修改没有保存");
-    return "数据库服务器 " + QString::number(limit.count() / 1000) +
-           " 秒内没有应答，已放弃等待，这一步没有完成，修改没有保存。请检查网络和服务器；下一步操作时程序会重新连接";
+    // Said by the limit, which holds the cancel too: the statement was
+    // given up a little before it.
+    return "数据库服务器没有应答（等待时限 " + QString::number(limit.count() / 1000) +
+           " 秒），已放弃等待，这一步没有完成，修改没有保存。请检查网络和服务器；下一步操作时程序会重新连接";
 }
 
 void Connection::fail(const PGresult* failed, const QString& context) const {
