@@ -157,7 +157,7 @@ TEST_F(ServerCatchUp, AReopenReadsJustTheRowsAnotherTillChangedAndTheWholeTableO
 // them set up: the log is written and read for them by its owner's functions.
 TEST_F(ServerCatchUp, TillsWithTheRightsOfATillFollowTheLog) {
     const QString till = makeRole();
-    db->execScript("GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj TO " + till.toUtf8());
+    db->execScript("GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj, xp, xpmx TO " + till.toUtf8());
     QFile::remove(file("data.mdb"));
     QFile::remove(file("other.mdb"));
     writeStoreLink(file("data.mdb"), "postgresql://" + till + "@/" + name);

@@ -80,7 +80,7 @@ private:
 
 TEST_F(ServerProgram, ARoleThatMayOnlyReadIsToldSoAndNothingChanges) {
     const QString clerk = makeRole();
-    db->execScript("GRANT SELECT ON jxc, xsmx, kcbj TO " + clerk.toUtf8());
+    db->execScript("GRANT SELECT ON jxc, xsmx, kcbj, xp, xpmx TO " + clerk.toUtf8());
     link(clerk);
     Till till;
     ASSERT_EQ(till.q.RecordCount(), 1);
@@ -99,16 +99,22 @@ TEST_F(ServerProgram, ARoleWithoutItsRightsIsToldOnceAtTheStart) {
         const char* grant;  // %1: the role
         QString says;       // empty: it may start
     } cases[] = {
-        {"all its rights", "GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj TO %1", {}},
+        {"all its rights", "GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj, xp, xpmx TO %1", {}},
         {"none", "",
          "：表 jxc 缺少 SELECT、INSERT、UPDATE、DELETE 权限；表 xsmx 缺少 SELECT、INSERT、UPDATE、DELETE 权限；"
-         "表 kcbj 缺少 SELECT、INSERT、UPDATE、DELETE 权限。"},
-        {"reading only", "GRANT SELECT ON jxc, xsmx, kcbj TO %1",
+         "表 kcbj 缺少 SELECT、INSERT、UPDATE、DELETE 权限；表 xp 缺少 SELECT、INSERT、UPDATE、DELETE 权限；"
+         "表 xpmx 缺少 SELECT、INSERT、UPDATE、DELETE 权限。"},
+        {"reading only", "GRANT SELECT ON jxc, xsmx, kcbj, xp, xpmx TO %1",
          "：表 jxc 缺少 INSERT、UPDATE、DELETE 权限；表 xsmx 缺少 INSERT、UPDATE、DELETE 权限；"
-         "表 kcbj 缺少 INSERT、UPDATE、DELETE 权限。"},
+         "表 kcbj 缺少 INSERT、UPDATE、DELETE 权限；表 xp 缺少 INSERT、UPDATE、DELETE 权限；"
+         "表 xpmx 缺少 INSERT、UPDATE、DELETE 权限。"},
         {"all but deleting sales lines",
-         "GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, kcbj TO %1; GRANT SELECT, INSERT, UPDATE ON xsmx TO %1",
+         "GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, kcbj, xp, xpmx TO %1; GRANT SELECT, INSERT, UPDATE ON xsmx TO %1",
          "：表 xsmx 缺少 DELETE 权限。"},
+        // A server store made before receipts, given the tables by jxcdb
+        // init: the till needs its rights on them too, and is told so.
+        {"the rights granted before receipts", "GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj TO %1",
+         "：表 xp 缺少 SELECT、INSERT、UPDATE、DELETE 权限；表 xpmx 缺少 SELECT、INSERT、UPDATE、DELETE 权限。"},
     };
     quint64 exchanges = 0;
     for (const auto& c : cases) {
@@ -132,7 +138,7 @@ TEST_F(ServerProgram, ARoleWithoutItsRightsIsToldOnceAtTheStart) {
         EXPECT_TRUE(verdict.message.startsWith("数据库服务器没有给用户 " + role + " 本程序需要的权限" + c.says))
             << s(verdict.message);
         EXPECT_TRUE(verdict.message.endsWith("su - postgres -c \"psql -d " + name +
-                                             " -c 'GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj TO " + role +
+                                             " -c 'GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj, xp, xpmx TO " + role +
                                              "'\""))
             << s(verdict.message);
     }

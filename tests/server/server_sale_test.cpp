@@ -10,6 +10,7 @@
 #include "db/access/ADOQuery.h"
 #include "db/access/ConnectionString.h"
 #include "core/Errors.h"
+#include "db/rules/ReceiptBook.h"
 #include "db/rules/SalePosting.h"
 #include "db/store/Store.h"
 #include "db/pg/StoreLink.h"
@@ -224,6 +225,42 @@ TEST_F(TwoTills, AnotherTillsWriteDuringASaleWaitsForItAndBothCount)
     // The sale's 7 and 70, then the other's one more for 10.
     EXPECT_EQ(db->exec("SELECT concat_ws(',', 销售数量, 销售金额, 库存数量) FROM jxc").text(0, 0),
               QStringLiteral("8,80,2"));
+}
+
+// Receipts of two tills, one made while the other's is still in its
+// transaction: no two share a number, and each number is above the last
+// one its till had.
+TEST_F(TwoTills, ReceiptsOfTwoTillsNeverShareANumber)
+{
+    a->sell("1");
+    b->sell("1");
+    const QDateTime now(QDate(2014, 3, 2), QTime(10, 0));
+    const auto lineOf = [&](Till& t) {
+        t.lines.Last();
+        return receiptbook::SoldLine{t.lines.CurrentKey(), QStringLiteral("A1"), QDate(2014, 3, 2)};
+    };
+    const receiptbook::SoldLine soldByA = lineOf(*a), soldByB = lineOf(*b);
+    std::vector<qint64> numbers;
+    for (int round = 0; round < 3; ++round) {
+        qint64 inOpenTransaction = 0;
+        {
+            StoreTransaction open(b->detail.handle());
+            inOpenTransaction = receiptbook::makeReceipt(b->detail.handle(), "b", now, {soldByB});
+            numbers.push_back(receiptbook::makeReceipt(a->detail.handle(), "a", now, {soldByA}));
+            open.commit();
+        }
+        numbers.push_back(inOpenTransaction);
+    }
+    std::vector<qint64> sorted = numbers;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a number given twice";
+    EXPECT_EQ(db->exec("SELECT count(DISTINCT rowid) FROM xp").text(0, 0), "6");
+    EXPECT_EQ(db->exec("SELECT count(*) FROM xpmx").text(0, 0), "6");
+    // Each till's own receipts rise.
+    EXPECT_EQ(receiptbook::unprintedReceipts(*a->detail.handle(), "a"),
+              (std::vector<qint64>{numbers[0], numbers[2], numbers[4]}));
+    EXPECT_LT(numbers[0], numbers[2]);
+    EXPECT_LT(numbers[1], numbers[3]);
 }
 
 }  // namespace

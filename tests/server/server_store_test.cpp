@@ -49,7 +49,7 @@ TEST_F(ServerStore, InitMakesAStoreTheCheckAccepts) {
     EXPECT_TRUE(r.ok) << s(r.message);
     EXPECT_TRUE(r.message.contains("“" + uri() + "”是本程序的数据库")) << s(r.message);
     // One threshold row with no value, as in a new file.
-    EXPECT_EQ(serverBooks(*db), (Books{{}, {}, {{"K:1", "NULL"}}}));
+    EXPECT_EQ(serverBooks(*db), (Books{{}, {}, {{"K:1", "NULL"}}, {}, {}}));
 }
 
 TEST_F(ServerStore, CheckNamesTheFirstFault) {
@@ -155,7 +155,7 @@ TEST_F(ServerStore, InitAndLoadRefuseADatabaseThatHasAnyOfTheStore) {
         const char* sql;
         const char* names;
     } cases[] = {
-        {"a store", nullptr, "jxc、xsmx、kcbj、year(timestamp without time zone)"},
+        {"a store", nullptr, "jxc、xsmx、kcbj、xp、xpmx、year(timestamp without time zone)"},
         {"a table of the user's", "CREATE TABLE xsmx (note text); INSERT INTO xsmx VALUES ('我的')", "（xsmx）"},
         {"a function of the user's", "CREATE FUNCTION day(timestamp) RETURNS integer LANGUAGE sql AS 'SELECT 7'",
          "（day(timestamp without time zone)）"},
@@ -187,7 +187,7 @@ TEST_F(ServerStore, InitAndLoadRefuseADatabaseThatHasAnyOfTheStore) {
             }
             db->execScript("DROP TABLE IF EXISTS xsmx; DROP FUNCTION IF EXISTS day(timestamp)");
         }
-        if (!c.sql) db->execScript("DROP TABLE jxc, xsmx, kcbj; DROP FUNCTION year(timestamp), month(timestamp), "
+        if (!c.sql) db->execScript("DROP TABLE jxc, xsmx, kcbj, xp, xpmx; DROP FUNCTION year(timestamp), month(timestamp), "
                                    "day(timestamp), compared_number(text), compared_number(double precision), "
                                    "compared_number(integer), number_check(text), number_check(double precision), "
                                    "number_check(integer), jxc_changed(), jxc_change_row(), "
@@ -236,7 +236,7 @@ TEST_F(ServerStore, LoadOfASampleEqualsItsFile) {
     stores::loadFileIntoServer(source, *db);
     EXPECT_TRUE(pg::checkServerStore(*db).ok);
     const Books books = serverBooks(*db);
-    ASSERT_EQ(books.size(), 3u);
+    ASSERT_EQ(books.size(), std::size(schema::kTables));
     EXPECT_EQ(books[1].size(), 12000u);
     EXPECT_EQ(books, fileBooks(source));
 }

@@ -66,6 +66,38 @@ TEST_F(ServerTool, InitAddsTheChangeLogToAStoreMadeWithoutItAndNothingElse) {
     EXPECT_EQ(db->exec("SELECT tbl, row_key FROM jxc_change").text(0, 0), "jxc");
 }
 
+// A store made before receipts, and one made before both the change log
+// and receipts: check names what is missing and how to add it; init adds
+// it and changes nothing else.
+TEST_F(ServerTool, InitAddsTheReceiptsTablesToAStoreMadeBeforeThem) {
+    const struct {
+        const char* name;
+        const char* drop;
+    } cases[] = {
+        {"without receipts", "DROP TABLE xpmx, xp"},
+        {"without receipts or change log",
+         "DROP TABLE xpmx, xp, jxc_change, jxc_change_pruned; DROP FUNCTION jxc_change_row(), "
+         "jxc_changes_since(pg_snapshot) CASCADE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->execScript("DROP SCHEMA public CASCADE; CREATE SCHEMA public");
+        ASSERT_EQ(run({"init", uri()}).code, 0);
+        db->execScript(QByteArray(c.drop) + "; INSERT INTO jxc (商品编号) VALUES ('P1')");
+        const ToolRun refused = run({"check", uri()});
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_TRUE(refused.err.contains("用 jxcdb init 加上它")) << s(refused.err);
+        const ToolRun added = run({"init", uri()});
+        EXPECT_EQ(added.code, 0) << s(added.err);
+        EXPECT_EQ(added.out, "已在数据库“" + uri() + "”中加上本程序较新版本的表和触发器，其他数据没有改动。\n");
+        EXPECT_EQ(run({"check", uri()}).code, 0);
+        EXPECT_EQ(db->exec("SELECT string_agg(商品编号, ',') FROM jxc").text(0, 0), "P1");
+        // A receipt's rows are in the log from the start.
+        db->execScript("INSERT INTO xp (收银台) VALUES ('a')");
+        EXPECT_EQ(db->exec("SELECT count(*) FROM jxc_change WHERE tbl = 'xp'").text(0, 0), "1");
+    }
+}
+
 TEST_F(ServerTool, SampleAndLoadGiveTheBooksOfTheSampleFile) {
     succeeds(QStringList{"sample", file("sample.mdb")} + kSample);
     const Books books = File(file("sample.mdb")).books();
@@ -206,11 +238,12 @@ TEST_F(ServerTool, ATillChecksItsLinkWithItsOwnRole) {
     EXPECT_EQ(without.code, 1);
     EXPECT_EQ(without.err, "“" + asTill + "”：数据库服务器没有给用户 " + till +
                                " 本程序需要的权限：表 jxc 缺少 SELECT、INSERT、UPDATE、DELETE 权限；"
-                               "表 xsmx 缺少 SELECT、INSERT、UPDATE、DELETE 权限；表 kcbj 缺少 SELECT、INSERT、UPDATE、DELETE 权限。"
+                               "表 xsmx 缺少 SELECT、INSERT、UPDATE、DELETE 权限；表 kcbj 缺少 SELECT、INSERT、UPDATE、DELETE 权限；"
+                               "表 xp 缺少 SELECT、INSERT、UPDATE、DELETE 权限；表 xpmx 缺少 SELECT、INSERT、UPDATE、DELETE 权限。"
                                "请让管理员在服务器上以 root 身份运行：\nsu - postgres -c \"psql -d " + name +
-                               " -c 'GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj TO " + till + "'\"\n")
+                               " -c 'GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj, xp, xpmx TO " + till + "'\"\n")
         << s(without.err);
-    db->execScript("GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj TO " + till.toUtf8());
+    db->execScript("GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj, xp, xpmx TO " + till.toUtf8());
     const ToolRun with = run({"check", asTill});
     EXPECT_EQ(with.code, 0) << s(with.err);
     EXPECT_EQ(with.out, "“" + asTill + "”是本程序的数据库。\n");
