@@ -182,6 +182,23 @@ TEST_F(ServerWaits, AStepOnAStoppedServerEndsByItsLimitWithItsTrueMessage) {
     }
 }
 
+// An answer that keeps coming, piece by piece, never leaves the windows
+// without a repaint for longer than silence would.
+TEST_F(ServerWaits, AnAnswerComingInPiecesKeepsTheWindowsAlive) {
+    std::shared_ptr<PgStore> till = PgStore::open(uri());
+    Watching watching;
+    // Each row fills the server's send buffer, so it goes out on its own,
+    // one every 20 ms: never a 40 ms slice of silence.
+    const std::unique_ptr<Cursor> rows =
+        till->prepare(QStringLiteral("SELECT repeat('x', 10000), pg_sleep(0.02) FROM generate_series(1, 60)"));
+    int count = 0;
+    while (rows->step()) ++count;
+    EXPECT_EQ(count, 60);
+    // 60 rows, 1.2 s at the least: a repaint at the most every 40 ms of it
+    // would be 30; with a row's reading between them, no fewer than 10.
+    EXPECT_GE(watching.ticks, 10);
+}
+
 TEST_F(ServerWaits, WhatRunsWhileAWaitKeepsTheWindowsAliveCannotUseItsConnection) {
     std::shared_ptr<PgStore> till = PgStore::open(uri());
     Watching watching;
