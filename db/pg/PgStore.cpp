@@ -119,11 +119,14 @@ std::shared_ptr<pg::ResultStream> PgStore::send(const QString& statement, pg::Pr
                                                 const std::function<void(qint64)>& written) {
     if (!beginPending_ && !logAhead_.isEmpty()) {
         // The change log's read goes in the same exchange, ahead of this one.
-        const std::vector<QByteArray> ahead{std::exchange(logAhead_, {})};
+        // An empty request goes first: libpq leaves the single-row mode of
+        // the statement before on for the first request of a pipeline, and
+        // the log's rows must come whole.
+        const std::vector<QByteArray> ahead{QByteArray(""), std::exchange(logAhead_, {})};
         std::vector<pg::Result> answers;
         try {
             std::shared_ptr<pg::ResultStream> stream = session_.send(p, values, written, ahead, &answers);
-            changeLog_.logRead(answers.at(0), versions_);
+            changeLog_.logRead(answers.at(1), versions_);
             return stream;
         } catch (const EDatabaseError&) {
             changeLog_.logNotRead(versions_);

@@ -323,6 +323,29 @@ TEST_F(ServerCatchUp, ShowingAllAfterManyOtherTillsSalesTakesAFewRoundTripsAndNe
     }
 }
 
+// A read that goes to the server anyway takes the change log's news in its
+// own exchange, after a read whose rows came one by one.
+TEST_F(ServerCatchUp, AReadSentAnywayReadsTheLogInTheSameExchange) {
+    Window mine = thisTill();
+    Window other(file("other.mdb"), QStringLiteral("select * from xsmx"));
+    sell(other.q);
+    Store& till = *mine.conn.handle();
+    // An answer after the commit brings its notice with it; the statement
+    // is left before its last row, as a look at one row leaves it.
+    {
+        const std::unique_ptr<Cursor> some = till.prepare(QStringLiteral("SELECT generate_series(1, 3)"));
+        ASSERT_TRUE(some->step());
+    }
+    const quint64 before = till.roundTrips();
+    Window look(file("data.mdb"), QStringLiteral("select * from xsmx where 商品编号 = 'P99'"));
+    ASSERT_EQ(look.conn.handle().get(), &till) << "one store for the address";
+    EXPECT_EQ(look.q.RecordCount(), 1);
+    EXPECT_EQ(till.roundTrips() - before, 1u);
+    // The log was read: the whole lines catch up with just the line sold.
+    EXPECT_EQ(linesReadBy([&] { reopen(mine.q); }), 1);
+    EXPECT_EQ(lines(mine.q), serverLines());
+}
+
 TEST_F(ServerCatchUp, TheLogIsPrunedAndATillThatFellBehindReadsTheWholeTable) {
     Window mine = thisTill();
     db->execScript("UPDATE xsmx SET 备注 = 'a' WHERE rowid = 1");
