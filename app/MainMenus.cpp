@@ -34,9 +34,11 @@ void TMainForm::buildMenus()
     PopupMenu2 = menu(this);
     N4 = item(PopupMenu2, "销售商品");
     N31 = item(PopupMenu2, "打印小票");
-    // At the counter the keyboard prints: the shortcut works from the whole window.
+    // At the counter the keyboard prints, wherever the keyboard is in the
+    // program (a modal window open blocks it): a desktop that has not made
+    // the window active after a dialog closed still prints.
     N31->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
-    N31->setShortcutContext(Qt::WindowShortcut);
+    N31->setShortcutContext(Qt::ApplicationShortcut);
     addAction(N31);
     N5 = PopupMenu2->addSeparator();
     N6 = item(PopupMenu2, "销售明细");

@@ -109,9 +109,11 @@ void QtInteraction::showModal(QWidget* window)
     }
     QPointer<QWidget> guard(window);
     window->setWindowModality(Qt::ApplicationModal);
+    QPointer<QWidget> opener = QApplication::activeWindow();
+    if (opener == window) opener = nullptr;
     // The windows are created without a parent; tying the modal one to the
     // window it was opened from keeps it above that window on every desktop.
-    if (QWidget* opener = QApplication::activeWindow(); opener && opener != window) {
+    if (opener) {
         window->winId();
         if (QWindow* handle = window->windowHandle()) handle->setTransientParent(opener->windowHandle());
     }
@@ -130,6 +132,10 @@ void QtInteraction::showModal(QWidget* window)
     loop.exec(QEventLoop::DialogExec);
     if (guard)
         guard->removeEventFilter(&watcher);
+    // The keyboard goes back to the window it came from, shortcuts and all,
+    // also where no window manager gives it back (a till without a desktop).
+    if (opener && opener->isVisible())
+        opener->activateWindow();
 }
 
 bool QtInteraction::startProgram(const QString& program, const QStringList& args)

@@ -9,7 +9,9 @@
 #include "sales/XpszUnit.h"
 #include "sales/XsmxUnit.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSysInfo>
 
 TReceiptDesk* ReceiptDesk = nullptr;
@@ -26,6 +28,38 @@ QString printAgainHint(bool reprint)
 }
 
 }  // namespace
+
+QString TReceiptDesk::pendingPath() { return QDir::current().filePath(QStringLiteral("receipt.pending")); }
+
+// A line a line: key, code and date, tab-separated. A line that does not
+// read is dropped; a line of other books (a restore since) is left out by
+// the receipt itself, which takes only lines still as they were sold.
+const std::vector<receiptbook::SoldLine>& TReceiptDesk::pending()
+{
+    if (std::exchange(pendingRead_, true)) return pending_;
+    QFile file(pendingPath());
+    if (!file.open(QIODevice::ReadOnly)) return pending_;
+    while (!file.atEnd()) {
+        const QStringList f = QString::fromUtf8(file.readLine()).trimmed().split(u'\t');
+        if (f.size() != 3) continue;
+        receiptbook::SoldLine line{f[0].toLongLong(), f[1], QDate::fromString(f[2], Qt::ISODate)};
+        if (line.key > 0 && line.date.isValid()) pending_.push_back(line);
+    }
+    return pending_;
+}
+
+void TReceiptDesk::keepPending() const
+{
+    if (pending_.empty()) {
+        QFile::remove(pendingPath());
+        return;
+    }
+    QSaveFile file(pendingPath());
+    if (!file.open(QIODevice::WriteOnly)) return;
+    for (const receiptbook::SoldLine& l : pending_)
+        file.write((QString::number(l.key) + u'\t' + l.code + u'\t' + l.date.toString(Qt::ISODate) + u'\n').toUtf8());
+    file.commit();
+}
 
 QString TReceiptDesk::tillName(const receipt::Settings& s)
 {
@@ -71,10 +105,9 @@ void TReceiptDesk::sold(QWidget* owner, const receiptbook::SoldLine& line)
 {
     // Without settings this till prints no receipts: nothing is kept for them.
     if (!QFileInfo::exists(TXpszForm::iniPath()) || line.key <= 0) return;
-    const std::shared_ptr<Store> store = connection_.handle();
-    if (store->serial() != pendingStore_) pending_.clear();
-    pendingStore_ = store->serial();
+    pending();
     pending_.push_back(line);
+    keepPending();
     const receipt::SettingsRead read = receipt::readSettings(TXpszForm::iniPath());
     if (read.problem.isEmpty() && read.settings.autoPrint) printPending(owner);
 }
@@ -85,8 +118,7 @@ void TReceiptDesk::printPending(QWidget* owner)
     if (!readSettings(owner, s)) return;
     const std::shared_ptr<Store> store = connection_.handle();
     const QString till = tillName(s);
-    if (store->serial() != pendingStore_) pending_.clear();
-    if (!pending_.empty()) {
+    if (!pending().empty()) {
         try {
             receiptbook::makeReceipt(store, till, platform::now(), pending_);
         } catch (const EJxcError& e) {
@@ -95,6 +127,7 @@ void TReceiptDesk::printPending(QWidget* owner)
             return;
         }
         pending_.clear();
+        keepPending();
         // The sales detail shows the new receipt's number from now on.
         if (XsmxForm) XsmxForm->forgetReceipts();
     }

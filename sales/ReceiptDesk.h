@@ -28,8 +28,11 @@ public:
     // 补打小票: the receipt of `line` as it was printed, marked 补打.
     void reprint(QWidget* owner, const receiptbook::SoldLine& line);
 
-    // The lines waiting for the next receipt.
-    const std::vector<receiptbook::SoldLine>& pending() const { return pending_; }
+    // The lines waiting for the next receipt. They are also kept in a file
+    // beside receipt.ini, so a program closed or killed before 打印小票
+    // prints them after its restart.
+    const std::vector<receiptbook::SoldLine>& pending();
+    static QString pendingPath();
     // The name this till's receipts carry: the settings', else the machine's.
     static QString tillName(const receipt::Settings& s);
     // A kept receipt as it prints with `s`'s shop texts.
@@ -41,9 +44,11 @@ private:
     // Prints `number`; false after telling why not.
     bool print(QWidget* owner, const receipt::Settings& s, qint64 number, bool reprint);
 
+    void keepPending() const;
+
     TADOConnection& connection_;
     std::vector<receiptbook::SoldLine> pending_;
-    quint64 pendingStore_ = 0;  // the store the pending lines were sold in
+    bool pendingRead_ = false;
 };
 
 extern TReceiptDesk* ReceiptDesk;

@@ -300,6 +300,11 @@ TEST_F(Counter, ThreeSalesByKeyboardThenOneReceiptWithAllThree)
     sellByKeyboard(QStringLiteral("p0005"), QStringLiteral("1.5"), QStringLiteral("4"));
     sellByKeyboard(QStringLiteral("6902"), QStringLiteral("2"), QStringLiteral("1"));
     EXPECT_EQ(ReceiptDesk->pending().size(), 3u);
+    // The program closed (or killed) before 打印小票: after its restart the
+    // receipt still holds the three sales.
+    delete ReceiptDesk;
+    ReceiptDesk = new TReceiptDesk(MainForm->ADOConnection1);
+    EXPECT_EQ(ReceiptDesk->pending().size(), 3u);
 
     const size_t told = user.messages.size();
     MainForm->N31->trigger();

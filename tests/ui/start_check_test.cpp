@@ -117,7 +117,7 @@ protected:
         DataFixture::fillStore();
         if (!testserver::active()) return;
         testserver::run(QStringLiteral("postgres"), "CREATE ROLE " + role + " LOGIN");
-        testserver::run(store->database(), "GRANT SELECT ON jxc, xsmx, kcbj TO " + role);
+        testserver::run(store->database(), "GRANT SELECT ON jxc, xsmx, kcbj, xp, xpmx TO " + role);
         QFile link(store->path());
         ASSERT_TRUE(link.open(QIODevice::WriteOnly | QIODevice::Truncate));
         link.write("JXC-SERVER\npostgresql://" + role.toUtf8() + "@/" + store->database().toUtf8() + "\n");
@@ -138,7 +138,7 @@ TEST_F(StartWithoutRights, IsToldOnceWithTheGrantAndNoWindowOpens)
     EXPECT_TRUE(text.startsWith("链接文件“" + store->path() + "”所指的账本：数据库服务器没有给用户 " + role +
                                 " 本程序需要的权限：表 jxc 缺少 INSERT、UPDATE、DELETE 权限；"))
         << s(text);
-    EXPECT_TRUE(text.contains("GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj TO " + role)) << s(text);
+    EXPECT_TRUE(text.contains("GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj, xp, xpmx TO " + role)) << s(text);
     EXPECT_FALSE(text.contains("修改没有保存")) << s(text);
     EXPECT_TRUE(text.endsWith("本程序没有打开它，也没有改动它。授予权限后请重新启动本程序。")) << s(text);
     EXPECT_EQ(MainForm, nullptr) << "no window, no empty grid";
