@@ -278,6 +278,10 @@ TEST_F(ServerStore, BackupIsAStoreFileWithTheServersRows) {
     // Rows the server keyed itself, and a changed threshold.
     db->execScript("INSERT INTO xsmx (商品编号, 销售日期, 销售金额) VALUES ('P0002', '2021-06-30', 0.7); "
                    "UPDATE kcbj SET 库存报警数 = 1e-7; DELETE FROM jxc WHERE rowid = 4");
+    // A receipt printed from it: its number and lines go along.
+    db->execScript("INSERT INTO xp (rowid, 收银台, 小票时间, 打印次数) VALUES (41, '一号台', '2021-06-30 10:00:01', 1); "
+                   "INSERT INTO xpmx (小票号, 行号, 商品编号, 商品名称, 销售日期, 销售数量, 销售金额) "
+                   "VALUES (41, 8, 'P0002', '笔', '2021-06-30', 1, 0.7)");
     const QString backup = file("backup.mdb");
     stores::backUpServer(*db, backup);
 
@@ -288,6 +292,9 @@ TEST_F(ServerStore, BackupIsAStoreFileWithTheServersRows) {
     ASSERT_EQ(books[1].size(), 3u);
     EXPECT_EQ(books[1][2][0], "K:8");
     EXPECT_EQ(books[1][2][6], "T:2021-06-30 00:00:00");
+    ASSERT_EQ(books[3].size(), 1u);
+    EXPECT_EQ(books[3][0][0], "K:41");
+    EXPECT_EQ(books[4].size(), 1u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"backup.mdb", "edge.mdb"}));
 }
 
