@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <set>
+
 namespace receiptbook {
 
 namespace {
@@ -96,10 +98,14 @@ qint64 makeReceipt(const std::shared_ptr<Store>& store, const QString& till, con
                    stored[l.lineKey] = {std::move(l), textOf(c.cell(3)).left(19)};
                });
     std::vector<const Stored*> kept;
+    // A key goes on once: a line deleted and sold again may have taken its
+    // key back, so the till names it twice.
+    std::set<qint64> taken;
     for (const SoldLine& sold : lines) {
         const auto it = stored.find(sold.key);
         if (it == stored.end() || it->second.line.code != sold.code ||
-            QDate::fromString(it->second.dateTime.left(10), QStringLiteral("yyyy-MM-dd")) != sold.date)
+            QDate::fromString(it->second.dateTime.left(10), QStringLiteral("yyyy-MM-dd")) != sold.date ||
+            !taken.insert(sold.key).second)
             continue;
         kept.push_back(&it->second);
     }

@@ -98,6 +98,20 @@ TEST_F(ReceiptBook, LinesGoneBeforeTheReceiptIsMadeAreLeftOut)
     EXPECT_EQ(store.scalar(QStringLiteral("SELECT count(*) FROM xp")), "1");
 }
 
+// A line sold, deleted and sold again (a wrong quantity put right) may
+// take the same key on a file: the till has it twice, the receipt once.
+TEST_F(ReceiptBook, AKeySoldTwiceSinceTheLastReceiptIsOneLine)
+{
+    store.exec(QStringLiteral("DELETE FROM xsmx WHERE rowid = 3"));
+    store.exec(QStringLiteral("INSERT INTO xsmx (rowid,商品编号,商品名称,销售日期,销售单价,销售数量,销售金额) VALUES "
+                              "(3,'P1','可口可乐 330ml','2026-12-14 00:00:00',3.5,1,3.5)"));
+    const qint64 n = receiptbook::makeReceipt(handle(), "一号台", kTime,
+                                              {{3, "P3", kDay.addDays(-1)}, {1, "P1", kDay}, {3, "P1", kDay}, {3, "P1", kDay}});
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(names(*receiptbook::readReceipt(*handle(), n)),
+              (std::vector<QString>{"可口可乐 330ml 2×3.5=7", "可口可乐 330ml 1×3.5=3.5"}));
+}
+
 TEST_F(ReceiptBook, NumbersRiseAndEachTillPrintsItsOwnUnprintedReceipts)
 {
     const qint64 a = receiptbook::makeReceipt(handle(), "一号台", kTime, {{1, "P1", kDay}});
