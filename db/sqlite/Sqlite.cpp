@@ -107,7 +107,8 @@ static void addDateIndex(sqlite3* db) {
 }
 
 // Tables later versions added (the receipts) are made once in a store made
-// before them; a file that cannot take them reads them as empty.
+// before them; a file that cannot take them (read-only) reads them as empty
+// through a view of no rows for this connection, which refuses writes.
 static void addLaterTables(sqlite3* db) {
     // Only a store of this program: any other database stays as it is.
     if (!answersYes(db, "SELECT count(*) = 3 FROM sqlite_master WHERE type='table' AND name IN ('jxc','xsmx','kcbj')"))
@@ -116,7 +117,12 @@ static void addLaterTables(sqlite3* db) {
         if (!t.addedLater) continue;
         const QByteArray exists = "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='" +
                                   QByteArray(t.name) + "' COLLATE NOCASE";
-        if (!answersYes(db, exists)) changeSchema(db, schema::createTableStatements(t).toUtf8());
+        if (answersYes(db, exists)) continue;
+        changeSchema(db, schema::createTableStatements(t).toUtf8());
+        if (answersYes(db, exists)) continue;
+        QByteArray view = "CREATE TEMP VIEW " + QByteArray(t.name) + " AS SELECT 0 AS rowid";
+        for (const schema::Column& c : t.columns) view += ", NULL AS \"" + QByteArray(c.name) + "\"";
+        sqlite3_exec(db, view + " WHERE 0", nullptr, nullptr, nullptr);
     }
 }
 

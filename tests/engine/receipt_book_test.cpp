@@ -8,6 +8,7 @@
 #include "db/access/ConnectionString.h"
 #include "db/rules/ReceiptBook.h"
 #include "db/sqlite/FileCheck.h"
+#include "db/sqlite/Sqlite.h"
 #include "db/store/Store.h"
 
 using receiptbook::SoldLine;
@@ -163,6 +164,27 @@ TEST(ReceiptTables, AFileMadeBeforeReceiptsGetsThemWhenOpened)
     EXPECT_GT(n, 0);
     EXPECT_EQ(store.scalar(QStringLiteral("SELECT count(*) FROM xpmx")), "1");
     EXPECT_TRUE(checkStore(store.path()).ok);
+}
+
+// One that cannot take them (read-only) has no receipts: it reads as
+// having none, never as a fault of the books.
+TEST(ReceiptTables, AReadOnlyFileMadeBeforeReceiptsReadsAsHavingNone)
+{
+    if (testserver::active()) GTEST_SKIP() << "a file's own upgrade";
+    TestStore store;
+    store.exec(QStringLiteral("DROP TABLE xpmx; DROP TABLE xp; INSERT INTO xsmx (商品编号,销售日期,销售数量) "
+                              "VALUES ('P1','2026-12-14 00:00:00',1)"));
+    SqliteStore::readOnlyForTest() = true;
+    TADOConnection conn;
+    conn.setConnectionString(connstr::shortForm());
+    const std::shared_ptr<Store> handle = conn.handle();
+    SqliteStore::readOnlyForTest() = false;
+    EXPECT_TRUE(receiptbook::unprintedReceipts(*handle, "一号台").empty());
+    EXPECT_TRUE(receiptbook::receiptsOf(*handle, {{1, "P1", kDay}}).empty());
+    EXPECT_FALSE(receiptbook::readReceipt(*handle, 1));
+    // A receipt is refused, not kept for the run alone: its sales stay waiting.
+    EXPECT_THROW(receiptbook::makeReceipt(handle, "一号台", kTime, {{1, "P1", kDay}}), EDatabaseError);
+    EXPECT_EQ(store.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'xp'")), "0");
 }
 
 }  // namespace
