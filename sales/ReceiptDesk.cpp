@@ -122,8 +122,9 @@ void TReceiptDesk::printPending(QWidget* owner)
         try {
             receiptbook::makeReceipt(store, till, platform::now(), pending_);
         } catch (const EJxcError& e) {
-            // The sales stay waiting for the next try.
-            platform::notice(owner, "小票没有保存，也没有打印：" + e.message() + "\n" + printAgainHint(false));
+            // The sales stay waiting for the next try; no printer was reached.
+            platform::notice(owner, "小票没有保存，也没有打印：" + e.message() +
+                                        QStringLiteral("\n销售已经保存，仍等着打印小票。请稍后按 Ctrl+P（打印小票）再试。"));
             return;
         }
         pending_.clear();

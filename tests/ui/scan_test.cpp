@@ -380,3 +380,26 @@ TEST_F(Counter, WithoutSettingsPrintingSaysHowToSetAPrinterUp)
     EXPECT_TRUE(user.messages.back().text.contains(QStringLiteral("小票设置"))) << user.messages.back().text.toStdString();
     EXPECT_EQ(store->scalar(QStringLiteral("SELECT count(*) FROM xp")), "0");
 }
+
+// The books refuse the receipt (here its lines' table is gone): the message
+// tells that the sales wait for the next 打印小票, not to check a printer
+// that was never reached, and they do wait.
+TEST_F(Counter, AReceiptTheBooksRefuseKeepsItsSalesWaiting)
+{
+    if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
+    FakePrinter printer;
+    printTo(printer.port(), false);
+    MainForm->Edit1->setFocus(Qt::TabFocusReason);
+    sellByKeyboard(QStringLiteral("6901"), QStringLiteral("3"), QStringLiteral("2"));
+    ASSERT_EQ(ReceiptDesk->pending().size(), 1u);
+    store->exec(QStringLiteral("DROP TABLE xpmx"));
+    const size_t told = user.messages.size();
+    MainForm->N31->trigger();
+    ASSERT_EQ(user.messages.size(), told + 1);
+    const QString said = user.messages.back().text;
+    EXPECT_TRUE(said.startsWith(QStringLiteral("小票没有保存，也没有打印："))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("打印机"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Ctrl+P"))) << said.toStdString();
+    EXPECT_EQ(ReceiptDesk->pending().size(), 1u);
+    EXPECT_EQ(store->scalar(QStringLiteral("SELECT count(*) FROM xp")), "0");
+}
