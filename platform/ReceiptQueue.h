@@ -6,7 +6,10 @@
 
 namespace platform {
 
+class ReceiptWait;
+
 // Empty when the job was handed to the queue, else why not, in Chinese.
-QString sendToPrintQueue(const QString& queue, const QByteArray& bytes);
+// Talking to the print service keeps to the wait's limit and its goOn.
+QString sendToPrintQueue(const QString& queue, const QByteArray& bytes, ReceiptWait& wait);
 
 }  // namespace platform

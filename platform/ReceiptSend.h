@@ -12,6 +12,8 @@
 #include <chrono>
 #include <functional>
 
+struct addrinfo;
+
 namespace platform {
 
 using ReceiptMillis = std::chrono::milliseconds;
@@ -23,10 +25,17 @@ struct ReceiptSent {
     QString problem;  // when not sent: why, in Chinese
 };
 
-// kind must be Device, Network or Queue (a queue answers at once, without the wait). goOn is asked every few tens of
-// milliseconds with the time waited so far; false gives up ("已取消").
+// kind must be Device, Network or Queue. goOn is asked every few tens of milliseconds with the time waited so far;
+// false gives up ("已取消").
 ReceiptSent sendReceiptBytes(const receipt::Settings& settings, const QByteArray& bytes,
                              ReceiptMillis limit = kReceiptSendLimit,
                              const std::function<bool(ReceiptMillis)>& goOn = {});
+
+// How a network printer's host name is looked up: getaddrinfo, or a stand-in
+// a test puts here (nullptr puts getaddrinfo back). It runs on a thread of its
+// own that may outlive the send which asked; what it finds is freed with
+// freeaddrinfo. Returns the one it replaces.
+using ReceiptNameLookup = int (*)(const char* host, const char* service, const addrinfo* hints, addrinfo** found);
+ReceiptNameLookup setReceiptNameLookup(ReceiptNameLookup lookup);
 
 }  // namespace platform
