@@ -103,6 +103,13 @@ bool TReceiptDesk::readSettings(QWidget* owner, receipt::Settings& s) const
 
 void TReceiptDesk::sold(QWidget* owner, const receiptbook::SoldLine& line)
 {
+    // Whether or not this till prints: an old receipt never claims the line.
+    // Should the books refuse, the sale stands all the same.
+    try {
+        if (line.key > 0 && receiptbook::keyTaken(connection_.handle(), line.key) > 0 && XsmxForm)
+            XsmxForm->forgetReceipts();
+    } catch (const EJxcError&) {
+    }
     // Without settings this till prints no receipts: nothing is kept for them.
     if (!QFileInfo::exists(TXpszForm::iniPath()) || line.key <= 0) return;
     pending();

@@ -198,6 +198,16 @@ void markPrinted(const std::shared_ptr<Store>& store, qint64 number) {
     tx.commit();
 }
 
+qint64 keyTaken(const std::shared_ptr<Store>& store, qint64 key) {
+    // A server never gives a key again.
+    if (store->sharedByTills()) return 0;
+    const std::unique_ptr<Cursor> c = store->prepare(QStringLiteral("UPDATE xpmx SET 行号 = NULL WHERE 行号 = ?1"));
+    c->bindInt(1, key);
+    while (c->step()) {
+    }
+    return c->rowsChanged();
+}
+
 std::map<qint64, qint64> receiptsOf(Store& store, const std::vector<SoldLine>& lines) {
     std::map<qint64, std::pair<QString, QDate>> wanted;
     for (const SoldLine& l : lines) wanted[l.key] = {l.code, l.date};

@@ -54,6 +54,11 @@ std::vector<qint64> unprintedReceipts(Store& store, const QString& till);
 // `number` was printed once more.
 void markPrinted(const std::shared_ptr<Store>& store, qint64 number);
 
+// A new sales line was given `key`. A file gives the key of a deleted last
+// line to the next sale: a receipt's line that names the key came from the
+// deleted line, and names it no longer. How many receipt lines did.
+qint64 keyTaken(const std::shared_ptr<Store>& store, qint64 key);
+
 // The receipt the sales line `line` is on; 0 when it is on none.
 qint64 receiptOf(Store& store, const SoldLine& line);
 

@@ -84,6 +84,24 @@ TEST_F(ReceiptBook, AKeyTakenAgainNeverJoinsAnOldReceipt)
     EXPECT_EQ(names(*receiptbook::readReceipt(*handle(), n)).size(), 2u);
 }
 
+// The same product sold again the same day under a deleted line's key (a
+// file gives the last key again): once the sale says the key was taken, the
+// old receipt no longer claims it, and still prints the line it had.
+TEST_F(ReceiptBook, TheSameProductSoldAgainUnderADeletedLinesKeyIsOnNoOldReceipt)
+{
+    if (testserver::active()) GTEST_SKIP() << "a server never gives a key again";
+    const qint64 n = receiptbook::makeReceipt(handle(), "一号台", kTime, {{1, "P1", kDay}, {2, "P2", kDay}});
+    ASSERT_GT(n, 0);
+    store.exec(QStringLiteral("DELETE FROM xsmx WHERE rowid = 1; INSERT INTO xsmx (rowid,商品编号,商品名称,销售日期,销售数量) "
+                              "VALUES (1,'P1','可口可乐 330ml','2026-12-14 00:00:00',9)"));
+    EXPECT_EQ(receiptbook::keyTaken(handle(), 1), 1);
+    EXPECT_EQ(receiptbook::receiptOf(*handle(), {1, "P1", kDay}), 0);
+    EXPECT_EQ(receiptbook::receiptOf(*handle(), {2, "P2", kDay}), n);
+    EXPECT_EQ(names(*receiptbook::readReceipt(*handle(), n)),
+              (std::vector<QString>{"可口可乐 330ml 2×3.5=7", "农夫山泉 1×2=1.8"}));
+    EXPECT_EQ(receiptbook::keyTaken(handle(), 7), 0);
+}
+
 // Lines that went, or whose key another sale took, between the sale and
 // 打印小票 are left out; with none left nothing is written.
 TEST_F(ReceiptBook, LinesGoneBeforeTheReceiptIsMadeAreLeftOut)

@@ -403,3 +403,36 @@ TEST_F(Counter, AReceiptTheBooksRefuseKeepsItsSalesWaiting)
     EXPECT_EQ(ReceiptDesk->pending().size(), 1u);
     EXPECT_EQ(store->scalar(QStringLiteral("SELECT count(*) FROM xp")), "0");
 }
+
+// A line sold, printed and deleted, then the same product sold again the
+// same day: on a file the new line may take the old one's key, and it is on
+// no receipt until its own is printed; 补打小票 says so.
+TEST_F(Counter, ALineSoldAgainUnderADeletedLinesKeyIsOnNoOldReceipt)
+{
+    if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
+    FakePrinter printer;
+    printTo(printer.port());
+    MainForm->Edit1->setFocus(Qt::TabFocusReason);
+    sellByKeyboard(QStringLiteral("6901"), QStringLiteral("3"), QStringLiteral("2"));
+    MainForm->N31->trigger();
+    ASSERT_EQ(store->scalar(QStringLiteral("SELECT count(*) FROM xpmx")), "1");
+    store->exec(QStringLiteral("DELETE FROM xsmx"));
+    // The test's platform leaves the hidden sale window active after printing.
+    QApplication::setActiveWindow(MainForm);
+    MainForm->Edit1->setFocus(Qt::TabFocusReason);
+    sellByKeyboard(QStringLiteral("6901"), QStringLiteral("3"), QStringLiteral("1"));
+    XsmxForm->ADOQuery1.Open();
+    XsmxForm->ADOQuery1.Last();
+    const qint64 key = XsmxForm->ADOQuery1.CurrentKey();
+    ASSERT_GT(key, 0);
+    const receiptbook::SoldLine line{key, QStringLiteral("6901"),
+                                     XsmxForm->ADOQuery1.FieldByName(QStringLiteral("销售日期")).AsDate()};
+    EXPECT_EQ(receiptbook::receiptOf(*MainForm->ADOConnection1.handle(), line), 0);
+    EXPECT_EQ(XsmxForm->receiptText(XsmxForm->ADOQuery1.RecordCount() - 1), QString());
+    const size_t told = user.messages.size();
+    XsmxForm->N7Click();
+    ASSERT_EQ(user.messages.size(), told + 1);
+    EXPECT_TRUE(user.messages.back().text.contains(QStringLiteral("不在任何一张小票上"))) << user.messages.back().text.toStdString();
+    // The old receipt keeps its line as printed.
+    EXPECT_EQ(store->scalar(QStringLiteral("SELECT 销售数量 FROM xpmx")), "2.0");
+}
