@@ -1,5 +1,6 @@
 #include "platform/ReceiptSend.h"
 
+#include "FakePrintService.h"
 #include "FakePrinter.h"
 
 #include <QFile>
@@ -371,6 +372,41 @@ TEST(ReceiptSend, AQueueWithNoPrintServiceIsNamedWithinTheLimit)
     cupsSetServer(nullptr);
     EXPECT_FALSE(sent.sent);
     EXPECT_EQ(sent.problem, QStringLiteral("没有名为 jxc-receipts 的打印队列，或系统的打印服务没有运行"));
+}
+
+TEST(ReceiptSend, AQueueGetsTheBytesAsARawJobOrIsNamedWhenItIsNotThere)
+{
+    struct Case {
+        QString queue;
+        bool sent;
+        QString problem;
+        QStringList requests;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("jxc-receipts"), true, QString(),
+         {QStringLiteral("Create-Job /printers/jxc-receipts"), QStringLiteral("Send-Document /printers/jxc-receipts")}},
+        {QStringLiteral("jxc-other"), false, QStringLiteral("没有名为 jxc-other 的打印队列，或系统的打印服务没有运行"),
+         {QStringLiteral("Create-Job /printers/jxc-other")}},
+    };
+    const QByteArray bytes = someReceipt();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.queue.toStdString());
+        FakePrintService service(QStringLiteral("jxc-receipts"));
+        const QByteArray server = "127.0.0.1:" + QByteArray::number(service.port());
+        cupsSetServer(server.constData());
+        receipt::Settings s;
+        s.kind = PrinterKind::Queue;
+        s.queue = c.queue;
+        const platform::ReceiptSent sent = platform::sendReceiptBytes(s, bytes, ReceiptMillis(60000));
+        cupsSetServer(nullptr);
+        EXPECT_EQ(sent.sent, c.sent) << sent.problem.toStdString();
+        EXPECT_EQ(sent.problem, c.problem);
+        EXPECT_EQ(service.requests(), c.requests);
+        if (c.sent) {
+            EXPECT_EQ(service.document().toHex(), bytes.toHex());
+            EXPECT_EQ(service.documentFormat(), QStringLiteral("application/vnd.cups-raw"));
+        }
+    }
 }
 
 }  // namespace
