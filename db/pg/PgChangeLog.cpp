@@ -37,6 +37,25 @@ QByteArray ChangeLog::catchUpAhead(Session& session, TableVersions& versions) {
            "SELECT NULL, tbl, row_key FROM jxc_changes_since('" + seen_ + "'::pg_snapshot)";
 }
 
+bool ChangeLog::readsAll(const Session& session) const {
+    return session.serial() == followedOn_ && !seen_.isEmpty();
+}
+
+void ChangeLog::readAll(Session& session, TableVersions& versions) {
+    // What was announced so far is in what the log tells.
+    session.othersCommitted();
+    Connection& c = session.connection();
+    try {
+        logRead(c.exec("SELECT pg_current_snapshot()::text, NULL::text, NULL::bigint UNION ALL "
+                       "SELECT NULL, tbl, row_key FROM jxc_changes_since($1::pg_snapshot)",
+                       {seen_}),
+                versions);
+    } catch (const EDatabaseError&) {
+        logNotRead(versions);
+        if (!c.ok() || c.gaveUp() != serverwait::GaveUp::No) throw;
+    }
+}
+
 void ChangeLog::logNotRead(TableVersions& versions) {
     versions.unknownChange();
     followedOn_ = 0;

@@ -25,6 +25,13 @@ public:
     QByteArray catchUpAhead(Session& session, TableVersions& versions);
     void logRead(const Result& answer, TableVersions& versions);
     void logNotRead(TableVersions& versions);
+    // Whether a read of the log now tells every commit made before it: the
+    // log is followed on the session's connection as it is now.
+    bool readsAll(const Session& session) const;
+    // Reads the log now, whether or not a commit was announced. A failure
+    // leaves the tables unknown; it is thrown when the connection broke or
+    // the wait was given up.
+    void readAll(Session& session, TableVersions& versions);
     // The read catchUpAhead returned, made now instead.
     void readOwed(Session& session, TableVersions& versions) { readSince(session, versions); }
     // The connection `serial` listens for the commits made after `snapshot`,

@@ -486,6 +486,12 @@ void PgStore::syncVersions() {
     // transaction since the stretch began did the same already.
     if (!heardSinceStretchBegan()) {
         try {
+            // Where the log is followed, the round trip is its read, which
+            // tells every commit made before it, announced or not.
+            if (changeLog_.readsAll(session_)) {
+                changeLog_.readAll(session_, versions_);
+                return;
+            }
             connection().execScript("");
         } catch (const EDatabaseError&) {
             if (!reconnectedAfterBreak()) throw;

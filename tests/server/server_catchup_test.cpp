@@ -310,8 +310,8 @@ TEST_F(ServerCatchUp, ShowingAllAfterManyOtherTillsSalesTakesAFewRoundTripsAndNe
         const quint64 trips = till.roundTrips() - before;
         mine.q.unsubscribe(listening);
 
-        // Hearing of the commits, reading the log, reading the rows it names.
-        EXPECT_LE(trips, 3u);
+        // Reading the log, then the rows it names.
+        EXPECT_LE(trips, 2u);
         EXPECT_EQ(read, n + 1) << "the lines sold and the one corrected, not the whole table";
         ASSERT_FALSE(told.empty());
         for (const auto& [event, rows] : told) {

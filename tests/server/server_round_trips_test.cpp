@@ -122,7 +122,7 @@ TEST_F(RoundTrips, ACatchUpAsksTheServerOncePerStretchOfACommand) {
         soldDuring = sellOne();
     }
     // The next command hears of a sale made before it began: its catch-up
-    // asks, and then reads the change log.
+    // asks by reading the change log, which names it, in one exchange.
     const qint64 soldBefore = sellOne();
     {
         lockwait::Scope command;
@@ -131,7 +131,7 @@ TEST_F(RoundTrips, ACatchUpAsksTheServerOncePerStretchOfACommand) {
         std::vector<qint64> written;
         EXPECT_TRUE(till->catchUp().rowsWrittenSince(lines, version, written));
         EXPECT_EQ(written, (std::vector<qint64>{soldDuring, soldBefore}));
-        EXPECT_EQ(till->roundTrips() - before, 2u);
+        EXPECT_EQ(till->roundTrips() - before, 1u);
     }
     // An inner command's end gives the outer one back after a wait for the
     // user: the outer one asks again.
