@@ -465,8 +465,12 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
     }
     std::optional<LoadedRows> keyed;
     // Inside a transaction its rollback may bring back rows the log would
-    // not tell from rows added: the keys are read now.
-    if (kept && !store->inTransaction()) keyed = endsWithKeptSums(*store, statement, first, *kept);
+    // not tell from rows added: the keys are read now. So they are on a
+    // server: a row another till deletes between the opening and the look at
+    // the rows between may come before the news of it, which would leave its
+    // place held with no catch-up to name it.
+    if (kept && !store->inTransaction() && !store->sharedByTills())
+        keyed = endsWithKeptSums(*store, statement, first, *kept);
     if (kept && !keyed) keyed = keysWithKeptSums(*store, statement, first, *kept);
     LoadedRows loaded = keyed ? std::move(*keyed) : keysWithSums(*store, statement, first);
     loaded.rows.setFiller(std::make_shared<TableFiller>(store, statement.table, version));

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "db/pg/PgConnection.h"
+#include "db/pg/PgKeptSums.h"
 #include "db/pg/PgSchema.h"
 #include "db/pg/PgTransaction.h"
 #include "db/schema/Schema.h"
@@ -101,6 +102,8 @@ void loadIntoServer(Connection& c, TableSource& source) {
     // The loaded rows are the store's first state, not changes a till has to catch up with.
     for (const schema::Table& table : schema::kTables)
         c.execScript(QByteArray("ALTER TABLE ") + table.name + " DISABLE TRIGGER jxc_change_row");
+    // The lines' count and sums are made once from all of them, not a row at a time.
+    for (const QString& trigger : keptSumsTriggers()) c.execScript("ALTER TABLE xsmx DISABLE TRIGGER " + trigger.toUtf8());
     for (const schema::Table& table : schema::kTables) {
         CopyIn copy(c, table);
         source.readTable(table, copy);
@@ -108,6 +111,8 @@ void loadIntoServer(Connection& c, TableSource& source) {
     }
     for (const schema::Table& table : schema::kTables)
         c.execScript(QByteArray("ALTER TABLE ") + table.name + " ENABLE TRIGGER jxc_change_row");
+    for (const QString& trigger : keptSumsTriggers()) c.execScript("ALTER TABLE xsmx ENABLE TRIGGER " + trigger.toUtf8());
+    c.execScript(keptSumsRefill().toUtf8());
     // New rows get keys after the loaded ones.
     for (const schema::Table& table : schema::kTables)
         c.exec(QByteArray("SELECT setval(pg_get_serial_sequence($1, 'rowid'), coalesce(max(rowid), 0) + 1, false) FROM ") +

@@ -4,6 +4,7 @@
 #include "core/Errors.h"
 #include "db/schema/Schema.h"
 #include "db/pg/PgConnection.h"
+#include "db/pg/PgKeptSums.h"
 #include "db/pg/PgTransaction.h"
 
 #include <libpq-fe.h>
@@ -286,6 +287,7 @@ std::vector<Statement> catalogQuestions() {
     for (const schema::Table& t : schema::kTables)
         for (const TriggerCheck& check : kTriggerChecks) q.push_back({kTriggersOf, triggerParams(t.name, check)});
     for (const schema::Table& t : schema::kTables) q.push_back({kKindConstraintsOf, {utf8(t.name)}});
+    for (Statement& s : keptSumsQuestions()) q.push_back(std::move(s));
     return q;
 }
 
@@ -358,10 +360,17 @@ QString createStatements() {
     for (const schema::Table& t : schema::kTables) sql += tableStatements(t, false);
     // And which rows, so that it reads just those.
     sql += changeLogStatements();
+    // And the sales lines' count and sums, for a footer that reads no line.
+    sql += keptSumsStatements();
     sql += "INSERT INTO kcbj DEFAULT VALUES;\n";
     sql += "COMMENT ON TABLE jxc IS '" + storeMarker() + "';\n";
     return sql;
 }
+
+namespace {
+// The table and the functions that keep the sales lines' count and sums.
+QStringList keptSumsParts() { return QStringList{keptSumsTableName()} + keptSumsFunctionNames(); }
+}  // namespace
 
 QStringList existingStoreObjects(Connection& c) {
     QStringList found;
@@ -377,6 +386,10 @@ QStringList existingStoreObjects(Connection& c) {
     for (const Function& f : kLogFunctions)
         if (!c.exec("SELECT to_regprocedure($1) IS NOT NULL", {utf8(f.signature)}).text(0, 0).startsWith('f'))
             found << QString::fromUtf8(f.signature);
+    if (!c.exec("SELECT to_regclass($1) IS NOT NULL", {keptSumsTableName().toUtf8()}).text(0, 0).startsWith('f'))
+        found << keptSumsTableName();
+    for (const QString& f : keptSumsFunctionNames())
+        if (!c.exec("SELECT to_regprocedure($1) IS NOT NULL", {f.toUtf8()}).text(0, 0).startsWith('f')) found << f;
     return found;
 }
 
@@ -396,6 +409,10 @@ bool olderStore(Connection& c, const QStringList& found) {
     for (const char* table : kLogTables) logFound += int(found.contains(QString::fromUtf8(table))), ++logParts;
     for (const Function& f : kLogFunctions) logFound += int(found.contains(QString::fromUtf8(f.signature))), ++logParts;
     if (logFound != 0 && logFound != logParts) return false;
+    // So do the kept sums.
+    int sumsFound = 0;
+    for (const QString& part : keptSumsParts()) sumsFound += int(found.contains(part));
+    if (sumsFound != 0 && sumsFound != keptSumsParts().size()) return false;
     const Result marker = c.exec("SELECT obj_description(to_regclass('jxc'), 'pg_class')");
     return !marker.isNull(0, 0) && marker.text(0, 0) == storeMarker();
 }
@@ -412,6 +429,7 @@ bool createServerStore(Connection& c) {
     for (const schema::Table& t : schema::kTables) wholeStore << QString::fromUtf8(t.name);
     for (const Function& f : allFunctions()) wholeStore << QString::fromUtf8(f.signature);
     for (const char* table : kLogTables) wholeStore << QString::fromUtf8(table);
+    wholeStore << keptSumsParts();
     std::sort(wholeStore.begin(), wholeStore.end());
     QStringList sortedFound = found;
     std::sort(sortedFound.begin(), sortedFound.end());
@@ -422,6 +440,7 @@ bool createServerStore(Connection& c) {
             if (t.addedLater && !found.contains(QString::fromUtf8(t.name))) sql += tableStatements(t, logged).toUtf8();
         // The log's triggers go on every table, the ones just made too.
         if (!logged) sql += changeLogStatements().toUtf8();
+        if (!found.contains(keptSumsTableName())) sql += keptSumsStatements().toUtf8();
         c.execScript(sql);
         return false;
     }
@@ -483,6 +502,7 @@ QString structureFault(Connection& c, bool readsRows = true) {
     }
 
     if (const QString fault = changeLogFault(c, readsRows); !fault.isEmpty()) return fault;
+    if (const QString fault = keptSumsStructureFault(c); !fault.isEmpty()) return fault;
 
     for (const Function& f : allFunctions()) {
         const QString name = QString::fromUtf8(f.signature);
@@ -543,7 +563,9 @@ QString notAStore(Connection& c, const QString& fault) {
     return "“" + c.shownUri() + "”不是本程序的数据库：" + fault;
 }
 
-StoreCheckResult checkIn(Connection& c) {
+// `keptDiffer`: how the kept count and sums of the sales lines differ from
+// the lines', when all else passes; no fault of the books themselves.
+StoreCheckResult checkIn(Connection& c, QString& keptDiffer) {
     const QString db = "“" + c.shownUri() + "”";
     // The log's horizon row is the owner's alone: a till checking its link
     // checks the rest, and the rights it needs.
@@ -555,6 +577,7 @@ StoreCheckResult checkIn(Connection& c) {
         return {false, db + "的数据有误：" + faults.join(QStringLiteral("；"))};
     const qint64 rows = c.exec("SELECT count(*) FROM kcbj").text(0, 0).toLongLong();
     if (rows != 1) return {false, db + "不是本程序的数据库：表 kcbj 应有一行，实有 " + QString::number(rows) + " 行"};
+    keptDiffer = keptSumsDiffer(c);
     return {true, db + "是本程序的数据库。"};
 }
 
@@ -617,14 +640,29 @@ QString connectFault(Connection& c) {
     return {};
 }
 
-StoreCheckResult checkServerStore(Connection& c) {
+StoreCheckResult checkServerStore(Connection& c, bool repair) {
+    QString differ;
+    StoreCheckResult result;
     try {
         // One moment of the database; within a caller's transaction, that one.
-        if (PQtransactionStatus(c.get()) != PQTRANS_IDLE) return checkIn(c);
-        Transaction readOnly(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-        const StoreCheckResult result = checkIn(c);
-        readOnly.commit();
-        return result;
+        if (PQtransactionStatus(c.get()) != PQTRANS_IDLE) {
+            result = checkIn(c, differ);
+        } else {
+            Transaction readOnly(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+            result = checkIn(c, differ);
+            readOnly.commit();
+        }
+        if (!result.ok || differ.isEmpty()) return result;
+        const QString db = "“" + c.shownUri() + "”";
+        if (!repair) return {false, db + "的数据有误：" + differ + "。可用 jxcdb check --repair 按各行重新计算。"};
+        if (PQtransactionStatus(c.get()) != PQTRANS_IDLE) {
+            c.execScript(keptSumsRefill().toUtf8());
+        } else {
+            Transaction refill(c);
+            c.execScript(keptSumsRefill().toUtf8());
+            refill.commit();
+        }
+        return {true, result.message + differ + "，已按各行重新计算。"};
     } catch (const EDatabaseError& e) {
         return {false, "无法读取数据库“" + c.shownUri() + "”：" + e.message()};
     }

@@ -41,8 +41,10 @@ bool createServerStore(Connection& c);
 // column's kind), the functions, the change notices and one threshold row;
 // and that the role of `c` has the rights a till needs (missingRights). A
 // till's role, which may not read the change log's horizon row, is checked
-// without it.
-StoreCheckResult checkServerStore(Connection& c);
+// without it. Last, that the sales lines' count and sums the store keeps
+// (PgKeptSums.h) are the lines'; with `repair`, sums that are not are made
+// anew from the lines.
+StoreCheckResult checkServerStore(Connection& c, bool repair = false);
 
 // The part of that check a till makes whenever it connects, reading no
 // table's rows: the marker, the tables, columns and their types, the

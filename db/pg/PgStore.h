@@ -29,6 +29,8 @@ public:
     std::unique_ptr<Cursor> prepare(const QString& statement) override;
     void exec(const char* sql) override;
     KeysRead readOfKeys(const QString& table, const std::vector<qint64>& keys) const override;
+    // Kept by the server as every till writes (PgKeptSums.h; defined there).
+    std::optional<KeptSums> keptSums(const QString& table) override;
 
     // What the role lacks of the rights a till needs on the tables, as the
     // server said when the connection was made (pg::missingRights); empty

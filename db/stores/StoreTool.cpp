@@ -137,7 +137,7 @@ StoreCheckResult check(const QString& place, bool repair) {
         return {true, whole.message + differ + "，已按各行重新计算。"};
     }
     const auto c = connectTo(*uri);
-    return pg::checkServerStore(*c);
+    return pg::checkServerStore(*c, repair);
 }
 
 QString load(const QString& connectionText, const QString& file, const ToolProgress& progress) {

@@ -191,7 +191,8 @@ TEST_F(ServerStore, InitAndLoadRefuseADatabaseThatHasAnyOfTheStore) {
                                    "day(timestamp), compared_number(text), compared_number(double precision), "
                                    "compared_number(integer), number_check(text), number_check(double precision), "
                                    "number_check(integer), jxc_changed(), jxc_change_row(), "
-                                   "jxc_changes_since(pg_snapshot); DROP TABLE jxc_change, jxc_change_pruned");
+                                   "jxc_changes_since(pg_snapshot), xsmx_sums_keep(), xsmx_sums_fold(), xsmx_kept_sums(); "
+                                   "DROP TABLE jxc_change, jxc_change_pruned, xsmx_sums");
     }
 }
 
