@@ -144,6 +144,20 @@ Operation refreshAfterOtherSale(const QString& store, const OtherTillPtr& till)
             [] { XsmxForm->Button2->click(); }, [store] { return floorReadMs(store, {kWholeXsmx}); }};
 }
 
+// 刷新 after another till sold `n` lines since this window last looked: the
+// lines the change log names are read in a statement or two. The floor is a
+// bare read of the same lines.
+Operation refreshAfterOtherSales(const QString& store, const OtherTillPtr& till, int n)
+{
+    const auto after = std::make_shared<qint64>(0);
+    return {QStringLiteral("refresh after %1 other-till sales").arg(n),
+            [till, store, n, after] { *after = otherTill(till, store).sellLines(n); },
+            [] { XsmxForm->Button2->click(); },
+            [store, after] {
+                return floorReadMs(store, {"select * from xsmx where rowid > " + QString::number(*after)});
+            }};
+}
+
 // A correction after another till sold, as the row "correction".
 Operation correctionAfterOtherSale(const QString& store, platform::ScriptedInteraction& user, const OtherTillPtr& till)
 {
@@ -221,6 +235,8 @@ std::vector<Operation> operations(const QString& store, platform::ScriptedIntera
         const auto till = std::make_shared<std::unique_ptr<OtherTill>>();
         ops.push_back(refreshAfterOtherSale(store, till));
         ops.push_back(correctionAfterOtherSale(store, user, till));
+        for (const int n : {100, 1000, 10000})
+            ops.push_back(refreshAfterOtherSales(store, till, n));
     }
     ops.push_back(autoBackupStart(store, user));
     ops.push_back(backupJob(store));

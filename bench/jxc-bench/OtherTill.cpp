@@ -4,6 +4,7 @@
 #include "db/access/ADOQuery.h"
 #include "db/rules/SalePosting.h"
 #include "db/pg/StoreLink.h"
+#include "db/store/Store.h"
 
 #include <QDate>
 #include <QDir>
@@ -59,6 +60,27 @@ void OtherTill::sell()
     line.amount = QStringLiteral("10");
     // The sale reads the product row as the server has it now.
     PostSale(q_->lines, line, q_->product);
+}
+
+qint64 OtherTill::sellLines(int n)
+{
+    if (!q_->product.Active() || q_->product.RecordCount() == 0)
+        return 0;
+    TADOQuery last(&q_->conn);
+    last.SQL.Add(QStringLiteral("select max(rowid) from xsmx"));
+    last.Open();
+    const qint64 before = last.Fields(0).AsString().toLongLong();
+    const auto quoted = [this](const char* field) {
+        return "'" + q_->product.FieldByName(QString::fromUtf8(field)).AsString().replace('\'', QStringLiteral("''")) +
+               "'";
+    };
+    const QString sql = "INSERT INTO xsmx (商品编号, 商品名称, 商品规格, 商品型号, 单位, 销售日期, 销售单价, 销售数量, "
+                        "销售金额, 销售利润) SELECT " +
+                        quoted("商品编号") + ", " + quoted("商品名称") + ", " + quoted("商品规格") + ", " +
+                        quoted("商品型号") + ", " + quoted("单位") +
+                        ", CURRENT_DATE, 10, 1, 10, 4 FROM generate_series(1, " + QString::number(n) + ")";
+    q_->conn.handle()->exec(sql.toUtf8().constData());
+    return before;
 }
 
 }  // namespace bench

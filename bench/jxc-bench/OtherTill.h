@@ -3,6 +3,7 @@
 // database under another address, so the process does not share this
 // program's connection), selling through the program's own sale code.
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -19,6 +20,10 @@ public:
 
     // One sale of one piece of the first product, committed.
     void sell();
+    // `n` sales lines of the first product, written in one statement (not
+    // through the sale code: no product total changes), committed. Returns
+    // the largest line key before them: the lines are those after it.
+    qint64 sellLines(int n);
 
 private:
     struct Queries;
