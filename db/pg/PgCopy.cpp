@@ -227,7 +227,10 @@ void copyServerBooks(Connection& c, TableTarget& file) {
     Transaction moment(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     for (const schema::Table& t : schema::kTables) {
         const std::unique_ptr<RowSink> sink = file.writeTable(t);
-        copyTableOut(c, t, *sink);
+        // A server made before a table was added (no jxcdb init since) has
+        // none of its rows: the backup is taken all the same.
+        if (!t.addedLater || !c.exec("SELECT to_regclass($1) IS NOT NULL", {QByteArray(t.name)}).text(0, 0).startsWith('f'))
+            copyTableOut(c, t, *sink);
         sink->finish();
     }
     moment.commit();

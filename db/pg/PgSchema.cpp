@@ -560,6 +560,10 @@ QStringList kindFaults(Connection& c, bool values = true) {
 }
 
 QString notAStore(Connection& c, const QString& fault) {
+    // A store an earlier version made is this program's all the same: it
+    // only wants what jxcdb init adds.
+    if (fault.contains(QStringLiteral("这个数据库是本程序较早的版本建立的")))
+        return "“" + c.shownUri() + "”要先更新才能使用：" + fault;
     return "“" + c.shownUri() + "”不是本程序的数据库：" + fault;
 }
 

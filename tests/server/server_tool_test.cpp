@@ -86,7 +86,17 @@ TEST_F(ServerTool, InitAddsTheReceiptsTablesToAStoreMadeBeforeThem) {
         db->execScript(QByteArray(c.drop) + "; INSERT INTO jxc (商品编号) VALUES ('P1')");
         const ToolRun refused = run({"check", uri()});
         EXPECT_EQ(refused.code, 1);
+        EXPECT_TRUE(refused.err.contains("要先更新才能使用")) << s(refused.err);
         EXPECT_TRUE(refused.err.contains("用 jxcdb init 加上它")) << s(refused.err);
+        // Its books can be backed up before the update: no receipts in them.
+        QFile::remove(file("data.mdb"));
+        QDir(file("backups")).removeRecursively();
+        succeeds({"link", "data.mdb", uri()});
+        const ToolRun backedUp = run({"backup", "data.mdb"});
+        EXPECT_EQ(backedUp.code, 0) << s(backedUp.err);
+        const QStringList copies = QDir(file("backups")).entryList({QStringLiteral("data-*.mdb")}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        succeeds({"check", QDir(file("backups")).filePath(copies[0])});
         const ToolRun added = run({"init", uri()});
         EXPECT_EQ(added.code, 0) << s(added.err);
         EXPECT_EQ(added.out, "已在数据库“" + uri() + "”中加上本程序较新版本的表和触发器，其他数据没有改动。\n");
