@@ -109,13 +109,14 @@ TEST_F(ServerKeptSums, AValueTheRuleCannotCountMakesThemNoneWhileItIsThere) {
     EXPECT_EQ(*kept(), linesSums(*db));
 }
 
-// Whether the connection `pid` waits for a lock (true) or has finished its
-// INSERT into xsmx (false), once it has come to one or the other.
-bool waitsForALock(pg::Connection& watcher, int pid) {
+// Whether the connection `pid` waits for a lock (true) or has finished the
+// statement `sql` (false), once it has come to one or the other. Until the
+// server has it the connection shows its earlier statement as idle.
+bool waitsForALock(pg::Connection& watcher, int pid, const QByteArray& sql) {
     for (;;) {
-        const pg::Result r = watcher.exec("SELECT query LIKE 'INSERT INTO xsmx%', cardinality(pg_blocking_pids(pid)) > 0, "
+        const pg::Result r = watcher.exec("SELECT query = $2, cardinality(pg_blocking_pids(pid)) > 0, "
                                           "state = 'idle' FROM pg_stat_activity WHERE pid = $1",
-                                          {QByteArray::number(pid)});
+                                          {QByteArray::number(pid), sql});
         if (r.rows() == 1 && r.text(0, 0) == QLatin1String("t")) {
             if (r.text(0, 1) == QLatin1String("t")) return true;
             if (r.text(0, 2) == QLatin1String("t")) return false;
@@ -132,8 +133,9 @@ TEST_F(ServerKeptSums, TwoTillsSalesNeverWaitOnOneKeptRow) {
     for (auto* till : {first.get(), second.get()})
         till->execScript("INSERT INTO xsmx (商品编号, 销售金额) VALUES ('A', 1)");
     first->execScript("BEGIN; INSERT INTO xsmx (商品编号, 销售金额) VALUES ('B', 2)");
-    ASSERT_EQ(PQsendQuery(second->get(), "INSERT INTO xsmx (商品编号, 销售金额) VALUES ('C', 3)"), 1);
-    const bool waited = waitsForALock(*watcher, PQbackendPID(second->get()));
+    const QByteArray sale = "INSERT INTO xsmx (商品编号, 销售金额) VALUES ('C', 3)";
+    ASSERT_EQ(PQsendQuery(second->get(), sale.constData()), 1);
+    const bool waited = waitsForALock(*watcher, PQbackendPID(second->get()), sale);
     EXPECT_FALSE(waited) << "the second till's sale waited for the first's";
     if (waited) first->execScript("ROLLBACK");
     while (PGresult* r = PQgetResult(second->get())) {
