@@ -9,6 +9,7 @@
 #include "db/pg/PgTransaction.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QString>
 #include <gtest/gtest.h>
@@ -87,7 +88,13 @@ inline QString run(const QString& database, const QString& sql, bool expectSucce
 // (the engine and window runs may start at the same moment).
 inline QString storeTemplate() {
     static const QString name = [] {
-        const QString t = QStringLiteral("jxc_store_template");
+        // Named by what it is made of: a cluster kept between builds never
+        // hands out a store of an older layout.
+        const QString t = "jxc_store_template_" +
+                          QString::fromLatin1(QCryptographicHash::hash(pg::createStatements().toUtf8(),
+                                                                       QCryptographicHash::Sha1)
+                                                  .toHex()
+                                                  .left(12));
         PGconn* c = connect(QStringLiteral("postgres"));
         PQclear(PQexec(c, "SELECT pg_advisory_lock(20261213)"));
         if (run(QStringLiteral("postgres"), "SELECT 1 FROM pg_database WHERE datname='" + t + "'") == "<none>") {
