@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -36,6 +37,15 @@ QDialog* cancelBox(const QString& text, QWidget* extra, const QString& button, s
         box->show();
     });
     return box;
+}
+
+void closeCancelBox(QDialog* box)
+{
+    if (!box) return;
+    QPointer<QWidget> opener = box->parentWidget();
+    const bool hadKeyboard = box->isActiveWindow();
+    delete box;
+    if (opener && opener->isVisible() && (hadKeyboard || !QApplication::activeWindow())) opener->activateWindow();
 }
 
 }  // namespace platform

@@ -15,4 +15,9 @@ namespace platform {
 // the text; `button` names the 取消 button for tests.
 QDialog* cancelBox(const QString& text, QWidget* extra, const QString& button, std::function<void()> givenUp);
 
+// Deletes the box (null: nothing) and gives the keyboard back to the window
+// it was made over, where the box had it and no window manager gives it back
+// (a till without a desktop): the cashier's next scan must not be lost.
+void closeCancelBox(QDialog* box);
+
 }  // namespace platform

@@ -11,7 +11,7 @@ namespace platform {
 
 ProgressBox::ProgressBox(QString what) : what_(std::move(what)) { since_.start(); }
 
-ProgressBox::~ProgressBox() { delete box_; }
+ProgressBox::~ProgressBox() { closeCancelBox(box_); }
 
 bool ProgressBox::step(double fraction)
 {

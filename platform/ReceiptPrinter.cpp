@@ -20,7 +20,7 @@ constexpr ReceiptMillis kBoxAfter{1000};
 // take no input, and after a second a box offers to give up.
 class PrintWait {
 public:
-    ~PrintWait() { delete box_; }
+    ~PrintWait() { closeCancelBox(box_); }
 
     bool goOn(ReceiptMillis waited)
     {

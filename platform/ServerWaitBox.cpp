@@ -2,6 +2,7 @@
 
 #include "platform/CancelBox.h"
 #include "platform/Platform.h"
+#include "db/store/LockWait.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -22,9 +23,15 @@ QString ServerWaitBox::clockText(serverwait::Millis waited)
 bool ServerWaitBox::goOn(serverwait::Millis waited)
 {
     const serverwait::TimePoint now = serverwait::now();
-    if (closing_ && now - lastEnd_ > kRunGap) close();
+    // Commands run one after the other with no return to the event loop
+    // (a script, a test) are each a run of their own.
+    const unsigned long long stretch = lockwait::commandStretch();
+    if (closing_ && (now - lastEnd_ > kRunGap || stretch != runStretch_)) close();
     closing_ = false;
-    if (!runStart_) runStart_ = now - waited;
+    if (!runStart_) {
+        runStart_ = now - waited;
+        runStretch_ = stretch;
+    }
     waited = std::max(waited, std::chrono::duration_cast<serverwait::Millis>(now - *runStart_));
     if (!cancelled_ && !box_ && waited >= kBoxAfter)
         showBox(waited);
@@ -55,7 +62,7 @@ void ServerWaitBox::ended()
 
 void ServerWaitBox::close()
 {
-    delete box_;
+    closeCancelBox(box_);
     cancelled_ = false;
     closing_ = false;
     runStart_.reset();

@@ -25,7 +25,7 @@ class ServerWaitBox : public serverwait::Watcher {
 public:
     static constexpr serverwait::Millis kBoxAfter{1000};
     // A wait that begins longer than this after the last one ended begins
-    // a run of its own.
+    // a run of its own; so does one of another command, however soon.
     static constexpr serverwait::Millis kRunGap{250};
 
     ~ServerWaitBox() override;
@@ -48,6 +48,7 @@ private:
     std::optional<serverwait::TimePoint> runStart_;  // of the run of waits going on
     bool closing_ = false;                           // a wait ended; no other followed yet
     serverwait::TimePoint lastEnd_{};                // when it ended
+    unsigned long long runStretch_ = 0;              // the command stretch the run is part of
     std::unique_ptr<QObject> timers_ = std::make_unique<QObject>();
 };
 

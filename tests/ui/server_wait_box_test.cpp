@@ -4,6 +4,7 @@
 #include "app/MainUnit.h"
 #include "app/Startup.h"
 #include "db/pg/StoreLink.h"
+#include "db/store/LockWait.h"
 #include "platform/ScriptedInteraction.h"
 #include "platform/ServerWaitBox.h"
 #include "tests/engine/TestStore.h"
@@ -11,7 +12,9 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -125,7 +128,36 @@ TEST_F(ServerWaitBoxTest, WaitsOneAfterAnotherAreOneWait) {
     // command after another), are each a wait of their own.
     for (int i = 0; i < 5; ++i) piece(ServerWaitBox::kRunGap + Millis(1));
     EXPECT_EQ(user.waitingShown.size(), 1u);
+    // So are commands run one right after another (a script), however
+    // near: a slow machine's second of them shows no box.
+    for (int i = 0; i < 5; ++i) {
+        const lockwait::Scope command;
+        piece(Millis(20));
+    }
+    EXPECT_EQ(user.waitingShown.size(), 1u);
     serverwait::setClock({});
+}
+
+// A till has no desktop to give the keyboard back: once the box goes, the
+// next scan reaches the field it was typed into before the wait.
+TEST_F(ServerWaitBoxTest, TheKeyboardGoesBackWhereItWasOnceTheBoxGoes) {
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    field->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    ASSERT_TRUE(waits.goOn(ServerWaitBox::kBoxAfter));
+    ASSERT_NE(waits.box(), nullptr);
+    waits.box()->activateWindow();
+    QCoreApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), field) << "the box took the keyboard";
+    waits.ended();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(waits.box(), nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
 TEST_F(ServerWaitBoxTest, CancelOrClosingTheBoxGivesTheWaitUp) {
