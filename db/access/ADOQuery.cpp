@@ -176,11 +176,12 @@ QString contentKeyOf(quint64 serial, quint64 exactAt, const QString& shareKey) {
 // again the rows written since, which `written` receives: only when this
 // program's writes are all that changed the table, and not too many of them:
 // as many as one statement reads, or an eighth of the rows (beyond that a
-// whole read costs less).
+// whole read costs less). Rows some of whose keys had to be guessed are read again.
 // Asked with the versions as last caught up: a later catch-up only narrows it.
-bool canCatchUp(Store& store, const SnapshotMeta& meta, quint64 since, int rows, std::vector<qint64>& written) {
-    return meta.wholeTable && store.versions().rowsWrittenSince(meta.table, since, written) &&
-           (written.size() <= kKeysReadAtOnce || written.size() <= size_t(rows) / 8);
+bool canCatchUp(Store& store, const SnapshotMeta& meta, quint64 since, const RowStore& rows,
+                std::vector<qint64>& written) {
+    return meta.wholeTable && !rows.hasGuessedKeys() && store.versions().rowsWrittenSince(meta.table, since, written) &&
+           (written.size() <= kKeysReadAtOnce || written.size() <= size_t(rows.rows()) / 8);
 }
 }  // namespace
 
@@ -270,7 +271,7 @@ bool TADOQuery::adoptLoaded(const QString& key, quint64 now, bool exactOnly) {
     std::optional<std::vector<ChangedRow>> changes = std::vector<ChangedRow>{};
     if (found->version != now) {
         std::vector<qint64> written;
-        if (!canCatchUp(store, found->meta, found->version, found->rows.rows(), written)) return false;
+        if (!canCatchUp(store, found->meta, found->version, found->rows, written)) return false;
         changes = rereadRows(store, found->rows, found->meta.table, found->meta.names, found->version, written);
         followSums(found->meta.sums, changes);
     }
@@ -372,12 +373,14 @@ void TADOQuery::dropRows() {
 // Rows that are exact, or can be made exact from the rows this program
 // wrote, stay for a query that opens the same statement again soon.
 void TADOQuery::keepForReopen(bool copy) {
-    if (unread_ || content_.shareKey.isEmpty() || !connection_ || !connection_->Connected()) return;
+    if (unread_ || content_.shareKey.isEmpty() || !connection_ || !connection_->Connected() ||
+        rows_.hasGuessedKeys())
+        return;
     Store& store = *connection_->handle();
     if (store.inTransaction()) return;
     std::vector<qint64> written;
     // Worth keeping as far as this handle knows; the reopen catches up.
-    if (content_.version == versionKnown() || canCatchUp(store, meta_, content_.version, rows_.rows(), written))
+    if (content_.version == versionKnown() || canCatchUp(store, meta_, content_.version, rows_, written))
         store.snapshots().keep(content_.shareKey, copy ? RowStore(rows_) : std::move(rows_), meta_, content_.version,
                                content_.exactAt);
 }
@@ -416,7 +419,7 @@ void TADOQuery::CatchUp(bool aroundCurrentRow) {
     const quint64 since = content_.exactAt != 0 ? content_.exactAt : content_.version;
     if (since == now) return;
     std::vector<qint64> written;
-    if (canCatchUp(store, meta_, since, rows_.rows(), written)) {
+    if (canCatchUp(store, meta_, since, rows_, written)) {
         const qint64 current = pos_.row >= 0 && pos_.row < rows_.rows() ? rows_.key(pos_.row) : 0;
         if (aroundCurrentRow && std::binary_search(written.begin(), written.end(), current)) return;
         const QString before = contentKey();

@@ -213,26 +213,36 @@ public:
         // Between the keys of the rows read before and after them at the
         // opening: those rows may be gone since, or others come.
         const qint64 low = rows.unknownAfter(), high = rows.unknownBefore();
-        std::vector<qint64> written, added;
-        const TableVersions& versions = store->versions();
-        const bool named =
-            versions.rowsWrittenSince(table_, basis_, written) && versions.rowsAddedSince(table_, basis_, added);
-        std::erase_if(written, [&](qint64 k) { return k <= low || k >= high; });
         try {
+            // On a server the change log comes in the keys' exchange, ahead
+            // of them, announced or not: a row another till deleted since the
+            // count is then named, and its place held until the catch-up
+            // takes it away.
+            if (store->sharedByTills()) store->catchUpWithNextRead(true);
             const std::unique_ptr<Cursor> st = store->prepare(keysSql_);
             st->bindInt(1, low);
             st->bindInt(2, high);
+            const bool any = st->step();
+            std::vector<qint64> written, added;
+            const TableVersions& versions = store->versions();
+            const bool named =
+                versions.rowsWrittenSince(table_, basis_, written) && versions.rowsAddedSince(table_, basis_, added);
+            std::erase_if(written, [&](qint64 k) { return k <= low || k >= high; });
             // The keys go straight to their rows, without a copy of a million of them.
             int read = 0;
             if (named && !written.empty()) {
-                read = asThen(*st, rows, count, written, added);
+                read = asThen(*st, any, rows, count, written, added);
             } else {
-                for (; st->step(); ++read)
+                for (bool more = any; more; more = st->step(), ++read)
                     if (read < count) rows.knowKey(read, st->cell(0).integer);
                 told(keysSql_, read);
             }
-            // Fewer than the rows (another program deleted some): keys no
-            // row has fill the gaps, as near the end as there is room.
+            // Fewer than the rows (another program deleted some, unheard):
+            // keys no row has fill the gaps, as near the end as there is
+            // room. More (a row another till added among them, committed
+            // late): the last ones are not shown. Either way the rows are
+            // read again at the next catch-up.
+            if (read != count) rows.keysGuessed();
             if (read < count) {
                 std::vector<qint64> keys;
                 keys.reserve(size_t(read));
@@ -251,7 +261,8 @@ private:
     // The keys `st` reads, as they were at the opening, straight to `rows`:
     // those not written since, and those written since that were there then
     // (written first otherwise than added). How many there were.
-    int asThen(Cursor& st, RowStore& rows, int count, const std::vector<qint64>& written,
+    // `any`: its first step found a key.
+    int asThen(Cursor& st, bool any, RowStore& rows, int count, const std::vector<qint64>& written,
                const std::vector<qint64>& added) {
         std::vector<qint64> there;  // few: this program's writes
         std::set_difference(written.begin(), written.end(), added.begin(), added.end(), std::back_inserter(there));
@@ -261,7 +272,7 @@ private:
             if (n < count) rows.knowKey(n, k);
             ++n;
         };
-        for (; st.step(); ++stepped) {
+        for (bool more = any; more; more = st.step(), ++stepped) {
             const qint64 k = st.cell(0).integer;
             for (; next != there.end() && *next < k; ++next) put(*next);
             if (!std::binary_search(written.begin(), written.end(), k)) put(k);
@@ -465,11 +476,8 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
     }
     std::optional<LoadedRows> keyed;
     // Inside a transaction its rollback may bring back rows the log would
-    // not tell from rows added: the keys are read now. So they are on a
-    // server: a row another till deletes between the opening and the look at
-    // the rows between may come before the news of it, which would leave its
-    // place held with no catch-up to name it.
-    if (kept && !store->inTransaction() && !store->sharedByTills())
+    // not tell from rows added: the keys are read now.
+    if (kept && !store->inTransaction())
         keyed = endsWithKeptSums(*store, statement, first, *kept);
     if (kept && !keyed) keyed = keysWithKeptSums(*store, statement, first, *kept);
     LoadedRows loaded = keyed ? std::move(*keyed) : keysWithSums(*store, statement, first);

@@ -26,12 +26,12 @@ void ChangeLog::catchUp(Session& session, TableVersions& versions) {
     if (others) readSince(session, versions);
 }
 
-QByteArray ChangeLog::catchUpAhead(Session& session, TableVersions& versions) {
+QByteArray ChangeLog::catchUpAhead(Session& session, TableVersions& versions, bool unannounced) {
     if (session.serial() != followedOn_ || seen_.isEmpty()) {
         catchUp(session, versions);
         return {};
     }
-    if (!session.othersCommitted()) return {};
+    if (!session.othersCommitted() && !unannounced) return {};
     // The snapshot is the server's own text (numbers, colons and commas).
     return "SELECT pg_current_snapshot()::text, NULL::text, NULL::bigint UNION ALL "
            "SELECT NULL, tbl, row_key FROM jxc_changes_since('" + seen_ + "'::pg_snapshot)";

@@ -21,8 +21,9 @@ public:
     // As catchUp, except that a read of the log is not made but returned:
     // the statement to send ahead of another in its exchange, whose answer
     // goes to logRead (or, when it never came, logNotRead). Empty when no
-    // read of the log is owed.
-    QByteArray catchUpAhead(Session& session, TableVersions& versions);
+    // read of the log is owed; `unannounced`: owed even when no commit was
+    // announced yet.
+    QByteArray catchUpAhead(Session& session, TableVersions& versions, bool unannounced = false);
     void logRead(const Result& answer, TableVersions& versions);
     void logNotRead(TableVersions& versions);
     // Whether a read of the log now tells every commit made before it: the

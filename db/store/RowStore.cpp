@@ -95,6 +95,7 @@ void RowStore::ownOffsets() {
         own->unknownCount = offsets_->unknownCount;
         own->unknownAfter = offsets_->unknownAfter;
         own->unknownBefore = offsets_->unknownBefore;
+        own->keysGuessed = offsets_->keysGuessed;
         offsets_ = std::move(own);
     } else {
         offsets_->at.resize(size_t(rows_));

@@ -80,6 +80,7 @@ class RowStore {
         quint64 edits = 0;  // changes in place to rows already there
         int unknownFrom = 0, unknownCount = 0;  // the rows whose keys are not known yet
         qint64 unknownAfter = 0, unknownBefore = 0;  // and the keys theirs lie between
+        bool keysGuessed = false;
     };
 
 public:
@@ -123,6 +124,12 @@ public:
     void knowKey(int i, qint64 key) { offsets_->at[size_t(offsets_->unknownFrom + i)] = uint64_t(key) | kUnfilled; }
     void keysKnown() { offsets_->unknownCount = 0; }
     void knowKeys(const std::vector<qint64>& keys);
+    // The filler could not tell which keys the rows had when they were
+    // counted (another program changed them unheard): some keys are put
+    // where there is room, and the rows must be read again before any
+    // change is followed on them.
+    void keysGuessed() { offsets_->keysGuessed = true; }
+    bool hasGuessedKeys() const { return offsets_ && offsets_->keysGuessed; }
     bool filled(int row) const { return !(offsets_->at[size_t(row)] & kUnfilled); }
     // Gives an unfilled row its cells, as read for the same key; every copy
     // that holds the row sees them, as it is the same row.

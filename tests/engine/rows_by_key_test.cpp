@@ -330,11 +330,11 @@ TEST_F(RowLookedAtAfterAWrite, AndWrittenAgainIsNoBaseForTheSums) {
 }
 
 // Rows another program deleted are not shown as if they were there: on a
-// server, whose opening reads every key, the row reads empty in its place;
-// on a file, whose opening reads only the first and the last rows, the rows
-// between come as they are now, in order, and the place the deleted row
-// leaves reads empty, as near their end as the keys leave room. The number of rows holds until they are
-// read again.
+// server, whose keys come with the change log that names the deleted row,
+// the row reads empty in its place; on a file, whose change the log cannot
+// name, the rows between the first and the last come as they are now, in
+// order, and the place the deleted row leaves reads empty, as near their end
+// as the keys leave room. The number of rows holds until they are read again.
 TEST_F(RowsByKey, ARowAnotherProgramDeletedBeforeItWasLookedAtReadsEmptyUntilTheRowsAreReadAgain) {
     TestWindow lazy(kWhole);
     lazy.q.Open();
