@@ -508,10 +508,10 @@ void PgStore::syncHeardVersions() {
     changeLog_.catchUp(session_, versions_);
 }
 
-void PgStore::syncVersionsWithNextRead() {
+void PgStore::syncVersionsWithNextRead(bool unannounced) {
     if (inTransaction() || session_.resultComing() || !logAhead_.isEmpty()) return;
     beginCommand();
-    logAhead_ = changeLog_.catchUpAhead(session_, versions_);
+    logAhead_ = changeLog_.catchUpAhead(session_, versions_, unannounced);
 }
 
 void PgStore::readLogNow() {

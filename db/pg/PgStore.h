@@ -110,7 +110,7 @@ private:
     void rollbackTransaction() override;
     void syncVersions() override;
     void syncHeardVersions() override;
-    void syncVersionsWithNextRead() override;
+    void syncVersionsWithNextRead(bool unannounced) override;
     // The change log's read kept to go ahead of the next read (see
     // Store::catchUpWithNextRead) made now, in an exchange of its own.
     void readLogNow();

@@ -134,7 +134,9 @@ public:
     // As catchUpHeard, for a read to be sent next, whose rows are named by
     // versions() as they are once it was sent: on a server the change log,
     // when there is news in it, is read in the same exchange as that read.
-    void catchUpWithNextRead() { syncVersionsWithNextRead(); }
+    // `unannounced`: read it even with no news heard yet, for a read whose
+    // rows must agree with it (a commit's announcement may still be on its way).
+    void catchUpWithNextRead(bool unannounced = false) { syncVersionsWithNextRead(unannounced); }
     SnapshotCache& snapshots() { return snapshots_; }
     DeferredReads& deferredReads() { return deferredReads_; }
 
@@ -163,7 +165,10 @@ protected:
     virtual void rollbackTransaction() = 0;
     virtual void syncVersions() = 0;
     virtual void syncHeardVersions() { syncVersions(); }
-    virtual void syncVersionsWithNextRead() { syncHeardVersions(); }
+    virtual void syncVersionsWithNextRead(bool unannounced) {
+        if (unannounced) syncVersions();
+        else syncHeardVersions();
+    }
     static void countCommittedWrite();
 
     TableVersions versions_;
