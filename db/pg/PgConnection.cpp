@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "db/pg/PgErrors.h"
+#include "db/pg/PgHostLookup.h"
 #include "db/pg/PgNotices.h"
 #include "db/pg/PgUri.h"
 
@@ -34,9 +35,8 @@ namespace {
 
 // The connect_timeout of the settings, in milliseconds. As libpq does, less
 // than two seconds counts as two; none at all (0) as ours.
-serverwait::Millis connectTimeout(PGconn* conn) {
+serverwait::Millis connectTimeout(PQconninfoOption* options) {
     int seconds = Connection::kConnectTimeoutSeconds;
-    PQconninfoOption* options = PQconninfo(conn);
     for (PQconninfoOption* o = options; o && o->keyword; ++o) {
         if (qstrcmp(o->keyword, "connect_timeout") != 0 || !o->val) continue;
         bool ok = false;
@@ -47,12 +47,11 @@ serverwait::Millis connectTimeout(PGconn* conn) {
     return serverwait::Millis(seconds * 1000);
 }
 
-// Drives a connection started with PQconnectStartParams to its end. The
-// timeout bounds the whole attempt, every address and every try of it
-// together, and the windows stay alive meanwhile.
+// Drives a connection started with PQconnectStartParams to its end. `wait`
+// bounds the whole attempt, the host's lookup, every address and every try
+// of it together, and the windows stay alive meanwhile.
 // `roundTrips` counts each wait for the server that follows a send.
-bool finishConnecting(PGconn* conn, serverwait::GaveUp& gaveUp, quint64& roundTrips) {
-    SocketWait wait(connectTimeout(conn));
+bool finishConnecting(PGconn* conn, SocketWait& wait, serverwait::GaveUp& gaveUp, quint64& roundTrips) {
     PostgresPollingStatusType status = PGRES_POLLING_WRITING, before = PGRES_POLLING_WRITING;
     while (status != PGRES_POLLING_OK && status != PGRES_POLLING_FAILED) {
         // More of the same answer is no new round trip.
@@ -91,27 +90,43 @@ Connection::Connection(const QString& uri, serverwait::Millis waitLimit, const s
     // Settings before the connection text are defaults it may override;
     // those after it override its own. The keepalives and the user timeout
     // let the system notice a server or network that vanished without a word.
-    const char* keys[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
-                          "keepalives_count", "tcp_user_timeout", "dbname", "client_encoding",
-                          "fallback_application_name", nullptr};
+    std::vector<const char*> keys = {"connect_timeout",  "keepalives", "keepalives_idle", "keepalives_interval",
+                                     "keepalives_count", "tcp_user_timeout", "dbname",      "client_encoding",
+                                     "fallback_application_name"};
     const QByteArray timeout = QByteArray::number(kConnectTimeoutSeconds);
-    const char* values[] = {timeout.constData(), "1", "10", "5", "3", "20000", text.constData(), "UTF8", "jxc",
-                            nullptr};
+    std::vector<const char*> values = {timeout.constData(), "1", "10", "5", "3", "20000", text.constData(), "UTF8", "jxc"};
     // The windows' box says which server is being connected to, its
     // settings and the caller's questions included.
     const serverwait::Connecting connecting(shownUri_);
-    conn_ = PQconnectStartParams(keys, values, 1);
+    const serverwait::Millis limit = connectTimeout(PQconninfoParse(text.constData(), nullptr));
     serverwait::GaveUp gaveUp = serverwait::GaveUp::No;
-    if (conn_ && PQstatus(conn_) != CONNECTION_BAD) {
-        // libpq keeps no SQLSTATE of a refused login; a verbose message shows it.
-        PQsetErrorVerbosity(conn_, PQERRORS_VERBOSE);
-        logNotices(conn_, &endedByServer_);
-        finishConnecting(conn_, gaveUp, roundTrips_);
+    {
+        // One limit for the lookup and the connection together.
+        SocketWait wait(limit);
+        const HostLookup looked = lookUpHost(text, wait);
+        if (looked.outcome == HostLookup::Outcome::GaveUp) gaveUp = wait.gaveUp();
+        if (looked.outcome == HostLookup::Outcome::NotFound)
+            throw EDatabaseError("无法连接数据库" + shown + "：找不到服务器“" + QString::fromUtf8(looked.host) +
+                                 "”（这个名称查不到地址）。请检查连接地址里的服务器名称和网络");
+        // Looked up here, the addresses go to libpq, which then looks up nothing.
+        if (looked.outcome == HostLookup::Outcome::Found) {
+            keys.insert(keys.end(), {"host", "hostaddr"});
+            values.insert(values.end(), {looked.hosts.constData(), looked.hostaddr.constData()});
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        if (gaveUp == serverwait::GaveUp::No) conn_ = PQconnectStartParams(keys.data(), values.data(), 1);
+        if (conn_ && PQstatus(conn_) != CONNECTION_BAD) {
+            // libpq keeps no SQLSTATE of a refused login; a verbose message shows it.
+            PQsetErrorVerbosity(conn_, PQERRORS_VERBOSE);
+            logNotices(conn_, &endedByServer_);
+            finishConnecting(conn_, wait, gaveUp, roundTrips_);
+        }
     }
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         QString why = connectionErrorText(conn_, uri);
         if (gaveUp == serverwait::GaveUp::AtLimit) {
-            why = "无法连接数据库" + shown + "：服务器在 " + QString::number(connectTimeout(conn_).count() / 1000) +
+            why = "无法连接数据库" + shown + "：服务器在 " + QString::number(limit.count() / 1000) +
                   " 秒内没有应答。请检查连接地址、网络和服务器";
         } else if (gaveUp == serverwait::GaveUp::ByUser) {
             why = "已取消连接数据库" + shown;

@@ -3,6 +3,7 @@
 // before any window.
 #include "app/MainUnit.h"
 #include "app/Startup.h"
+#include "db/pg/PgHostLookup.h"
 #include "db/pg/StoreLink.h"
 #include "db/store/LockWait.h"
 #include "platform/ScriptedInteraction.h"
@@ -19,6 +20,15 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace platform;
 using serverwait::Millis;
@@ -217,6 +227,78 @@ TEST(StartOnASilentServer, ShowsTheConnectingBoxAndItsCancelEndsTheStart) {
     EXPECT_TRUE(server.contains(store.folder())) << server.toStdString();
     ASSERT_EQ(user.messages.size(), 1u);
     EXPECT_TRUE(user.messages[0].text.contains(QStringLiteral("已取消连接数据库"))) << user.messages[0].text.toStdString();
+    EXPECT_EQ(MainForm, nullptr);
+}
+
+// A server named by a host name: the name is looked up while the windows
+// live on (libpq's own lookup would stop them for as long as the name
+// server takes), and the connection goes to the address found, or, when
+// none is, the message names the host.
+class HostNameAtStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A server that takes the connection on 127.0.0.1 and never answers.
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        ASSERT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        ASSERT_EQ(::listen(listener_, 4), 0);
+        ASSERT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length), 0);
+        port_ = ntohs(a.sin_port);
+        writeStoreLink(store_.path(), QStringLiteral("postgresql://jxc_till@shop-server.invalid:%1/jxc?connect_timeout=60")
+                                          .arg(port_));
+    }
+    void TearDown() override {
+        pg::setAddressLookup({});
+        ::close(listener_);
+    }
+    bool connectedHere() const {
+        const int fd = ::accept(listener_, nullptr, nullptr);
+        if (fd < 0) return false;
+        ::close(fd);
+        return true;
+    }
+
+    TestStore store_{false};
+    int listener_ = -1;
+    int port_ = 0;
+    ScriptedInteraction user;
+    ScopedInteraction installed{user};
+};
+
+TEST_F(HostNameAtStart, IsLookedUpWithTheWindowsAliveAndItsAddressConnectedTo) {
+    std::atomic<bool> ticked{false}, tickedWhileLooking{false};
+    QByteArray looked;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    pg::setAddressLookup([&](const char* host, addrinfo** found) {
+        looked = host;
+        // The lookup ends only once the windows' event loop has run: a
+        // lookup that held it up ends at the limit instead.
+        for (int i = 0; i < 3000 && !ticked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        tickedWhileLooking = ticked.load();
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        return getaddrinfo("127.0.0.1", nullptr, &hints, found);
+    });
+    user.onWaiting = [&](QWidget* box) { box->findChild<QPushButton*>(QStringLiteral("cancelWait"))->click(); };
+    EXPECT_FALSE(StartProgram());
+    EXPECT_EQ(looked, QByteArray("shop-server.invalid"));
+    EXPECT_TRUE(tickedWhileLooking);
+    EXPECT_TRUE(connectedHere()) << "the connection went to the address looked up";
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_TRUE(user.messages[0].text.contains(QStringLiteral("已取消连接数据库"))) << user.messages[0].text.toStdString();
+}
+
+TEST_F(HostNameAtStart, ThatNoAddressAnswersIsToldByName) {
+    pg::setAddressLookup([](const char*, addrinfo**) { return EAI_NONAME; });
+    EXPECT_FALSE(StartProgram());
+    EXPECT_FALSE(connectedHere());
+    ASSERT_EQ(user.messages.size(), 1u);
+    EXPECT_TRUE(user.messages[0].text.contains(QStringLiteral("找不到服务器“shop-server.invalid”")))
+        << user.messages[0].text.toStdString();
     EXPECT_EQ(MainForm, nullptr);
 }
 
