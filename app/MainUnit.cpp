@@ -114,10 +114,15 @@ void TMainForm::FormCreate()
     platform::writeDesktopShortcut();
 }
 
-void TMainForm::FormShow()
+void TMainForm::RereadProducts()
 {
     Reconnect(ADOConnection1, ADOQuery1, QStringLiteral("select * from jxc"), ADOQuery2,
               QStringLiteral("select * from kcbj"));
+}
+
+void TMainForm::FormShow()
+{
+    RereadProducts();
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) e->clear();
     const QDate today = now().date();
     DateTimePicker1->setDate(today);

@@ -69,6 +69,9 @@ public:
     // Handlers, named after their controls.
     void FormCreate();
     void FormShow() override;
+    // The products and the threshold read anew from the store: after a
+    // window that wrote them closes, and at every showing.
+    void RereadProducts();
     void Timer1Timer();
     void CheckBox1Click();
     void Button1Click();

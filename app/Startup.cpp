@@ -20,11 +20,16 @@ void CreateWindows()
     platform::setAfterErrorHook(&TADOQuery::CancelAllPending);
     platform::showWaitCursorWhileTheStoreWaits();
     MainForm = new TMainForm;
-    XzspForm = new TXzspForm;
-    XsspForm = new TXsspForm;
+    // The windows that write the main window's products are made with its
+    // product query and its re-read; the sale window with the sales detail
+    // window as well, made before it.
+    TMainForm* main = MainForm;
+    const auto rereadProducts = [main] { main->RereadProducts(); };
+    XzspForm = new TXzspForm(main->ADOQuery1, rereadProducts);
     XsmxForm = new TXsmxForm;
+    XsspForm = new TXsspForm(main->ADOQuery1, *XsmxForm, rereadProducts);
     XstjForm = new TXstjForm;
-    KcglForm = new TKcglForm;
+    KcglForm = new TKcglForm([main] { main->show(); });
     SphzForm = new TSphzForm;
     XpszForm = new TXpszForm;
     ReceiptDesk = new TReceiptDesk(MainForm->ADOConnection1);
@@ -65,8 +70,8 @@ void DestroyWindows()
     destroy(SphzForm);
     destroy(KcglForm);
     destroy(XstjForm);
-    destroy(XsmxForm);
     destroy(XsspForm);
+    destroy(XsmxForm);
     destroy(XzspForm);
     destroy(MainForm);
 }

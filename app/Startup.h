@@ -2,8 +2,9 @@
 #include <QStringList>
 #include <optional>
 
-// Creates the program's seven windows, hidden, in their fixed order, and
-// destroys them again at the end.
+// Creates the program's seven windows, hidden, in their fixed order, each
+// handed the parts of the others it works through, and destroys them again
+// at the end.
 void CreateWindows();
 // The program's start: the windows created and the main window shown. False,
 // with no window made, when data.mdb is not this program's books; the user

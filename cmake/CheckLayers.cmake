@@ -11,7 +11,10 @@ set(store "${schema},db/store")
 set(access "${store},db/stores,db/access")
 set(receipt "${core},sales/receipt")
 set(platform "${access},db/import,db/rules,sales/receipt,platform")
-set(windows "${platform},app,purchasing,sales,reports,stock,datamgmt")
+# The windows reach each other, but not app/: app/ makes them and hands each
+# the parts of the main window it works through.
+set(windows "${platform},purchasing,sales,reports,stock,datamgmt")
+set(app "${windows},app")
 set(layers
   "core=${core}"
   "db/schema=${schema}"
@@ -26,7 +29,7 @@ set(layers
   "tools/sample=${store},db/stores,tools/sample"
   "tools=${access},db/import,tools/sample,tools"
   "platform=${platform}"
-  "app=${windows}" "purchasing=${windows}" "sales=${windows}" "reports=${windows}"
+  "app=${app}" "purchasing=${windows}" "sales=${windows}" "reports=${windows}"
   "stock=${windows}" "datamgmt=${windows}")
 # Headers of the libraries a backend wraps (as patterns), and where they may appear.
 set(backend_headers "^sqlite3=db/sqlite" "(^|/)libpq|^postgresql/|^pg_config=db/pg")

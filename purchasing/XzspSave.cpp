@@ -2,7 +2,7 @@
 // correction of the main window's current product.
 #include "purchasing/XzspUnit.h"
 
-#include "app/MainUnit.h"
+#include "db/access/ADOQuery.h"
 #include "platform/Platform.h"
 #include "core/NumberText.h"
 #include "purchasing/ProductRow.h"
@@ -48,7 +48,7 @@ void TXzspForm::SpeedButton1Click()
         platform::notice(this, QStringLiteral("新增商品不能为空！"));
         return;
     }
-    TADOQuery& products = MainForm->ADOQuery1;
+    TADOQuery& products = products_;
     const RowValues row = newProductRow(entryOf(*this));
     products.Last();
     storeRow(products, RowStart::Append, row);
@@ -57,7 +57,7 @@ void TXzspForm::SpeedButton1Click()
 
 void TXzspForm::SpeedButton3Click()
 {
-    TADOQuery& products = MainForm->ADOQuery1;
+    TADOQuery& products = products_;
     if (products.RecordCount() == 0) {
         platform::notice(this, QStringLiteral("当前修改进货商品为空！"));
         return;

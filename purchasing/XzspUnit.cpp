@@ -1,7 +1,5 @@
 #include "purchasing/XzspUnit.h"
 
-#include "app/MainUnit.h"
-#include "db/access/Reconnect.h"
 #include "platform/Fonts.h"
 #include "platform/HeaderStrip.h"
 #include "platform/Platform.h"
@@ -16,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+
+#include <utility>
 
 TXzspForm* XzspForm = nullptr;
 
@@ -44,7 +44,8 @@ QLineEdit* field(QWidget* parent, int left, int row)
 
 }  // namespace
 
-TXzspForm::TXzspForm()
+TXzspForm::TXzspForm(TADOQuery& products, std::function<void()> rereadProducts)
+    : products_(products), rereadProducts_(std::move(rereadProducts))
 {
     setWindowTitle(QStringLiteral("进货管理"));
     setClientSize(kWidth, kHeight);
@@ -171,6 +172,5 @@ void TXzspForm::FormShow()
 void TXzspForm::FormClose()
 {
     // The grid shows what this window wrote, freshly read.
-    Reconnect(MainForm->ADOConnection1, MainForm->ADOQuery1, QStringLiteral("select * from jxc"),
-              MainForm->ADOQuery2, QStringLiteral("select * from kcbj"));
+    rereadProducts_();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The product entry window: new products and the correction of one product.
-// It owns no connection; it writes through the main window's product query.
+// It owns no connection; it writes through the main window's product query,
+// handed in by whoever makes the window.
 #include "platform/Clock.h"
 #include "platform/Form.h"
 
@@ -12,12 +13,16 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QToolButton;
+class TADOQuery;
 class TStatusBar;
 
 class TXzspForm : public TForm {
     Q_OBJECT
 public:
-    TXzspForm();
+    // products: the main window's product query, its current row the
+    // product corrected. rereadProducts: the main window reads its products
+    // anew, as the window closes.
+    TXzspForm(TADOQuery& products, std::function<void()> rereadProducts);
     ~TXzspForm() override;
 
     QFrame* Panel1;  // the header strip
@@ -51,6 +56,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    TADOQuery& products_;
+    const std::function<void()> rereadProducts_;
     void buildHeader();
     void buildBody();
     void wire();

@@ -3,7 +3,6 @@
 // re-read the store.
 #include "sales/XsspUnit.h"
 
-#include "app/MainUnit.h"
 #include "db/access/Reconnect.h"
 #include "db/access/RowWriter.h"
 #include "db/rules/SalePosting.h"
@@ -64,8 +63,8 @@ void TXsspForm::showCorrectionFigures(TADOQuery& line, TADOQuery& product)
 
 bool TXsspForm::catchUpCorrection()
 {
-    TADOQuery& line = XsmxForm->ADOQuery1;
-    TADOQuery& product = XsmxForm->ADOQuery2;
+    TADOQuery& line = detail_.ADOQuery1;
+    TADOQuery& product = detail_.ADOQuery2;
     const ShownLine before = shownLine(line);
     // False also for a line whose product or day changed: another sale.
     if (!line.Resync()) return false;
@@ -88,7 +87,7 @@ bool TXsspForm::catchUpCorrection()
 void TXsspForm::SpeedButton2Click()
 {
     if (!takeDate()) return;
-    TXsmxForm* detail = XsmxForm;
+    TXsmxForm* detail = &detail_;
     if (detail->ADOQuery1.RecordCount() > 0 && detail->ADOQuery2.RecordCount() > 0) {
         try {
             PostCorrection(detail->ADOQuery1, lineTexts(), detail->ADOQuery2);
@@ -125,8 +124,7 @@ void TXsspForm::SpeedButton2Click()
     }
     // The main window holds its own snapshot of the products; both windows
     // show the corrected figures only once they have re-read the store.
-    Reconnect(MainForm->ADOConnection1, MainForm->ADOQuery1, QStringLiteral("select * from jxc"),
-              MainForm->ADOQuery2, QStringLiteral("select * from kcbj"));
+    rereadProducts_();
     Reconnect(detail->ADOConnection1, detail->ADOQuery1, QStringLiteral("select * from xsmx"), detail->ADOQuery2,
               QStringLiteral("select * from jxc"));
 }

@@ -1,7 +1,6 @@
 // 销售: the new sales line and the product's new totals, written together.
 #include "sales/XsspUnit.h"
 
-#include "app/MainUnit.h"
 #include "db/rules/SalePosting.h"
 #include "platform/Platform.h"
 #include "core/NumberText.h"
@@ -49,7 +48,7 @@ void TXsspForm::refuseQuantity(const QString& stock)
 
 void TXsspForm::catchUpSale()
 {
-    TADOQuery& product = MainForm->ADOQuery1;
+    TADOQuery& product = products_;
     // Only a row the refused command left unread needs reading; a failure
     // here leaves the window as it was, and the first error is the one told.
     try {
@@ -73,7 +72,7 @@ void TXsspForm::SpeedButton1Click()
     // snapshot takes the row as the sale found it.
     if (!takeDate()) return;
     try {
-        PostSale(XsmxForm->ADOQuery1, lineTexts(), MainForm->ADOQuery1);
+        PostSale(detail_.ADOQuery1, lineTexts(), products_);
     } catch (const EStockShort& e) {
         catchUpSale();
         refuseQuantity(e.stock());
@@ -96,7 +95,7 @@ void TXsspForm::SpeedButton1Click()
     // settings say so). The sale is saved whatever happens to its receipt.
     try {
         const SalesLineTexts line = lineTexts();
-        ReceiptDesk->sold(this, {XsmxForm->ADOQuery1.InsertedKey(), line.code, line.date});
+        ReceiptDesk->sold(this, {detail_.ADOQuery1.InsertedKey(), line.code, line.date});
     } catch (const EJxcError& e) {
         platform::notice(this, "销售已经保存，但小票没有打印：" + e.message());
     }

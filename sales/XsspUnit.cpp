@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <utility>
+
 TXsspForm* XsspForm = nullptr;
 
 namespace {
@@ -89,7 +91,8 @@ QPushButton* button(QWidget* parent, const QString& text)
 
 }  // namespace
 
-TXsspForm::TXsspForm()
+TXsspForm::TXsspForm(TADOQuery& products, TXsmxForm& detail, std::function<void()> rereadProducts)
+    : products_(products), detail_(detail), rereadProducts_(std::move(rereadProducts))
 {
     setClientSize(kWidth, kHeight);
     buildHeader();

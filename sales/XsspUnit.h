@@ -2,7 +2,8 @@
 // The sale window: one sale of the main window's current product, or the
 // correction of one sales line. It owns no connection: a sale writes through
 // the sales detail window's sales query and the main window's product query,
-// a correction through the two queries of the sales detail window.
+// a correction through the two queries of the sales detail window. Whoever
+// makes the window hands it those windows' parts.
 #include "platform/Clock.h"
 #include "platform/DatePicker.h"
 #include "platform/Form.h"
@@ -19,11 +20,16 @@ class QPushButton;
 class TStatusBar;
 struct SalesLineTexts;
 class TADOQuery;
+class TXsmxForm;
 
 class TXsspForm : public TForm {
     Q_OBJECT
 public:
-    TXsspForm();
+    // products: the main window's product query, its current row the
+    // product sold. detail: the sales detail window, whose queries take the
+    // new line and hold the corrected one. rereadProducts: the main window
+    // reads its products anew, once a correction changed them.
+    TXsspForm(TADOQuery& products, TXsmxForm& detail, std::function<void()> rereadProducts);
     ~TXsspForm() override;
 
     QFrame* Panel1;  // the header
@@ -76,6 +82,9 @@ protected:
     void FormShow() override;
 
 private:
+    TADOQuery& products_;
+    TXsmxForm& detail_;
+    const std::function<void()> rereadProducts_;
     bool startAtPrice_ = false;
     void buildHeader();
     void buildBody();

@@ -1,6 +1,5 @@
 #include "stock/KcglUnit.h"
 
-#include "app/MainUnit.h"
 #include "db/access/ConnectionString.h"
 #include "platform/DataWindow.h"
 #include "platform/Fonts.h"
@@ -17,6 +16,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <utility>
+
 TKcglForm* KcglForm = nullptr;
 
 namespace {
@@ -27,7 +28,7 @@ const QString kThreshold = QStringLiteral("库存报警数");
 
 }  // namespace
 
-TKcglForm::TKcglForm()
+TKcglForm::TKcglForm(std::function<void()> showMain) : showMain_(std::move(showMain))
 {
     setWindowTitle(QStringLiteral("库存管理"));
     setClientSize(kWidth, kHeight);
@@ -111,7 +112,7 @@ void TKcglForm::SpeedButton1Click()
     ADOQuery1.Post();
     // The window closes once this is done; the message stands over it first.
     platform::notice(this, QStringLiteral("库存报警设置成功！"));
-    MainForm->show();
+    showMain_();
     close();
 }
 
@@ -123,5 +124,5 @@ void TKcglForm::FormShow()
 void TKcglForm::FormClose()
 {
     // Becoming visible, the main window re-reads its products and threshold.
-    MainForm->show();
+    showMain_();
 }

@@ -5,6 +5,8 @@
 #include "db/access/ADOQuery.h"
 #include "platform/Form.h"
 
+#include <functional>
+
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -14,7 +16,8 @@ class TStatusBar;
 class TKcglForm : public TForm {
     Q_OBJECT
 public:
-    TKcglForm();
+    // showMain: the main window, hidden while this one is open, shown again.
+    explicit TKcglForm(std::function<void()> showMain);
     ~TKcglForm() override;
 
     TADOConnection ADOConnection1;
@@ -42,6 +45,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const std::function<void()> showMain_;
     bool keyPressedInEdit1_ = false;
 };
 
