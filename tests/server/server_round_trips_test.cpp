@@ -1,6 +1,7 @@
 // The round trips a till pays: each time it sent something to the server
 // and then waited for the answer, counted, so that what a distant server
 // costs every command can be checked without a clock.
+#include "ExchangeProxy.h"
 #include "ServerDatabase.h"
 
 #include "core/Errors.h"
@@ -28,12 +29,21 @@ protected:
     }
 };
 
-TEST_F(RoundTrips, EachSendAndWaitOnAConnectionIsOne) {
-    const struct {
-        const char* what;
-        std::function<void(pg::Connection&)> work;
-        quint64 expected;
-    } cases[] = {
+CellValue textValue(const char* utf8) {
+    CellValue v;
+    v.type = CellType::LongText;
+    v.text = QByteArray(utf8);
+    return v;
+}
+
+struct ExchangeCase {
+    const char* what;
+    std::function<void(pg::Connection&)> work;
+    quint64 expected;
+};
+
+std::vector<ExchangeCase> exchangeCases() {
+    return {
         {"one statement", [](pg::Connection& c) { c.exec("SELECT 1"); }, 1},
         {"a statement with parameters", [](pg::Connection& c) { c.exec("SELECT $1::int + 1", {QByteArray("2")}); },
          1},
@@ -64,11 +74,50 @@ TEST_F(RoundTrips, EachSendAndWaitOnAConnectionIsOne) {
         {"looking whether the connection is still there", [](pg::Connection& c) { EXPECT_TRUE(c.stillThere()); },
          0},
     };
-    for (const auto& c : cases) {
+}
+
+TEST_F(RoundTrips, EachSendAndWaitOnAConnectionIsOne) {
+    for (const auto& c : exchangeCases()) {
         SCOPED_TRACE(c.what);
         const quint64 before = db->roundTrips();
         c.work(*db);
         EXPECT_EQ(db->roundTrips() - before, c.expected);
+    }
+}
+
+// The network between them sees what the connection counts: a proxy that
+// counts exchanges from the protocol's messages, however the bytes are cut
+// into pieces and delayed on their way, agrees with it for each kind of work,
+// and with a store's writes sent together with their COMMIT.
+TEST_F(RoundTrips, TheNetworkSeesTheExchangesTheConnectionCounts) {
+    for (const int delayMs : {0, 5}) {
+        SCOPED_TRACE(delayMs);
+        ExchangeProxy proxy(dir.path(), {ExchangeProxy::Millis(delayMs), ExchangeProxy::Millis(delayMs)});
+        ASSERT_TRUE(proxy.listening());
+        pg::Connection c(proxy.uri(name));
+        EXPECT_EQ(proxy.exchanges(), c.roundTrips()) << "making the connection";
+        for (const auto& work : exchangeCases()) {
+            SCOPED_TRACE(work.what);
+            const quint64 before = proxy.exchanges(), counted = c.roundTrips();
+            work.work(c);
+            EXPECT_EQ(proxy.exchanges() - before, work.expected) << proxy.trace().join('\n').toStdString();
+            EXPECT_EQ(c.roundTrips() - counted, work.expected);
+        }
+
+        // A store on it: a sale's writes wait for its COMMIT.
+        db->execScript("DELETE FROM jxc; INSERT INTO jxc (商品编号, 商品名称) VALUES ('P2', '橡皮')");
+        std::shared_ptr<PgStore> till = PgStore::open(proxy.uri(name));
+        EXPECT_EQ(proxy.exchanges() - c.roundTrips(), till->roundTrips());
+        const quint64 before = proxy.exchanges(), counted = till->roundTrips();
+        {
+            StoreTransaction tx(till);
+            run(*till, QStringLiteral("SELECT 1"));
+            for (int i = 0; i < 3; ++i)
+                RowWriter(*till, QStringLiteral("xsmx"), {QStringLiteral("商品编号")}).insert({0}, {textValue("P2")}, {});
+            tx.commit();
+        }
+        EXPECT_EQ(till->roundTrips() - counted, 2u) << "BEGIN with the first statement; the writes with COMMIT";
+        EXPECT_EQ(proxy.exchanges() - before, 2u) << proxy.trace().join('\n').toStdString();
     }
 }
 
@@ -202,13 +251,6 @@ TEST_F(RoundTrips, AStatementIsPreparedWithItsFirstRunUnlessItsColumnsAreWantedB
     // connection goes on.
     EXPECT_THROW(run(*till, QStringLiteral("select nothing_here from jxc")), EDatabaseError);
     run(*till, QStringLiteral("SELECT 1"));
-}
-
-CellValue textValue(const char* utf8) {
-    CellValue v;
-    v.type = CellType::LongText;
-    v.text = QByteArray(utf8);
-    return v;
 }
 
 // A sale's writes inside its transaction wait for its COMMIT and go with
