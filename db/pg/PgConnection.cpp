@@ -228,9 +228,15 @@ void Connection::sendPipeline(const std::function<bool()>& send) {
     aboutToSend();
     if (!PQenterPipelineMode(conn_)) fail(nullptr);
     if (!send() || !PQpipelineSync(conn_)) {
-        while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+        // A server that ended the session said why before it went: that is
+        // the failure, not the closing that a long send ran into.
+        Result said;
+        while (PGresult* r = PQgetResult(conn_)) {
+            Result one(r);
+            if (!said.get() && PQresultErrorField(r, PG_DIAG_SQLSTATE)) said = std::move(one);
+        }
         if (!PQexitPipelineMode(conn_)) ::shutdown(PQsocket(conn_), SHUT_RDWR);
-        fail(nullptr);
+        fail(said.get());
     }
 }
 
