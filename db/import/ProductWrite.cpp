@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <memory>
 
 namespace productimport {
@@ -14,6 +15,12 @@ constexpr int kProfit = 11;
 // Rows per statement: few round trips to a server, and well inside the
 // parameters a statement may have there (16 a row, 7000 at most).
 constexpr int kRowsPerStatement = 400;
+// On a server the statements go in a few exchanges, not one each: the first
+// with the transaction's BEGIN, the rest in at most kExchanges more, the last
+// of them the COMMIT's. Past 150,000 rows there are more, of at most
+// kMostPerExchange statements each: what is held to be sent stays bounded.
+constexpr int kExchanges = 6;
+constexpr int kMostPerExchange = 64;
 
 QString quoted(const QString& name) { return '"' + name + '"'; }
 
@@ -61,6 +68,8 @@ void markCodesInStore(Products& products, Store& store) {
 int writeProducts(const std::shared_ptr<Store>& store, const Products& products, const Progress& progress) {
     const std::vector<int> columns = writtenColumns();
     const int total = products.rows.rows();
+    const int statements = (total + kRowsPerStatement - 1) / kRowsPerStatement;
+    const int perExchange = std::clamp((statements + kExchanges - 1) / kExchanges, 1, kMostPerExchange);
     StoreTransaction transaction(store);
     std::unique_ptr<Cursor> full;
     for (int first = 0; first < total; first += kRowsPerStatement) {
@@ -78,8 +87,10 @@ int writeProducts(const std::shared_ptr<Store>& store, const Products& products,
         int parameter = 1;
         for (int r = first; r < first + rows; ++r)
             for (const int c : columns) insert->bind(parameter++, products.rows.cell(r, c));
-        while (insert->step()) {
-        }
+        insert->insertRows();
+        // The last ones go with the COMMIT.
+        if (const int sent = first / kRowsPerStatement + 1; sent % perExchange == 0 && sent < statements)
+            store->sendKeptWrites();
         Store::runWriteHook();
         if (progress && !progress(double(first + rows) / total)) throw EImportStopped();
     }

@@ -139,3 +139,13 @@ void PgCursor::writeOne(std::function<void(qint64 key)> written, const std::func
     reset();
     store_->sendLater(statement_, values_, std::move(written), refused);
 }
+
+void PgCursor::insertRows() {
+    store_->connection().refuseWhileWaiting();
+    if (!store_->maySendLater()) {
+        Cursor::insertRows();
+        return;
+    }
+    reset();
+    store_->sendLater(statement_, values_, {}, {});
+}

@@ -32,6 +32,7 @@ public:
     qint64 rowsChanged() const override;
     qint64 insertedKey() const override;
     void writeOne(std::function<void(qint64 key)> written, const std::function<void()>& refused) override;
+    void insertRows() override;
 
 private:
     const PGresult* description() const;

@@ -285,12 +285,14 @@ pg::Result PgStore::sendWaitingWrites(bool commit) {
         throw;
     }
     std::vector<qint64> keys;
+    std::vector<const pg::Result*> runs;  // each write's answer: the keys of the rows it wrote
     size_t at = 0;
     for (size_t i = 0; i < writes.size(); ++i) {
         const pg::Result& run = session_.queued(writes[i].p, answers, at);
         const ExecStatusType status = PQresultStatus(run.get());
         if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
             keys.push_back(run.rows() > 0 && !run.isNull(0, 0) ? std::atoll(run.value(0, 0)) : 0);
+            runs.push_back(&run);
             continue;
         }
         // The server ran nothing after it and holds the transaction as
@@ -303,7 +305,7 @@ pg::Result PgStore::sendWaitingWrites(bool commit) {
         const char* state = PQresultErrorField(run.get(), PG_DIAG_SQLSTATE);
         if (state && std::strcmp(state, "55P03") == 0) lockwait::ranOut();
         try {
-            if (state && std::strcmp(state, kNoRowWritten) == 0) writes[i].refused();
+            if (state && std::strcmp(state, kNoRowWritten) == 0 && writes[i].refused) writes[i].refused();
         } catch (...) {
             transactionOn_ = 0;
             throw;
@@ -317,7 +319,9 @@ pg::Result PgStore::sendWaitingWrites(bool commit) {
         if (PQresultStatus(committed.get()) != PGRES_COMMAND_OK) connection().fail(committed.get());
     }
     for (size_t i = 0; i < writes.size(); ++i)
-        if (!writes[i].p.writtenTable.isEmpty()) rowWritten(writes[i].p.writtenTable, keys[i]);
+        if (!writes[i].p.writtenTable.isEmpty())
+            for (int row = 0; row < runs[i]->rows(); ++row)
+                rowWritten(writes[i].p.writtenTable, std::atoll(runs[i]->value(row, 0)));
     // What the windows make of the rows written cannot undo a write the
     // server took, nor send one of its own into the transaction now.
     callingBack_ = true;
@@ -331,6 +335,13 @@ pg::Result PgStore::sendWaitingWrites(bool commit) {
     }
     callingBack_ = false;
     return committed;
+}
+
+void PgStore::sendKeptWrites() {
+    connection().refuseWhileWaiting();
+    refuseWhenRolledBack();
+    session_.putResultAside();
+    if (!waiting_.empty()) sendWaitingWrites(false);
 }
 
 void PgStore::noteWrite() {

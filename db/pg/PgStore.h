@@ -31,6 +31,7 @@ public:
     KeysRead readOfKeys(const QString& table, const std::vector<qint64>& keys) const override;
     // Kept by the server as every till writes (PgKeptSums.h; defined there).
     std::optional<KeptSums> keptSums(const QString& table) override;
+    void sendKeptWrites() override;
 
     // What the role lacks of the rights a till needs on the tables, as the
     // server said when the connection was made (pg::missingRights); empty
@@ -62,7 +63,8 @@ public:
     bool maySendLater() const;
     void refuseWhenRolledBack() const;
     // Keeps such a write, `statement` with `values`, to go with the next
-    // exchange (the COMMIT's, at the latest); see Cursor::writeOne.
+    // exchange (the COMMIT's, at the latest); see Cursor::writeOne. An INSERT
+    // may write many rows (Cursor::insertRows); it has no `refused`.
     void sendLater(const QString& statement, const pg::Params& values, std::function<void(qint64 key)> written,
                    const std::function<void()>& refused);
 

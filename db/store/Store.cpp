@@ -40,6 +40,11 @@ void Cursor::writeOne(std::function<void(qint64 key)> written, const std::functi
     if (written) written(insertedKey());
 }
 
+void Cursor::insertRows() {
+    while (step()) {
+    }
+}
+
 // ---- Store -----------------------------------------------------------------
 
 namespace {

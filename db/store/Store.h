@@ -68,6 +68,10 @@ public:
     // the COMMIT, and learn its outcome only then: a refusal then fails the
     // commit, and nothing of the transaction is written. A file runs it at once.
     virtual void writeOne(std::function<void(qint64 key)> written, const std::function<void()>& refused);
+    // Runs an INSERT of one row or many, which writes them all or fails:
+    // inside a transaction a store may keep it to go later, as writeOne
+    // does; its failure then fails what it went with.
+    virtual void insertRows();
 };
 
 class Store {
@@ -149,6 +153,10 @@ public:
     // Tells one transaction of this handle from every other.
     quint64 transactionNumber() const { return transactions_; }
     void addUndo(std::function<void()> undo);
+    // Sends the writes kept to go later (see Cursor::writeOne) now, in one
+    // exchange, and learns their outcome: a long run of writes goes in a few
+    // exchanges of a bounded size. A file keeps none.
+    virtual void sendKeptWrites() {}
 
     // Transactions that wrote to any store and committed, in this process so
     // far: what tells a run that changed the books from one that only looked.
