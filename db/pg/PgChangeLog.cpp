@@ -1,10 +1,14 @@
 #include "db/pg/PgChangeLog.h"
 
 #include "core/Errors.h"
+#include "db/schema/Schema.h"
 #include "db/store/TableVersions.h"
 #include "db/pg/PgSession.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <set>
 
 namespace pg {
 
@@ -12,6 +16,62 @@ namespace {
 // More changes by other tills than this since the last look make the tables
 // unknown instead of followed row by row.
 constexpr int kMostChangesFollowed = 50'000;
+
+// A catch-up that names a few rows of a table reads them again, on a distant
+// server an exchange of its own. The log's read brings them with it, as they
+// are in its snapshot: the rows of up to this many keys per table; past it
+// the catch-up reads the table's rows as before.
+constexpr int kMostRowsWithLog = 16;
+
+// The tables whose rows come with the log's read: every store has them.
+bool rowsCome(const schema::Table& t) { return !t.addedLater; }
+
+int widestTable() {
+    size_t widest = 0;
+    for (const schema::Table& t : schema::kTables)
+        if (rowsCome(t)) widest = std::max(widest, t.columns.size());
+    return int(widest);
+}
+
+// What the tills have not seen of the log since `since` (an expression of
+// type pg_snapshot), all of it in one statement and so in one snapshot: first
+// a row with that snapshot, then the log's entries (table, key), then the
+// rows their keys name, a few per table, each marked by its fourth column
+// and its cells as text in the columns after it.
+QByteArray logStatement(const QByteArray& since) {
+    const int widest = widestTable();
+    QByteArray sql = "SELECT pg_current_snapshot()::text, NULL::text, NULL::bigint, NULL::boolean";
+    for (int i = 0; i < widest; ++i) sql += ", NULL::text";
+    sql += " UNION ALL SELECT NULL, tbl, row_key, NULL";
+    for (int i = 0; i < widest; ++i) sql += ", NULL";
+    sql += " FROM jxc_changes_since(" + since + ")";
+    for (const schema::Table& t : schema::kTables) {
+        if (!rowsCome(t)) continue;
+        const QByteArray name = t.name;
+        sql += " UNION ALL (SELECT NULL, '" + name + "', rowid, true";
+        for (const schema::Column& c : t.columns) sql += ", \"" + QByteArray(c.name) + "\"::text";
+        for (size_t i = t.columns.size(); i < size_t(widest); ++i) sql += ", NULL";
+        sql += " FROM " + name + " WHERE rowid IN (SELECT row_key FROM jxc_changes_since(" + since +
+               ") WHERE tbl = '" + name + "') ORDER BY rowid LIMIT " + QByteArray::number(kMostRowsWithLog + 1) + ")";
+    }
+    return sql;
+}
+
+// A cell of a row that came with the log, as a cursor would have read it.
+CellValue cellOf(const Result& r, int row, int col, FieldKind kind) {
+    CellValue v;
+    if (r.isNull(row, col)) return v;
+    const char* text = r.value(row, col);
+    const int length = r.length(row, col);
+    if (kind == FieldKind::Number) {
+        v.type = CellType::Real;
+        std::from_chars(text, text + length, v.real);
+    } else {
+        v.type = CellType::ShortText;
+        v.text = QByteArray(text, length);
+    }
+    return v;
+}
 }  // namespace
 
 void ChangeLog::catchUp(Session& session, TableVersions& versions) {
@@ -33,8 +93,7 @@ QByteArray ChangeLog::catchUpAhead(Session& session, TableVersions& versions, bo
     }
     if (!session.othersCommitted() && !unannounced) return {};
     // The snapshot is the server's own text (numbers, colons and commas).
-    return "SELECT pg_current_snapshot()::text, NULL::text, NULL::bigint UNION ALL "
-           "SELECT NULL, tbl, row_key FROM jxc_changes_since('" + seen_ + "'::pg_snapshot)";
+    return logStatement("'" + seen_ + "'::pg_snapshot");
 }
 
 bool ChangeLog::readsAll(const Session& session) const {
@@ -46,10 +105,7 @@ void ChangeLog::readAll(Session& session, TableVersions& versions) {
     session.othersCommitted();
     Connection& c = session.connection();
     try {
-        logRead(c.exec("SELECT pg_current_snapshot()::text, NULL::text, NULL::bigint UNION ALL "
-                       "SELECT NULL, tbl, row_key FROM jxc_changes_since($1::pg_snapshot)",
-                       {seen_}),
-                versions);
+        logRead(c.exec(logStatement("$1::pg_snapshot"), {seen_}), versions);
     } catch (const EDatabaseError&) {
         logNotRead(versions);
         if (!c.ok() || c.gaveUp() != serverwait::GaveUp::No) throw;
@@ -88,10 +144,7 @@ void ChangeLog::readSince(Session& session, TableVersions& versions) {
     }
     Connection& c = session.connection();
     try {
-        logRead(c.exec("SELECT pg_current_snapshot()::text, NULL::text, NULL::bigint UNION ALL "
-                       "SELECT NULL, tbl, row_key FROM jxc_changes_since($1::pg_snapshot)",
-                       {seen_}),
-                versions);
+        logRead(c.exec(logStatement("$1::pg_snapshot"), {seen_}), versions);
     } catch (const EDatabaseError&) {
         // The log could not be read: the tables are read whole, and the next
         // statement says what is wrong with the connection. A wait given up
@@ -104,16 +157,45 @@ void ChangeLog::readSince(Session& session, TableVersions& versions) {
 void ChangeLog::logRead(const Result& r, TableVersions& versions) {
     QByteArray now;
     bool pruned = false;
+    int entries = 0;
+    std::map<QString, int> rowsCame;
     for (int row = 0; row < r.rows(); ++row) {
         if (!r.isNull(row, 0)) now = r.value(row, 0);
+        else if (!r.isNull(row, 3)) ++rowsCame[r.text(row, 1)];
         else if (r.isNull(row, 1)) pruned = true;
+        else ++entries;
     }
     // Past what a row log holds well, a whole read is cheaper anyway.
-    if (pruned || now.isEmpty() || r.rows() > kMostChangesFollowed) {
+    if (pruned || now.isEmpty() || entries > kMostChangesFollowed) {
         versions.unknownChange();
     } else {
+        std::set<std::pair<QString, qint64>> named;
         for (int row = 0; row < r.rows(); ++row)
-            if (r.isNull(row, 0)) versions.rowWritten(r.text(row, 1), std::atoll(r.value(row, 2)));
+            if (r.isNull(row, 0) && r.isNull(row, 3)) {
+                const QString table = r.text(row, 1);
+                const qint64 key = std::atoll(r.value(row, 2));
+                versions.rowWritten(table, key);
+                named.insert({table, key});
+            }
+        // The rows as they are now: a catch-up takes them as this handle's
+        // own writes are taken, without reading them again. Their figures
+        // before are not known.
+        for (const schema::Table& t : schema::kTables) {
+            const QString table = QString::fromUtf8(t.name);
+            if (!rowsCome(t) || rowsCame[table] > kMostRowsWithLog) continue;
+            QStringList names;
+            for (const schema::Column& c : t.columns) names << QString::fromUtf8(c.name);
+            for (int row = 0; row < r.rows(); ++row) {
+                if (r.isNull(row, 0) && !r.isNull(row, 3) && r.text(row, 1) == table) {
+                    const qint64 key = std::atoll(r.value(row, 2));
+                    if (!named.count({table, key})) continue;
+                    std::vector<CellValue> values;
+                    for (size_t c = 0; c < t.columns.size(); ++c)
+                        values.push_back(cellOf(r, row, 4 + int(c), t.columns[c].kind));
+                    versions.rowIs(table, key, names, std::move(values), {});
+                }
+            }
+        }
     }
     if (!now.isEmpty()) seen_ = now;
 }

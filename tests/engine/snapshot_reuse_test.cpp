@@ -244,15 +244,17 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
 
 // On a file another program's write is not known row by row: the whole
 // table is read again. A server's change log names the rows another till
-// wrote, and just those (with this program's own) are read again.
+// wrote, and its read brings a few of them along: only the rest (and this
+// program's own) are read again.
 TEST_F(SnapshotReuse, AWriteByAnotherConnectionMakesTheNextReopenReadTheWholeTableOrOnAServerTheRowsItWrote) {
     const struct {
         const char* name;
         const char* sql;
-        int readOnServer;  // row by row: the rows found of those written here and there
+        int readOnServer;  // row by row: the rows found of those read again
     } writes[] = {
-        {"update", "UPDATE jxc SET 商品名称='外面' WHERE 商品编号='2'", 2},
-        {"insert", "INSERT INTO jxc (商品编号) VALUES ('9')", 2},
+        // The other's row came with the log's read.
+        {"update", "UPDATE jxc SET 商品名称='外面' WHERE 商品编号='2'", 1},
+        {"insert", "INSERT INTO jxc (商品编号) VALUES ('9')", 1},
         {"delete", "DELETE FROM jxc WHERE 商品编号='1'", 0},
         {"a table the query does not read", "INSERT INTO xsmx (商品编号) VALUES ('x')", 1},
     };

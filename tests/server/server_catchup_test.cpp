@@ -1,7 +1,8 @@
 // A till catching up with another till's commits through the program's own
-// queries: a reopen reads just the rows the change log names, and the whole
-// table only where the log cannot tell (a new connection, a log pruned past
-// what the till saw). The rows read are counted with the queries' read hook.
+// queries: a reopen takes in just the rows the change log names, a few of
+// them brought by the log's read itself, and reads the whole table only
+// where the log cannot tell (a new connection, a log pruned past what the
+// till saw). The rows read are counted with the queries' read hook.
 #include "ServerDatabase.h"
 
 #include "db/access/ADOConnection.h"
@@ -120,23 +121,30 @@ void removeLine(TADOQuery& q) {
     q.Delete();
 }
 
+constexpr int kNothingRead = -1;  // as linesReadBy tells it
+constexpr int kWholeTable = -2;
+
 TEST_F(ServerCatchUp, AReopenReadsJustTheRowsAnotherTillChangedAndTheWholeTableOnlyWhereTheLogCannotTell) {
     const struct {
         const char* name;
         std::function<void(TADOQuery& other)> otherTill;
         std::function<void(TADOQuery& mine)> between;  // may be empty
-        int read;                                                       // -1: the whole table
+        int read;
     } cases[] = {
-        {"a sale", sell, {}, 1},
-        {"a correction", correct, {}, 1},
+        // The rows came with the log's read.
+        {"a sale", sell, {}, kNothingRead},
+        {"a correction", correct, {}, kNothingRead},
+        // A row gone is not among them: its key is read again, to no row.
         {"a deletion (the row read again is gone)", removeLine, {}, 0},
-        {"three commits", [](TADOQuery& o) { sell(o); correct(o); removeLine(o); }, {}, 2},
-        {"a reconnect in between", sell, [this](TADOQuery& mine) { cutOff(mine); }, -1},
+        {"three commits", [](TADOQuery& o) { sell(o); correct(o); removeLine(o); }, {}, 0},
+        // Too many for the log's read to bring: read by their keys.
+        {"twenty sales", [](TADOQuery& o) { for (int i = 0; i < 20; ++i) sell(o); }, {}, 20},
+        {"a reconnect in between", sell, [this](TADOQuery& mine) { cutOff(mine); }, kWholeTable},
         {"a log pruned past what this till saw", sell,
          [this](TADOQuery&) {
              db->execScript("UPDATE jxc_change_pruned SET horizon = pg_current_xact_id()");
          },
-         -1},
+         kWholeTable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,7 +156,7 @@ TEST_F(ServerCatchUp, AReopenReadsJustTheRowsAnotherTillChangedAndTheWholeTableO
         c.otherTill(other.q);
         if (c.between) c.between(mine.q);
         const int read = linesReadBy([&] { reopen(mine.q); });
-        EXPECT_EQ(read, c.read < 0 ? serverCount() : c.read);
+        EXPECT_EQ(read, c.read == kWholeTable ? serverCount() : c.read);
         EXPECT_EQ(lines(mine.q), serverLines());
     }
 }
@@ -166,7 +174,8 @@ TEST_F(ServerCatchUp, TillsWithTheRightsOfATillFollowTheLog) {
     Window other(file("other.mdb"), QStringLiteral("select * from xsmx"));
     sell(other.q);
     correct(other.q);
-    EXPECT_EQ(linesReadBy([&] { reopen(mine.q); }), 2);
+    // Both rows came with the log's read: no whole read, nor one by keys.
+    EXPECT_EQ(linesReadBy([&] { reopen(mine.q); }), kNothingRead);
     EXPECT_EQ(lines(mine.q), serverLines());
 }
 
@@ -232,7 +241,7 @@ TEST_F(ServerCatchUp, ASaleReadsNoDeferredLinesAndTheirFirstReadShowsEveryTillsL
     EXPECT_EQ(lines(mine.q), serverLines());
     EXPECT_EQ(mine.q.RecNo(), 21);  // this till's own line, as after a sale on rows held
     sell(other.q);
-    EXPECT_EQ(linesReadBy([&] { mine.q.CatchUp(); }), 1);
+    EXPECT_EQ(linesReadBy([&] { mine.q.CatchUp(); }), kNothingRead) << "the line came with the log's read";
     EXPECT_EQ(mine.q.RecordCount(), 23);
 }
 
@@ -243,17 +252,18 @@ TEST_F(ServerCatchUp, ACatchUpAroundTheCurrentRowLeavesAChangedCurrentRowAsItWas
     const struct {
         const char* name;
         std::function<void(TADOQuery& other)> otherTill;
-        int read;           // -1: nothing read
+        int read;
         bool sameAsServer;  // the rows equal the server's afterwards
     } cases[] = {
-        {"another line sold", sell, 1, true},
-        {"another line corrected", [](TADOQuery& o) { correct(o); }, 1, true},
+        // The lines came with the log's read.
+        {"another line sold", sell, kNothingRead, true},
+        {"another line corrected", [](TADOQuery& o) { correct(o); }, kNothingRead, true},
         {"the current line corrected", [](TADOQuery& o) {
              o.SetRecNo(10);
              o.Edit();
              o.FieldByName(QStringLiteral("销售数量")).SetAsString(QStringLiteral("70"));
              o.Post();
-         }, -1, false},
+         }, kNothingRead, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,8 +351,9 @@ TEST_F(ServerCatchUp, AReadSentAnywayReadsTheLogInTheSameExchange) {
     ASSERT_EQ(look.conn.handle().get(), &till) << "one store for the address";
     EXPECT_EQ(look.q.RecordCount(), 1);
     EXPECT_EQ(till.roundTrips() - before, 1u);
-    // The log was read: the whole lines catch up with just the line sold.
-    EXPECT_EQ(linesReadBy([&] { reopen(mine.q); }), 1);
+    // The log was read: the whole lines catch up with just the line sold,
+    // which came with it.
+    EXPECT_EQ(linesReadBy([&] { reopen(mine.q); }), kNothingRead);
     EXPECT_EQ(lines(mine.q), serverLines());
 }
 
