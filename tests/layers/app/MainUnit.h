@@ -1,0 +1,2 @@
+#pragma once
+// The main window, as far as the layer check sees it.

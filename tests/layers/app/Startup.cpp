@@ -1,0 +1,2 @@
+// app/ makes the windows: it may include them.
+#include "stock/Alarm.h"

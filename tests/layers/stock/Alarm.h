@@ -1,0 +1,2 @@
+#pragma once
+// A window, made by app/.
