@@ -1,5 +1,6 @@
 #include "platform/ScriptedInteraction.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
@@ -44,12 +45,18 @@ void ScriptedInteraction::showModal(QWidget* window)
 {
     modalShown.push_back(window);
     QPointer<QWidget> guard(window);
+    QPointer<QWidget> opener = QApplication::activeWindow();
     if (showsWindow)
         window->show();
     if (onModal && guard)
         onModal(window);
     if (showsWindow && guard && guard->isVisible())
         guard->close();
+    // As the platform's own modal does: the keyboard goes back to the window
+    // it came from, whether or not the modal one took it meanwhile (events
+    // handled while a server is waited for may have given it).
+    if (showsWindow && opener && opener != window && opener->isVisible())
+        opener->activateWindow();
 }
 
 bool ScriptedInteraction::progressGoesOn(const QString& what, double fraction)

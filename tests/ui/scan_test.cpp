@@ -158,7 +158,12 @@ protected:
             keys::stroke(XsspForm->Edit2, Qt::Key_Return, QStringLiteral("\r"));
         };
         keys::stroke(gridView(), Qt::Key_Return, QStringLiteral("\r"));
+        backToTheEventLoop();
     }
+
+    // Where the program goes once a command is done: window activations
+    // the command asked for take effect there, as on a desktop.
+    static void backToTheEventLoop() { QCoreApplication::processEvents(); }
 };
 
 TEST_F(Counter, ThreeScansInARowEachSellItsOwnProduct)
@@ -217,6 +222,7 @@ TEST_F(Counter, EscapeLeavesTheSaleAndTheKeyboardIsReadyForTheNextScan)
         EXPECT_FALSE(XsspForm->isVisible());
     };
     keys::stroke(gridView(), Qt::Key_Return, QStringLiteral("\r"));
+    backToTheEventLoop();
     EXPECT_TRUE(shown);
     EXPECT_EQ(store->scalar(QStringLiteral("SELECT count(*) FROM xsmx")), "0");
     EXPECT_EQ(QApplication::focusWidget(), MainForm->Edit1);
