@@ -168,6 +168,17 @@ Store& TADOQuery::store() const {
 }
 
 namespace {
+// Whether `statement` holds the parameter `name` (":name"), as a whole word;
+// any doubt counts as holding it.
+bool namesParameter(const QString& statement, const QString& name) {
+    for (qsizetype at = statement.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+         at = statement.indexOf(name, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + name.size();
+        if (end >= statement.size() || !(statement[end].isLetterOrNumber() || statement[end] == '_')) return true;
+    }
+    return false;
+}
+
 QString contentKeyOf(quint64 serial, quint64 exactAt, const QString& shareKey) {
     return QString::number(serial) + ':' + QString::number(exactAt) + '\x1f' + shareKey;
 }
@@ -257,7 +268,10 @@ QString TADOQuery::shareKeyFor(const Store& store) const {
 
 QString TADOQuery::sharedKeyOf(const QString& statement) const {
     QString key = statement;
-    for (const auto& [name, value] : params_) key += '\x1f' + name + '=' + paramText(value);
+    // Only the values the statement names: a value left from an earlier
+    // statement (a lookup before the reconnect) keeps no rows from being shared.
+    for (const auto& [name, value] : params_)
+        if (namesParameter(statement, name)) key += '\x1f' + name + '=' + paramText(value);
     return key;
 }
 

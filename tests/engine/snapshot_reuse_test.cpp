@@ -275,6 +275,32 @@ TEST_F(SnapshotReuse, AWriteByAnotherConnectionMakesTheNextReopenReadTheWholeTab
     }
 }
 
+// A query that looked up one product and is then set to the whole table
+// (the sales detail window's lookup, before its reconnect) still holds the
+// value of its lookup: the statement names no such value, so it takes the
+// rows another window holds instead of reading the table again.
+TEST_F(SnapshotReuse, AValueLeftFromAnEarlierStatementKeepsNoRowsFromBeingShared) {
+    Window a;
+    a.q.Open();
+    Window b(QStringLiteral("select * from jxc where 商品编号 = :code"));
+    b.q.setParameter(QStringLiteral(":code"), QStringLiteral("2"));
+    b.q.Open();
+    ASSERT_EQ(b.q.RecordCount(), 1);
+    b.q.Close();
+    b.q.SQL.Clear();
+    b.q.SQL.Add(kWhole);
+    ReadLog log;
+    b.q.Open();
+    EXPECT_TRUE(log.reads.empty());
+    EXPECT_EQ(dump(b.q), dump(a.q));
+    // A statement that names the value is still told apart by it.
+    Window c(QStringLiteral("select * from jxc where 商品编号 = :code"));
+    c.q.setParameter(QStringLiteral(":code"), QStringLiteral("3"));
+    c.q.Open();
+    ASSERT_EQ(c.q.RecordCount(), 1);
+    EXPECT_EQ(c.q.FieldByName(QStringLiteral("商品编号")).AsString(), QStringLiteral("3"));
+}
+
 TEST_F(SnapshotReuse, OtherWindowsKeepTheirSnapshotUntilTheyReadAgain) {
     Window a, b;
     a.q.Open();
