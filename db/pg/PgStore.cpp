@@ -255,6 +255,7 @@ void PgStore::sendLater(const QString& statement, const pg::Params& values, std:
 }
 
 pg::Result PgStore::sendWaitingWrites(bool commit) {
+    constexpr int kLead = 1;  // the empty request ahead of the writes
     std::vector<WaitingWrite> writes = std::exchange(waiting_, {});
     std::vector<pg::Result> answers;
     try {
@@ -263,7 +264,7 @@ pg::Result PgStore::sendWaitingWrites(bool commit) {
         int requests = 0;
         for (quint64 generation = 0; generation != session_.generation();) {
             generation = session_.generation();
-            requests = commit ? 1 : 0;
+            requests = kLead + (commit ? 1 : 0);
             for (WaitingWrite& w : writes) requests += session_.readyToQueue(w.p);
         }
         // One name is prepared once in an exchange.
@@ -272,6 +273,10 @@ pg::Result PgStore::sendWaitingWrites(bool commit) {
             if (!w.p.description && !preparing.insert(w.p.name).second) session_.rename(w.p);
         answers = connection().pipelined(
             [&] {
+                // An empty request goes first, as in send(): libpq leaves
+                // the single-row mode of the statement run before on for the
+                // first request, whose answer would then come row by row.
+                if (!PQsendQueryParams(connection().get(), "", 0, nullptr, nullptr, nullptr, nullptr, 0)) return false;
                 for (const WaitingWrite& w : writes)
                     if (!session_.queue(w.p, w.values)) return false;
                 return !commit ||
@@ -286,7 +291,7 @@ pg::Result PgStore::sendWaitingWrites(bool commit) {
     }
     std::vector<qint64> keys;
     std::vector<const pg::Result*> runs;  // each write's answer: the keys of the rows it wrote
-    size_t at = 0;
+    size_t at = kLead;
     for (size_t i = 0; i < writes.size(); ++i) {
         const pg::Result& run = session_.queued(writes[i].p, answers, at);
         const ExecStatusType status = PQresultStatus(run.get());
