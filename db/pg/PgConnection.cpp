@@ -14,6 +14,7 @@
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <utility>
 
 namespace pg {
 
@@ -325,6 +326,14 @@ void Connection::refuseWhileWaiting() const {
 
 void Connection::aboutToSend() {
     refuseWhileWaiting();
+    // The server signals a cancel more than once (the process and its
+    // group): a signal still on its way would cancel what is sent next. It
+    // has arrived once the request is answered, which takes a moment.
+    if (const std::shared_ptr<std::atomic<bool>> sent = std::exchange(cancelSent_, nullptr)) {
+        SocketWait wait(kCancelGrace, false);
+        while (!*sent && wait.pause(serverwait::Millis(10))) {
+        }
+    }
     gaveUp_ = serverwait::GaveUp::No;
     sent_ = true;
     ++exchanges_;
@@ -390,7 +399,7 @@ bool Connection::awaitResult() {
             return false;
         }
         gaveUp_ = wait->gaveUp();
-        cancelInBackground(conn_);
+        cancelSent_ = cancelInBackground(conn_);
         // The user has been answered: the grace is not theirs to cut short.
         grace.emplace(kCancelGrace, false);
     }

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -172,6 +173,8 @@ private:
     QString shownUri_;
     serverwait::Millis waitLimit_;
     serverwait::GaveUp gaveUp_ = serverwait::GaveUp::No;
+    // Turns true once the last cancel request was delivered; null: none.
+    std::shared_ptr<std::atomic<bool>> cancelSent_;
     serverwait::TimePoint waitEnd_{};
     bool waiting_ = false;
     bool sent_ = false;  // something sent whose answer has not been waited for yet

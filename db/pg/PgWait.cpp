@@ -77,14 +77,17 @@ bool SocketWait::pause(serverwait::Millis ms) {
     return true;
 }
 
-void cancelInBackground(pg_conn* conn) {
+std::shared_ptr<std::atomic<bool>> cancelInBackground(pg_conn* conn) {
     PGcancel* cancel = PQgetCancel(conn);
-    if (!cancel) return;
-    std::thread([cancel] {
+    if (!cancel) return nullptr;
+    auto delivered = std::make_shared<std::atomic<bool>>(false);
+    std::thread([cancel, delivered] {
         char error[256];
         PQcancel(cancel, error, sizeof error);
         PQfreeCancel(cancel);
+        *delivered = true;
     }).detach();
+    return delivered;
 }
 
 }  // namespace pg

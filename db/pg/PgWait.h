@@ -7,7 +7,9 @@
 // goes on past the end a serverwait::Deadline sets.
 #include "db/store/ServerWait.h"
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 struct pg_conn;
 
@@ -48,6 +50,8 @@ private:
 
 // Asks the server to cancel what `conn` runs now, from a thread of its own:
 // the request may itself hang on a dead network, and nobody waits for it.
-void cancelInBackground(pg_conn* conn);
+// What it returns turns true once the request has been delivered (or has
+// failed); null when none could be made.
+std::shared_ptr<std::atomic<bool>> cancelInBackground(pg_conn* conn);
 
 }  // namespace pg

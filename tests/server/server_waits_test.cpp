@@ -22,13 +22,14 @@ namespace {
 using serverwait::Millis;
 
 // Stands in for the windows: counts the slices of every wait, and gives up
-// at the slice `giveUpAt` (never when 0).
+// at the slice `giveUpAt` (never when 0), once, as a box's 取消 does: the
+// waits of later steps go on, however slow the machine.
 struct Watching : serverwait::Watcher {
     Watching() { serverwait::setWatcher(this); }
     ~Watching() override { serverwait::setWatcher(nullptr); }
     bool goOn(Millis) override {
         if (duringWait) std::exchange(duringWait, nullptr)();
-        return ++ticks < giveUpAt || giveUpAt == 0;
+        return ++ticks != giveUpAt || giveUpAt == 0;
     }
     void ended() override { ++ends; }
     int giveUpAt = 0;
@@ -100,8 +101,11 @@ TEST_F(ServerWaits, AWaitGivenUpEndsTheStepAndTheTillGoesOn) {
         EXPECT_GE(watching.ends, 1);
         EXPECT_EQ(lines(), "0");
         // The server cancelled the statement: the same till works on.
+        fprintf(stderr, "DBGC select1\n");
         EXPECT_EQ(first(*till, "SELECT 1"), "1");
+        fprintf(stderr, "DBGC sell\n");
         sell(*till);
+        fprintf(stderr, "DBGC sold\n");
         EXPECT_EQ(lines(), "1");
         db->exec("DELETE FROM xsmx");
     }
