@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 namespace pg {
@@ -19,56 +20,72 @@ constexpr int kMostChangesFollowed = 50'000;
 
 // A catch-up that names a few rows of a table reads them again, on a distant
 // server an exchange of its own. The log's read brings them with it, as they
-// are in its snapshot: the rows of up to this many keys per table; past it
-// the catch-up reads the table's rows as before.
+// are in its snapshot, when it names up to this many keys of the table;
+// past it the catch-up reads the table's rows as before.
 constexpr int kMostRowsWithLog = 16;
 
 // The tables whose rows come with the log's read: every store has them.
 bool rowsCome(const schema::Table& t) { return !t.addedLater; }
 
-int widestTable() {
-    size_t widest = 0;
-    for (const schema::Table& t : schema::kTables)
-        if (rowsCome(t)) widest = std::max(widest, t.columns.size());
-    return int(widest);
-}
-
 // What the tills have not seen of the log since `since` (an expression of
 // type pg_snapshot), all of it in one statement and so in one snapshot: first
 // a row with that snapshot, then the log's entries (table, key), then the
-// rows their keys name, a few per table, each marked by its fourth column
-// and its cells as text in the columns after it.
+// rows the first few keys of each table name, each with its cells as one
+// array of texts in the fourth column (the entries have none there).
 QByteArray logStatement(const QByteArray& since) {
-    const int widest = widestTable();
-    QByteArray sql = "SELECT pg_current_snapshot()::text, NULL::text, NULL::bigint, NULL::boolean";
-    for (int i = 0; i < widest; ++i) sql += ", NULL::text";
-    sql += " UNION ALL SELECT NULL, tbl, row_key, NULL";
-    for (int i = 0; i < widest; ++i) sql += ", NULL";
-    sql += " FROM jxc_changes_since(" + since + ")";
+    QByteArray sql = "WITH c AS MATERIALIZED (SELECT tbl, row_key FROM jxc_changes_since(" + since +
+                     ")) SELECT pg_current_snapshot()::text, NULL::text, NULL::bigint, NULL::text[] "
+                     "UNION ALL SELECT NULL, tbl, row_key, NULL FROM c";
     for (const schema::Table& t : schema::kTables) {
         if (!rowsCome(t)) continue;
         const QByteArray name = t.name;
-        sql += " UNION ALL (SELECT NULL, '" + name + "', rowid, true";
-        for (const schema::Column& c : t.columns) sql += ", \"" + QByteArray(c.name) + "\"::text";
-        for (size_t i = t.columns.size(); i < size_t(widest); ++i) sql += ", NULL";
-        sql += " FROM " + name + " WHERE rowid IN (SELECT row_key FROM jxc_changes_since(" + since +
-               ") WHERE tbl = '" + name + "') ORDER BY rowid LIMIT " + QByteArray::number(kMostRowsWithLog + 1) + ")";
+        sql += " UNION ALL SELECT NULL, '" + name + "', rowid, ARRAY[";
+        for (size_t i = 0; i < t.columns.size(); ++i)
+            sql += (i > 0 ? ", \"" : "\"") + QByteArray(t.columns[i].name) + "\"::text";
+        sql += "] FROM " + name + " WHERE rowid IN (SELECT DISTINCT row_key FROM c WHERE tbl = '" + name +
+               "' LIMIT " + QByteArray::number(kMostRowsWithLog + 1) + ")";
     }
     return sql;
 }
 
+// The elements of a one-dimensional array of texts as the server writes it
+// ({a,"b c",NULL,""}): none for NULL.
+std::vector<std::optional<QByteArray>> arrayElements(const char* text, int length) {
+    std::vector<std::optional<QByteArray>> out;
+    const char* p = text;
+    const char* end = text + length;
+    if (p < end && *p == '{') ++p;
+    while (p < end && *p != '}') {
+        QByteArray element;
+        if (*p == '"') {
+            for (++p; p < end && *p != '"'; ++p) {
+                if (*p == '\\' && p + 1 < end) ++p;
+                element += *p;
+            }
+            ++p;  // the closing quote
+            out.emplace_back(element);
+        } else {
+            const char* from = p;
+            while (p < end && *p != ',' && *p != '}') ++p;
+            element = QByteArray(from, p - from);
+            if (element == "NULL") out.emplace_back(std::nullopt);
+            else out.emplace_back(element);
+        }
+        if (p < end && *p == ',') ++p;
+    }
+    return out;
+}
+
 // A cell of a row that came with the log, as a cursor would have read it.
-CellValue cellOf(const Result& r, int row, int col, FieldKind kind) {
+CellValue cellOf(const std::optional<QByteArray>& text, FieldKind kind) {
     CellValue v;
-    if (r.isNull(row, col)) return v;
-    const char* text = r.value(row, col);
-    const int length = r.length(row, col);
+    if (!text) return v;
     if (kind == FieldKind::Number) {
         v.type = CellType::Real;
-        std::from_chars(text, text + length, v.real);
+        std::from_chars(text->constData(), text->constData() + text->size(), v.real);
     } else {
         v.type = CellType::ShortText;
-        v.text = QByteArray(text, length);
+        v.text = *text;
     }
     return v;
 }
@@ -158,10 +175,9 @@ void ChangeLog::logRead(const Result& r, TableVersions& versions) {
     QByteArray now;
     bool pruned = false;
     int entries = 0;
-    std::map<QString, int> rowsCame;
     for (int row = 0; row < r.rows(); ++row) {
         if (!r.isNull(row, 0)) now = r.value(row, 0);
-        else if (!r.isNull(row, 3)) ++rowsCame[r.text(row, 1)];
+        else if (!r.isNull(row, 3)) continue;
         else if (r.isNull(row, 1)) pruned = true;
         else ++entries;
     }
@@ -170,28 +186,31 @@ void ChangeLog::logRead(const Result& r, TableVersions& versions) {
         versions.unknownChange();
     } else {
         std::set<std::pair<QString, qint64>> named;
+        std::map<QString, int> keysNamed;
         for (int row = 0; row < r.rows(); ++row)
             if (r.isNull(row, 0) && r.isNull(row, 3)) {
                 const QString table = r.text(row, 1);
                 const qint64 key = std::atoll(r.value(row, 2));
                 versions.rowWritten(table, key);
-                named.insert({table, key});
+                if (named.insert({table, key}).second) ++keysNamed[table];
             }
         // The rows as they are now: a catch-up takes them as this handle's
         // own writes are taken, without reading them again. Their figures
         // before are not known.
         for (const schema::Table& t : schema::kTables) {
             const QString table = QString::fromUtf8(t.name);
-            if (!rowsCome(t) || rowsCame[table] > kMostRowsWithLog) continue;
+            if (!rowsCome(t) || keysNamed[table] > kMostRowsWithLog) continue;
             QStringList names;
             for (const schema::Column& c : t.columns) names << QString::fromUtf8(c.name);
             for (int row = 0; row < r.rows(); ++row) {
                 if (r.isNull(row, 0) && !r.isNull(row, 3) && r.text(row, 1) == table) {
                     const qint64 key = std::atoll(r.value(row, 2));
                     if (!named.count({table, key})) continue;
+                    const std::vector<std::optional<QByteArray>> cells = arrayElements(r.value(row, 3), r.length(row, 3));
+                    // Should the server ever write them otherwise, the row is read as before.
+                    if (cells.size() != t.columns.size()) continue;
                     std::vector<CellValue> values;
-                    for (size_t c = 0; c < t.columns.size(); ++c)
-                        values.push_back(cellOf(r, row, 4 + int(c), t.columns[c].kind));
+                    for (size_t c = 0; c < t.columns.size(); ++c) values.push_back(cellOf(cells[c], t.columns[c].kind));
                     versions.rowIs(table, key, names, std::move(values), {});
                 }
             }

@@ -161,6 +161,29 @@ TEST_F(ServerCatchUp, AReopenReadsJustTheRowsAnotherTillChangedAndTheWholeTableO
     }
 }
 
+// The rows that come with the log's read hold every cell as a read of them
+// would: texts with quotes, backslashes, commas, braces, blanks, the word
+// NULL and nothing at all, no value, a number past six digits, a date.
+TEST_F(ServerCatchUp, RowsThatComeWithTheLogHoldEveryCellAsARead) {
+    Window mine = thisTill();
+    db->execScript("UPDATE xsmx SET 客户姓名 = 'a \"q\" \\ b,{c} d', 联系电话 = 'NULL', 详细地址 = '', "
+                   "备注 = NULL, 销售单价 = 0.1234567890123, 销售金额 = -1e21, 销售日期 = '2015-06-30 00:00:00' "
+                   "WHERE rowid = 4; "
+                   "INSERT INTO xsmx (商品编号, 商品名称) VALUES ('新', ' 前后有空格 ')");
+    EXPECT_EQ(linesReadBy([&] { reopen(mine.q); }), kNothingRead);
+    Window fresh(file("other.mdb"), QStringLiteral("select * from xsmx"));
+    ASSERT_EQ(mine.q.RecordCount(), fresh.q.RecordCount());
+    for (int row = 0; row < fresh.q.RecordCount(); ++row)
+        for (int col = 0; col < fresh.q.fieldCount(); ++col) {
+            SCOPED_TRACE(fresh.q.cellText(row, col).toStdString());
+            EXPECT_EQ(mine.q.cellIsNull(row, col), fresh.q.cellIsNull(row, col));
+            EXPECT_EQ(mine.q.cellText(row, col), fresh.q.cellText(row, col));
+            bool mineOk = false, freshOk = false;
+            EXPECT_EQ(mine.q.cellNumber(row, col, &mineOk), fresh.q.cellNumber(row, col, &freshOk));
+            EXPECT_EQ(mineOk, freshOk);
+        }
+}
+
 // Tills that may only read and write the three tables, as the README has
 // them set up: the log is written and read for them by its owner's functions.
 TEST_F(ServerCatchUp, TillsWithTheRightsOfATillFollowTheLog) {
