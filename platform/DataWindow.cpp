@@ -8,7 +8,6 @@ void openAtCreation(QWidget* owner, TADOConnection& connection, const QString& c
                     std::initializer_list<std::pair<TADOQuery*, QString>> queries, CreationRows rows)
 {
     connection.setConnectionString(connectionString);
-    connection.setLoginPrompt(false);
     platform::guarded(owner, [&] { connection.Open(); });
     for (const auto& [query, sql] : queries) {
         query->SQL.Clear();

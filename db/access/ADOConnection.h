@@ -24,10 +24,6 @@ public:
 
     void setConnectionString(const QString& text) { connectionString_ = text; }
     const QString& connectionString() const { return connectionString_; }
-    void setLoginPrompt(bool on) { loginPrompt_ = on; }
-    bool loginPrompt() const { return loginPrompt_; }
-    // Other connections may always open the file at the same time.
-    QString mode() const { return QStringLiteral("Share Deny None"); }
 
     // Resolves Data Source against the current directory now; opens only an
     // existing store file. Throws EDatabaseError naming the file.
@@ -45,7 +41,6 @@ private:
     void detach(TADOQuery* q);
 
     QString connectionString_;
-    bool loginPrompt_ = false;
     std::shared_ptr<Store> handle_;
     QString path_;
     std::vector<TADOQuery*> queries_;

@@ -1,7 +1,9 @@
 #pragma once
 // A query: a statement run on a connection whose result is held as a static
-// snapshot, with a current row, editing of one row at a time, and writes that
-// go to the store at once, one row by its hidden key.
+// snapshot, with a current row, editing of one row at a time, and writes of
+// one row by its hidden key (at once, except inside a transaction on a
+// server, where a write may go with the next statement or the commit; see
+// Post).
 #include "core/Regional.h"
 #include "db/access/Dialect.h"
 #include "db/access/EditBuffer.h"

@@ -12,7 +12,6 @@ void Reconnect(TADOConnection& connection, TADOQuery& query1, const QString& sql
     query1.Close();
     query2.Close();
     connection.setConnectionString(connstr::runtimeForm(QDir::currentPath()));
-    connection.setLoginPrompt(false);
     query1.SQL.Clear();
     query2.SQL.Clear();
     query1.SQL.Add(sql1);

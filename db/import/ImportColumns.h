@@ -3,6 +3,7 @@
 // matched by the header's text, in any order. Columns the program works out
 // itself (amounts, stock) are never taken over; the sales figures must be 0.
 #include "db/import/SheetFile.h"
+#include "db/schema/Schema.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,7 @@ enum class ColumnUse {
 };
 
 // The product table's columns in store order.
-inline constexpr int kProductColumns = 17;
+inline constexpr int kProductColumns = int(std::size(schema::kJxcColumns));
 ColumnUse useOf(int storeColumn);
 // The column's name, as the header and the messages write it.
 QString columnName(int storeColumn);
