@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -112,6 +113,11 @@ struct Shown {
     QStringList footers;
     bool operator==(const Shown&) const = default;
 };
+
+void PrintTo(const Shown& s, std::ostream* os)
+{
+    *os << s.rows << " rows, sums " << s.footers.join(QStringLiteral(", ")).toStdString();
+}
 
 Shown shown(DBGridEh* grid)
 {
