@@ -15,8 +15,7 @@
 #include <QLineEdit>
 #include <QTableView>
 
-void TMainForm::Button1Click()
-{
+void TMainForm::Button1Click() {
     if (CheckBox1->isChecked())
         DateSearch(ADOQuery1, productSearch(), DateTimePicker1->date(), DateTimePicker2->date());
     else
@@ -33,8 +32,7 @@ void TMainForm::Edit4KeyPress() { searchOnEnter(Edit4); }
 void TMainForm::Edit5KeyPress() { searchOnEnter(Edit5); }
 void TMainForm::Edit6KeyPress() { searchOnEnter(Edit6); }
 
-void TMainForm::searchOnEnter(QLineEdit* field)
-{
+void TMainForm::searchOnEnter(QLineEdit* field) {
     Button1Click();
     // A scanned code names one product: its row becomes current and Enter
     // in the grid sells it. Otherwise the next scan replaces the text.
@@ -43,8 +41,7 @@ void TMainForm::searchOnEnter(QLineEdit* field)
     // letter case (a scanner with Caps Lock on types "p0005" for P0005).
     int found = -1, matches = 0;
     for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
-        if (code.isEmpty() || ADOQuery1.RecordCount() == 0 || matches > 0)
-            break;
+        if (code.isEmpty() || ADOQuery1.RecordCount() == 0 || matches > 0) break;
         const int col = ADOQuery1.fieldIndex(QStringLiteral("商品编号"));
         for (int r = 0; r < ADOQuery1.recordCount() && matches < 2; ++r)
             if (ADOQuery1.cellText(r, col).compare(code, cs) == 0) {

@@ -13,8 +13,7 @@
 
 namespace {
 
-QMenu* menu(QWidget* parent)
-{
+QMenu* menu(QWidget* parent) {
     auto* m = new QMenu(parent);
     m->setFont(parent->font());
     return m;
@@ -22,8 +21,7 @@ QMenu* menu(QWidget* parent)
 
 }  // namespace
 
-void TMainForm::buildMenus()
-{
+void TMainForm::buildMenus() {
     auto item = [this](QMenu* m, const char* caption) { return m->addAction(QString::fromUtf8(caption)); };
 
     PopupMenu1 = menu(this);
@@ -76,8 +74,7 @@ void TMainForm::buildMenus()
     DBGridEh1->setPopupMenu(PopupMenu6);
 }
 
-void TMainForm::wire()
-{
+void TMainForm::wire() {
     using platform::onClick;
     using platform::onTriggered;
     onClick(SpeedButton1, this, [this] { SpeedButton1Click(); });
@@ -137,16 +134,12 @@ void TMainForm::wire()
     };
 }
 
-QPoint TMainForm::menuPoint(const QToolButton* button) const
-{
+QPoint TMainForm::menuPoint(const QToolButton* button) const {
     const QRect frame = frameGeometry();
     return QPoint(frame.left() + button->x(), frame.top() + button->y() + button->height() + 30);
 }
 
-void TMainForm::openMenu(QToolButton* button, QMenu* menu)
-{
-    menu->popup(menuPoint(button));
-}
+void TMainForm::openMenu(QToolButton* button, QMenu* menu) { menu->popup(menuPoint(button)); }
 
 void TMainForm::SpeedButton1Click() { openMenu(SpeedButton1, PopupMenu1); }
 void TMainForm::SpeedButton2Click() { openMenu(SpeedButton2, PopupMenu2); }

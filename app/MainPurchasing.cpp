@@ -13,8 +13,7 @@
 
 namespace {
 
-void openForNewProduct()
-{
+void openForNewProduct() {
     TXzspForm& f = *XzspForm;
     f.Label1->setText(QStringLiteral("进货管理   新增商品"));
     f.SpeedButton1->show();
@@ -31,8 +30,7 @@ void TMainForm::N1Click() { openForNewProduct(); }
 void TMainForm::N16Click() { openForNewProduct(); }
 
 // The focused row is corrected, never the marked ones.
-void TMainForm::N2Click()
-{
+void TMainForm::N2Click() {
     if (ADOQuery1.RecordCount() == 0) {
         platform::notice(this, QStringLiteral("修改商品记录为空！"));
         return;
@@ -65,8 +63,7 @@ void TMainForm::N2Click()
 
 void TMainForm::N17Click() { N2Click(); }
 
-void TMainForm::N3Click()
-{
+void TMainForm::N3Click() {
     if (DBGridEh1->selectedRows().empty()) {
         platform::information(nullptr, QStringLiteral("请单击左边的序号选中一条记录或拖选一段记录，\n"
                                                       "也可以用Ctrl及Shift来进行多选，然后再删除信息。"));

@@ -17,8 +17,7 @@ namespace {
 
 // Fills the sale window from the product query's current row and shows it.
 // The discount keeps what it showed last time, in either mode.
-void sellCurrentProduct(TMainForm* main)
-{
+void sellCurrentProduct(TMainForm* main) {
     TADOQuery& product = main->ADOQuery1;
     if (product.RecordCount() <= 0) {
         platform::notice(main, QStringLiteral("商品记录为空，请新增商品！"));
@@ -48,8 +47,7 @@ void TMainForm::SpeedButton9Click() { sellCurrentProduct(this); }
 void TMainForm::N4Click() { sellCurrentProduct(this); }
 void TMainForm::N21Click() { sellCurrentProduct(this); }
 void TMainForm::DBGridEh1DblClick() { sellCurrentProduct(this); }
-void TMainForm::DBGridEh1KeyPress()
-{
+void TMainForm::DBGridEh1KeyPress() {
     XsspForm->setStartAtPrice(true);
     const bool scanned = std::exchange(scanRoad_, false);
     sellCurrentProduct(this);

@@ -10,8 +10,7 @@
 
 namespace {
 
-void openStockAlarm(TMainForm& main)
-{
+void openStockAlarm(TMainForm& main) {
     // Read before hiding, so a failing read leaves the main window on screen.
     const QString threshold = KcglForm->ThresholdText();
     main.hide();
@@ -24,7 +23,6 @@ void openStockAlarm(TMainForm& main)
 void TMainForm::SpeedButton3Click() { openStockAlarm(*this); }
 void TMainForm::N26Click() { openStockAlarm(*this); }
 
-void TMainForm::DBGridEh1GetCellParams(int row, int, QColor& background)
-{
+void TMainForm::DBGridEh1GetCellParams(int row, int, QColor& background) {
     stock::paintLowStock(ADOQuery1, row, ADOQuery2, background);
 }

@@ -22,8 +22,7 @@
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm() : TForm(Border::Window)
-{
+TMainForm::TMainForm() : TForm(Border::Window) {
     setWindowTitle(QStringLiteral("Tavrin进销存管理软件 V5.23(Pelmo版)"));
     setClientSize(1004, 652);
     buildTopPanel();
@@ -45,19 +44,17 @@ TMainForm::TMainForm() : TForm(Border::Window)
     centreOnScreen();
 
     platform::guarded(this, [this] { FormCreate(); });
-    openAtCreation(this, ADOConnection1, connstr::shortForm(),
-                   {{&ADOQuery1, QStringLiteral("select * from jxc")},
-                    {&ADOQuery2, QStringLiteral("select * from kcbj")}});
+    openAtCreation(
+        this, ADOConnection1, connstr::shortForm(),
+        {{&ADOQuery1, QStringLiteral("select * from jxc")}, {&ADOQuery2, QStringLiteral("select * from kcbj")}});
 }
 
-TMainForm::~TMainForm()
-{
+TMainForm::~TMainForm() {
     // The grid outlives the queries it shows; let go of them first.
     DBGridEh1->setDataSet(nullptr);
 }
 
-void TMainForm::buildTopPanel()
-{
+void TMainForm::buildTopPanel() {
     Panel1 = new QFrame(this);
     SpeedButton1 = platform::flatButton(Panel1, QStringLiteral("进货管理"), 8);
     SpeedButton2 = platform::flatButton(Panel1, QStringLiteral("销售管理"), 8 + 65);
@@ -79,9 +76,12 @@ void TMainForm::buildTopPanel()
     SpeedButton12 = platform::largeButton(Panel1, QStringLiteral("打印小票"), Picture::Receipt, 248);
 }
 
-void TMainForm::buildSearchGroup()
-{
-    const platform::SearchGroup g = platform::searchGroup(Panel1, 488, {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("商品规格"), QStringLiteral("商品型号"), QStringLiteral("供货厂商"), QStringLiteral("供货电话")}, QStringLiteral("进货日期"));
+void TMainForm::buildSearchGroup() {
+    const platform::SearchGroup g =
+        platform::searchGroup(Panel1, 488,
+                              {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("商品规格"),
+                               QStringLiteral("商品型号"), QStringLiteral("供货厂商"), QStringLiteral("供货电话")},
+                              QStringLiteral("进货日期"));
     GroupBox1 = g.group;
     Edit1 = g.edits[0];
     Edit2 = g.edits[1];
@@ -96,32 +96,25 @@ void TMainForm::buildSearchGroup()
     Button2 = g.refresh;
 }
 
-void TMainForm::buildGrid()
-{
+void TMainForm::buildGrid() {
     DBGridEh1 = new DBGridEh(this);
     DBGridEh1->setToolTip(QStringLiteral("双击可以销售商品！"));
     DBGridEh1->setColumns(productColumns());
     DBGridEh1->setDataSet(&ADOQuery1);
 }
 
-QString TMainForm::clockText(const QDateTime& time)
-{
+QString TMainForm::clockText(const QDateTime& time) {
     return time.toString(QStringLiteral(" 今天是：yyyy年MM月dd日  HH:mm:ss"));
 }
 
-void TMainForm::FormCreate()
-{
-    platform::writeDesktopShortcut();
-}
+void TMainForm::FormCreate() { platform::writeDesktopShortcut(); }
 
-void TMainForm::RereadProducts()
-{
+void TMainForm::RereadProducts() {
     Reconnect(ADOConnection1, ADOQuery1, QStringLiteral("select * from jxc"), ADOQuery2,
               QStringLiteral("select * from kcbj"));
 }
 
-void TMainForm::FormShow()
-{
+void TMainForm::FormShow() {
     RereadProducts();
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) e->clear();
     const QDate today = now().date();
@@ -131,13 +124,9 @@ void TMainForm::FormShow()
     QTimer::singleShot(0, this, [this] { platform::guarded(this, [this] { autobackup::reportFailure(this); }); });
 }
 
-void TMainForm::Timer1Timer()
-{
-    StatusBar1->setPanelText(1, clockText(now()));
-}
+void TMainForm::Timer1Timer() { StatusBar1->setPanelText(1, clockText(now())); }
 
-void TMainForm::CheckBox1Click()
-{
+void TMainForm::CheckBox1Click() {
     const bool on = CheckBox1->isChecked();
     DateTimePicker1->setEnabled(on);
     DateTimePicker2->setEnabled(on);
@@ -145,21 +134,18 @@ void TMainForm::CheckBox1Click()
 
 // The top panel and the status bar span the window; the grid fills what is
 // between them, also when the window is maximised.
-void TMainForm::layOut()
-{
+void TMainForm::layOut() {
     Panel1->setGeometry(0, 0, width(), 121);
     DBGridEh1->setGeometry(0, 121, width(), height() - 121 - 22);
     StatusBar1->setGeometry(0, height() - 22, width(), 22);
 }
 
-void TMainForm::resizeEvent(QResizeEvent* event)
-{
+void TMainForm::resizeEvent(QResizeEvent* event) {
     TForm::resizeEvent(event);
     if (StatusBar1) layOut();
 }
 
-void TMainForm::closeEvent(QCloseEvent* event)
-{
+void TMainForm::closeEvent(QCloseEvent* event) {
     TForm::closeEvent(event);
     // Closing the main window ends the program, whatever else is hidden.
     QCoreApplication::quit();

@@ -34,8 +34,7 @@ public:
     TADOQuery ADOQuery2{&ADOConnection1};  // the threshold row
 
     QFrame* Panel1;  // the top panel
-    QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4, *SpeedButton5, *SpeedButton6,
-        *SpeedButton7;
+    QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3, *SpeedButton4, *SpeedButton5, *SpeedButton6, *SpeedButton7;
     QFrame* Bevel1;
     QToolButton *SpeedButton8, *SpeedButton9, *SpeedButton10, *SpeedButton11;
     QToolButton* SpeedButton12;  // 打印小票
@@ -49,15 +48,16 @@ public:
     QTimer* Timer1;
     platform::FileDialog SaveDialog1{platform::FileDialog::Kind::Save};  // the export and the backup
     platform::FileDialog OpenDialog1{platform::FileDialog::Kind::Open};  // the restore
-    platform::FileDialog OpenDialog2{platform::FileDialog::Kind::Open,
-                                     QStringLiteral("表格文件 (*.xlsx *.xls *.csv);;本程序数据导出的表格 (*.xls);;所有文件 (*)")};  // the import
+    platform::FileDialog OpenDialog2{
+        platform::FileDialog::Kind::Open,
+        QStringLiteral("表格文件 (*.xlsx *.xls *.csv);;本程序数据导出的表格 (*.xls);;所有文件 (*)")};  // the import
 
     QMenu *PopupMenu1, *PopupMenu2, *PopupMenu3, *PopupMenu4, *PopupMenu5, *PopupMenu6;
-    QAction *N1, *N2, *N3;                            // PopupMenu1
-    QAction *N4, *N31, *N5, *N6, *N7;                 // PopupMenu2 (N5 the separator)
-    QAction *N8, *N9, *N29;                           // PopupMenu3
-    QAction *N10, *N11, *N30;                         // PopupMenu4
-    QAction *N13, *N14, *N15;                         // PopupMenu5
+    QAction *N1, *N2, *N3;                                         // PopupMenu1
+    QAction *N4, *N31, *N5, *N6, *N7;                              // PopupMenu2 (N5 the separator)
+    QAction *N8, *N9, *N29;                                        // PopupMenu3
+    QAction *N10, *N11, *N30;                                      // PopupMenu4
+    QAction *N13, *N14, *N15;                                      // PopupMenu5
     QAction *N16, *N17, *N18, *N19, *N21, *N23, *N24, *N26, *N28;  // PopupMenu6
 
     // The clock's time source; tests pin it.

@@ -14,8 +14,7 @@
 #include "db/access/ADOQuery.h"
 #include "platform/Platform.h"
 
-void CreateWindows()
-{
+void CreateWindows() {
     // A command that fails never leaves a half-filled row behind to be posted later.
     platform::setAfterErrorHook(&TADOQuery::CancelAllPending);
     platform::showWaitCursorWhileTheStoreWaits();
@@ -35,8 +34,7 @@ void CreateWindows()
     ReceiptDesk = new TReceiptDesk(MainForm->ADOConnection1);
 }
 
-bool StartProgram()
-{
+bool StartProgram() {
     // The start-up is one command, its check of the store included: a
     // locked store costs it one wait in all, and a server is asked once
     // what other tills changed.
@@ -57,14 +55,12 @@ bool StartProgram()
 }
 
 template <class Form>
-static void destroy(Form*& form)
-{
+static void destroy(Form*& form) {
     delete form;
     form = nullptr;
 }
 
-void DestroyWindows()
-{
+void DestroyWindows() {
     destroy(ReceiptDesk);
     destroy(XpszForm);
     destroy(SphzForm);
@@ -76,8 +72,7 @@ void DestroyWindows()
     destroy(MainForm);
 }
 
-std::optional<int> TellAndEnd(const QStringList& arguments)
-{
+std::optional<int> TellAndEnd(const QStringList& arguments) {
     if (arguments.size() != 3 || arguments[1] != QLatin1String("--message")) return std::nullopt;
     platform::notice(nullptr, arguments[2]);
     return 1;

@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
     try {
         const QString store = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
         QTemporaryDir scratch;
-        const QString out = argc > 2 ? QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath()
-                                     : scratch.filePath("sales.xls");
+        const QString out =
+            argc > 2 ? QFileInfo(QString::fromLocal8Bit(argv[2])).absoluteFilePath() : scratch.filePath("sales.xls");
         if (!QFileInfo(store).isFile()) {
             std::fprintf(stderr, "export_bench: no store at %s\n", qPrintable(store));
             return 1;

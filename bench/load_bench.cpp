@@ -78,18 +78,20 @@ BareResult bareRead(const QString& path) {
         r.check += double(sqlite3_column_int64(st, 0));
         for (int c = 1; c < cols; ++c) {
             switch (sqlite3_column_type(st, c)) {
-            case SQLITE_NULL: ++r.nulls; break;
-            case SQLITE_INTEGER:
-            case SQLITE_FLOAT:
-                r.check += sqlite3_column_double(st, c);
-                ++r.numbers;
-                break;
-            default: {
-                const unsigned char* t = sqlite3_column_text(st, c);
-                const int n = sqlite3_column_bytes(st, c);
-                r.textBytes += n;
-                if (n > 0) r.check += t[0];
-            }
+                case SQLITE_NULL:
+                    ++r.nulls;
+                    break;
+                case SQLITE_INTEGER:
+                case SQLITE_FLOAT:
+                    r.check += sqlite3_column_double(st, c);
+                    ++r.numbers;
+                    break;
+                default: {
+                    const unsigned char* t = sqlite3_column_text(st, c);
+                    const int n = sqlite3_column_bytes(st, c);
+                    r.textBytes += n;
+                    if (n > 0) r.check += t[0];
+                }
             }
         }
     }
@@ -224,8 +226,8 @@ int run(int argc, char** argv) {
                 double(bare.textBytes + 8 * bare.numbers) / double(bare.rows));
     std::printf("(d) cellText of every cell of %d random rows: %.3f ms (%lld characters)\n", kRandomRows,
                 textTime * 1e3, static_cast<long long>(textChars));
-    std::printf("    cellNumber sum of 销售金额 over %d rows : %.3f ms (sum %.2f, SQL sum %.2f)\n", rows,
-                sumTime * 1e3, double(sum), expected);
+    std::printf("    cellNumber sum of 销售金额 over %d rows : %.3f ms (sum %.2f, SQL sum %.2f)\n", rows, sumTime * 1e3,
+                double(sum), expected);
     std::printf("(checksum %g)\n", check);
     return 0;
 }

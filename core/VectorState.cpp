@@ -17,10 +17,8 @@ const bool hasAvx = [] {
 
 }  // namespace
 
-void clear()
-{
-    if (hasAvx)
-        zeroUpper();
+void clear() {
+    if (hasAvx) zeroUpper();
 }
 
 #else

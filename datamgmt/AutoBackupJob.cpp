@@ -14,8 +14,7 @@ namespace {
 
 quint64 writesAtStart = 0;
 
-void startJob()
-{
+void startJob() {
     const QString store = workingStorePath();
     // A program without a store has nothing to back up; starting the job
     // would only leave a failure to report.
@@ -25,8 +24,7 @@ void startJob()
 
 }  // namespace
 
-QString jobProgram()
-{
+QString jobProgram() {
     if (const QString chosen = qEnvironmentVariable("JXCDB"); !chosen.isEmpty()) return chosen;
     const QString installed = platform::installedBinFolder();
     for (const QString& folder : {platform::programFolder(), installed}) {
@@ -36,19 +34,16 @@ QString jobProgram()
     return QStringLiteral("jxcdb");
 }
 
-void atStart(const QDateTime& now)
-{
+void atStart(const QDateTime& now) {
     writesAtStart = Store::committedWrites();
     if (dueAtStart(workingStorePath(), now)) startJob();
 }
 
-void atEnd()
-{
+void atEnd() {
     if (Store::committedWrites() != writesAtStart) startJob();
 }
 
-void reportFailure(QWidget* owner)
-{
+void reportFailure(QWidget* owner) {
     static QSet<QString> told;
     const QString why = takeFailureNote(workingStorePath());
     // A note that could not be removed is still told only once a run.

@@ -10,8 +10,7 @@
 #include <QDate>
 #include <QFileInfo>
 
-bool importSheet(QWidget* owner, platform::FileDialog& dialog, TADOConnection& connection)
-{
+bool importSheet(QWidget* owner, platform::FileDialog& dialog, TADOConnection& connection) {
     const std::optional<QString> name = dialog.execute(owner);
     if (!name) return false;
     const std::shared_ptr<Store> store = connection.handle();
@@ -19,7 +18,8 @@ bool importSheet(QWidget* owner, platform::FileDialog& dialog, TADOConnection& c
     try {
         platform::ProgressBox progress("正在读取“" + QFileInfo(*name).fileName() + "”…");
         const std::unique_ptr<sheet::SheetReader> reader = sheet::openSheet(*name);
-        products = productimport::readProducts(*reader, QDate::currentDate(), [&](double f) { return progress.step(f); });
+        products =
+            productimport::readProducts(*reader, QDate::currentDate(), [&](double f) { return progress.step(f); });
     } catch (const sheet::EBadSheet& e) {
         platform::notice(owner, "不能导入“" + *name + "”：" + e.message());
         return false;

@@ -8,26 +8,26 @@ namespace {
 
 // Numbers and dates keep their kind; a value the spreadsheet cannot hold as
 // such goes in as the text the grid shows.
-void writeCell(platform::SpreadsheetWriter& sheet, int row, int col, const DataSetView& data, int record)
-{
+void writeCell(platform::SpreadsheetWriter& sheet, int row, int col, const DataSetView& data, int record) {
     if (data.cellIsNull(record, col)) return;
     switch (data.fieldKind(col)) {
-    case FieldKind::Number: {
-        bool ok = false;
-        const double value = data.cellNumber(record, col, &ok);
-        if (ok) {
-            sheet.writeNumber(row, col, value);
-            return;
+        case FieldKind::Number: {
+            bool ok = false;
+            const double value = data.cellNumber(record, col, &ok);
+            if (ok) {
+                sheet.writeNumber(row, col, value);
+                return;
+            }
+            break;
         }
-        break;
-    }
-    case FieldKind::DateTime: {
-        QDate day;
-        QTime time;
-        if (data.cellDateTime(record, col, day, time) && sheet.writeDateTime(row, col, day, time)) return;
-        break;
-    }
-    case FieldKind::Text: break;
+        case FieldKind::DateTime: {
+            QDate day;
+            QTime time;
+            if (data.cellDateTime(record, col, day, time) && sheet.writeDateTime(row, col, day, time)) return;
+            break;
+        }
+        case FieldKind::Text:
+            break;
     }
     sheet.writeText(row, col, data.cellText(record, col));
 }
@@ -35,8 +35,7 @@ void writeCell(platform::SpreadsheetWriter& sheet, int row, int col, const DataS
 }  // namespace
 
 void writeSpreadsheet(const DataSetView& data, const QString& fileName, int rowsPerSheet,
-                      const ExportProgress& progress)
-{
+                      const ExportProgress& progress) {
     // Asked often enough to keep the windows painting, seldom enough to cost nothing.
     constexpr int kRowsPerStep = 2048;
     platform::SpreadsheetWriter sheet(fileName);
@@ -59,8 +58,7 @@ void writeSpreadsheet(const DataSetView& data, const QString& fileName, int rows
     sheet.finish();
 }
 
-void exportQuery(QWidget* owner, platform::FileDialog& dialog, TADOQuery& query)
-{
+void exportQuery(QWidget* owner, platform::FileDialog& dialog, TADOQuery& query) {
     const auto name = dialog.execute(owner);
     if (!name) return;
     query.Look();  // rows not read yet go out as a read now shows them

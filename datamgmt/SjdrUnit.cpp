@@ -22,8 +22,7 @@ constexpr int kWidth = 720, kHeight = 480;
 constexpr int kHeaderHeight = 49, kStatusHeight = 22;
 constexpr int kTabsTop = 124;
 
-QLabel* line(QWidget* parent, int top, int height = 18)
-{
+QLabel* line(QWidget* parent, int top, int height = 18) {
     auto* l = new QLabel(parent);
     l->setGeometry(16, top, kWidth - 32, height);
     l->setTextFormat(Qt::PlainText);
@@ -31,8 +30,7 @@ QLabel* line(QWidget* parent, int top, int height = 18)
 }
 
 // What a product gets for the columns the file has not.
-QString absentMeans(const QStringList& absent)
-{
+QString absentMeans(const QStringList& absent) {
     QStringList parts;
     if (absent.contains(QStringLiteral("进货日期"))) parts << QStringLiteral("进货日期为今天");
     if (absent.contains(QStringLiteral("进货单价")) || absent.contains(QStringLiteral("进货数量")))
@@ -41,8 +39,7 @@ QString absentMeans(const QStringList& absent)
     return parts.join(QStringLiteral("，"));
 }
 
-QTableView* grid(QAbstractItemModel* model)
-{
+QTableView* grid(QAbstractItemModel* model) {
     auto* g = new QTableView;
     g->setModel(model);
     g->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -56,8 +53,7 @@ QTableView* grid(QAbstractItemModel* model)
 }  // namespace
 
 TSjdrForm::TSjdrForm(QString fileName, productimport::Products products, std::shared_ptr<Store> store)
-    : fileName_(std::move(fileName)), products_(std::move(products)), store_(std::move(store))
-{
+    : fileName_(std::move(fileName)), products_(std::move(products)), store_(std::move(store)) {
     setWindowTitle(QStringLiteral("数据导入"));
     setClientSize(kWidth, kHeight);
     setFont(platform::songti(13));
@@ -83,10 +79,8 @@ TSjdrForm::TSjdrForm(QString fileName, productimport::Products products, std::sh
 
 TSjdrForm::~TSjdrForm() = default;
 
-void TSjdrForm::buildBody()
-{
-    const int count = products_.count(), refused = int(products_.refused.size()),
-              known = int(products_.inStore.size());
+void TSjdrForm::buildBody() {
+    const int count = products_.count(), refused = int(products_.refused.size()), known = int(products_.inStore.size());
     Label3 = line(this, kHeaderHeight + 8);
     Label3->setText(QStringLiteral("文件：") +
                     Label3->fontMetrics().elidedText(fileName_, Qt::ElideMiddle, kWidth - 80));
@@ -121,15 +115,14 @@ void TSjdrForm::buildBody()
     if (count == 0) PageControl1->setCurrentIndex(1);
 }
 
-void TSjdrForm::SpeedButton1Click()
-{
+void TSjdrForm::SpeedButton1Click() {
     const int count = products_.count(), refused = int(products_.refused.size());
     if (count == 0) {
         platform::notice(this, QStringLiteral("没有可导入的商品！"));
         return;
     }
-    if (refused > 0 &&
-        !platform::confirmWarning(this, QStringLiteral("有 %1 行不能导入。只导入其余的 %2 个商品？").arg(refused).arg(count)))
+    if (refused > 0 && !platform::confirmWarning(
+                           this, QStringLiteral("有 %1 行不能导入。只导入其余的 %2 个商品？").arg(refused).arg(count)))
         return;
     platform::ProgressBox progress(QStringLiteral("正在导入 %1 个商品…").arg(count));
     try {

@@ -10,8 +10,7 @@
 namespace {
 
 // How to put the books back: the newest automatic backup, else one made with 数据备份.
-QString restoreAdvice(const QString& store)
-{
+QString restoreAdvice(const QString& store) {
     const QString folder = QFileInfo(store).absolutePath();
     const QString name = QFileInfo(store).fileName();
     const QStringList backups = autobackup::backupsIn(autobackup::folderFor(store));
@@ -25,25 +24,25 @@ QString restoreAdvice(const QString& store)
 
 }  // namespace
 
-QString storeRefusalAtStart(std::shared_ptr<Store>& opened)
-{
+QString storeRefusalAtStart(std::shared_ptr<Store>& opened) {
     const QString store = workingStorePath();
     const stores::StartVerdict verdict = stores::checkAtStart(store, opened);
     switch (verdict.fault) {
-    case stores::StartVerdict::None: return {};
-    case stores::StartVerdict::MalformedLink:
-        return verdict.message + "。\n本程序没有打开它。请关闭本程序，改正链接文件，或把它移走后用“jxcdb link " +
-               QFileInfo(store).fileName() + " 连接地址”重新写它。";
-    case stores::StartVerdict::ServerNotReached:
-        // Books on a server: reached once, so that a server that cannot be
-        // reached, or is no store of this program, is told once too.
-        return "链接文件“" + store + "”所指的账本：" + verdict.message +
-               "。\n本程序没有打开它。请检查网络、服务器和链接文件，然后重新启动本程序。";
-    case stores::StartVerdict::RightsMissing:
-        return "链接文件“" + store + "”所指的账本：" + verdict.message +
-               "\n本程序没有打开它，也没有改动它。授予权限后请重新启动本程序。";
-    case stores::StartVerdict::NotThisProgramsBooks:
-        return verdict.message + "。\n本程序没有打开它，也没有改动它。" + restoreAdvice(store);
+        case stores::StartVerdict::None:
+            return {};
+        case stores::StartVerdict::MalformedLink:
+            return verdict.message + "。\n本程序没有打开它。请关闭本程序，改正链接文件，或把它移走后用“jxcdb link " +
+                   QFileInfo(store).fileName() + " 连接地址”重新写它。";
+        case stores::StartVerdict::ServerNotReached:
+            // Books on a server: reached once, so that a server that cannot be
+            // reached, or is no store of this program, is told once too.
+            return "链接文件“" + store + "”所指的账本：" + verdict.message +
+                   "。\n本程序没有打开它。请检查网络、服务器和链接文件，然后重新启动本程序。";
+        case stores::StartVerdict::RightsMissing:
+            return "链接文件“" + store + "”所指的账本：" + verdict.message +
+                   "\n本程序没有打开它，也没有改动它。授予权限后请重新启动本程序。";
+        case stores::StartVerdict::NotThisProgramsBooks:
+            return verdict.message + "。\n本程序没有打开它，也没有改动它。" + restoreAdvice(store);
     }
     return {};
 }

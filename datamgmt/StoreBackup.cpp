@@ -16,8 +16,7 @@ namespace {
 // A copy of the books' size is long work: it shows its progress, and 取消
 // stops it with nothing written (`cancelled` then says so). `why` is told
 // why a copy failed.
-bool copyStoreTo(const QString& target, bool& cancelled, QString& why)
-{
+bool copyStoreTo(const QString& target, bool& cancelled, QString& why) {
     platform::ProgressBox box(QStringLiteral("正在备份数据…"));
     return stores::backUp(workingStorePath(), target, [&](const QString& from, const QString& to) {
         return platform::copyFile(
@@ -26,8 +25,7 @@ bool copyStoreTo(const QString& target, bool& cancelled, QString& why)
 }
 
 // Why the store could not be replaced by `chosen`, or empty when it was.
-QString replaceStoreWith(const QString& chosen, TADOConnection& connection, bool& cancelled)
-{
+QString replaceStoreWith(const QString& chosen, TADOConnection& connection, bool& cancelled) {
     {
         // Every row of the chosen file is read: seconds for large books.
         platform::ProgressBox box(QStringLiteral("正在检查备份文件…"));
@@ -49,8 +47,7 @@ QString replaceStoreWith(const QString& chosen, TADOConnection& connection, bool
 
 // A failure of any kind is the command's own failure message.
 template <class Step>
-bool succeeded(Step step)
-{
+bool succeeded(Step step) {
     try {
         return step();
     } catch (...) {
@@ -60,8 +57,7 @@ bool succeeded(Step step)
 
 }  // namespace
 
-QString workingStorePath()
-{
+QString workingStorePath() {
     const QString path = connstr::dataSourcePath(connstr::shortForm(), platform::currentDirectory());
     // data.mdb may be a link to the books kept elsewhere: the copies are of,
     // and the restore replaces, the file it points to, never the link.
@@ -69,8 +65,7 @@ QString workingStorePath()
     return target.isEmpty() ? path : target;
 }
 
-void backUpStore(QWidget* owner, platform::FileDialog& dialog)
-{
+void backUpStore(QWidget* owner, platform::FileDialog& dialog) {
     const auto name = dialog.execute(owner);
     if (!name || name->isEmpty()) return;
     const QString target = *name + QStringLiteral(".bak");
@@ -98,8 +93,7 @@ void backUpStore(QWidget* owner, platform::FileDialog& dialog)
     platform::notice(owner, why.isEmpty() ? text : text + u'\n' + why);
 }
 
-void restoreStore(QWidget* owner, platform::FileDialog& dialog, TADOConnection& connection)
-{
+void restoreStore(QWidget* owner, platform::FileDialog& dialog, TADOConnection& connection) {
     // A restore replaces a file; the books on a server are restored with
     // jxcdb load into an empty database, never from a till.
     bool onServer = false;

@@ -36,8 +36,7 @@ void linkFile(const QByteArray& bytes) {
     try {
         if (const std::optional<StoreLinkTarget> link = readStoreLinkTarget(path))
             require(!pg::hasPassword(link->uri), "a link holds no password", link->uri);
-    } catch (const EJxcError&) {
-    }
+    } catch (const EJxcError&) {}
 }
 
 }  // namespace

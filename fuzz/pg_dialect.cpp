@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const dialect::PgStatement out = dialect::toPostgres(statement);
         require(out.parameters.size() <= 32766, "parameters bounded as SQLite bounds them");
-    } catch (const EJxcError&) {
-    }
+    } catch (const EJxcError&) {}
     return 0;
 }

@@ -12,8 +12,7 @@
 
 namespace {
 
-void readAll(const QByteArray& bytes)
-{
+void readAll(const QByteArray& bytes) {
     try {
         const std::unique_ptr<sheet::SheetReader> reader = sheet::openSheetBytes(bytes);
         sheet::Row row;
@@ -23,8 +22,7 @@ void readAll(const QByteArray& bytes)
             const double progress = reader->progress();
             require(progress >= 0 && progress <= 1, "progress is a fraction");
         }
-    } catch (const sheet::EBadSheet&) {
-    }
+    } catch (const sheet::EBadSheet&) {}
 }
 
 const QByteArray kWorkbook =
@@ -41,8 +39,7 @@ const QByteArray kStyles =
     "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"22\"/></cellXfs></styleSheet>";
 
 // A workbook, its parts stored unpacked, whose worksheet is `sheet`.
-QByteArray workbookAround(const QByteArray& sheet)
-{
+QByteArray workbookAround(const QByteArray& sheet) {
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, nullptr);
     if (!buffer) return {};
     zip_source_keep(buffer);

@@ -9,8 +9,7 @@ namespace platform {
 
 namespace {
 
-void drawBox(QPainter& p)
-{
+void drawBox(QPainter& p) {
     // A parcel with a green plus: a product coming in.
     p.setPen(QPen(QColor(120, 80, 30), 1.5));
     p.setBrush(QColor(222, 176, 110));
@@ -24,8 +23,7 @@ void drawBox(QPainter& p)
     p.drawRect(QRectF(19.5, 8, 9, 2));
 }
 
-void drawCart(QPainter& p)
-{
+void drawCart(QPainter& p) {
     // A shopping cart: a product going out.
     p.setPen(QPen(QColor(30, 70, 160), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
@@ -45,8 +43,7 @@ void drawCart(QPainter& p)
     p.drawEllipse(QRectF(14, 11.5, 7, 7));
 }
 
-void drawList(QPainter& p)
-{
+void drawList(QPainter& p) {
     // A sheet with lines: the sales lines.
     p.setPen(QPen(QColor(90, 90, 90), 1.2));
     p.setBrush(Qt::white);
@@ -57,8 +54,7 @@ void drawList(QPainter& p)
     for (int i = 0; i < 5; ++i) p.drawLine(QPointF(12.5, 8.5 + i * 4.5), QPointF(23, 8.5 + i * 4.5));
 }
 
-void drawBars(QPainter& p)
-{
+void drawBars(QPainter& p) {
     // Bars over an axis: the summary.
     p.setPen(QPen(QColor(60, 60, 60), 1.5));
     p.drawLine(QPointF(3, 4), QPointF(3, 29));
@@ -72,8 +68,7 @@ void drawBars(QPainter& p)
     }
 }
 
-void drawPencil(QPainter& p)
-{
+void drawPencil(QPainter& p) {
     // A pencil over a sheet: a line corrected.
     p.setPen(QPen(QColor(90, 90, 90), 1.2));
     p.setBrush(Qt::white);
@@ -92,16 +87,14 @@ void drawPencil(QPainter& p)
     p.drawPath(pencil);
 }
 
-void drawCross(QPainter& p)
-{
+void drawCross(QPainter& p) {
     // A red cross: lines deleted.
     p.setPen(QPen(QColor(200, 40, 30), 5, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(7, 7), QPointF(25, 25));
     p.drawLine(QPointF(25, 7), QPointF(7, 25));
 }
 
-void drawReceipt(QPainter& p)
-{
+void drawReceipt(QPainter& p) {
     // A narrow slip with a torn edge coming out of a printer: the receipt.
     p.setPen(QPen(QColor(90, 90, 90), 1.2));
     p.setBrush(Qt::white);
@@ -118,20 +111,33 @@ void drawReceipt(QPainter& p)
 
 }  // namespace
 
-QIcon picture(Picture which)
-{
+QIcon picture(Picture which) {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     switch (which) {
-    case Picture::NewProduct: drawBox(p); break;
-    case Picture::Sell: drawCart(p); break;
-    case Picture::SalesDetail: drawList(p); break;
-    case Picture::Summary: drawBars(p); break;
-    case Picture::Correct: drawPencil(p); break;
-    case Picture::Delete: drawCross(p); break;
-    case Picture::Receipt: drawReceipt(p); break;
+        case Picture::NewProduct:
+            drawBox(p);
+            break;
+        case Picture::Sell:
+            drawCart(p);
+            break;
+        case Picture::SalesDetail:
+            drawList(p);
+            break;
+        case Picture::Summary:
+            drawBars(p);
+            break;
+        case Picture::Correct:
+            drawPencil(p);
+            break;
+        case Picture::Delete:
+            drawCross(p);
+            break;
+        case Picture::Receipt:
+            drawReceipt(p);
+            break;
     }
     return QIcon(pixmap);
 }

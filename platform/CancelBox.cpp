@@ -10,8 +10,7 @@
 
 namespace platform {
 
-QDialog* cancelBox(const QString& text, QWidget* extra, const QString& button, std::function<void()> givenUp)
-{
+QDialog* cancelBox(const QString& text, QWidget* extra, const QString& button, std::function<void()> givenUp) {
     auto* box = new QDialog(QApplication::activeWindow());
     box->setWindowTitle(QStringLiteral("提示"));
     box->setWindowFlags(box->windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -39,8 +38,7 @@ QDialog* cancelBox(const QString& text, QWidget* extra, const QString& button, s
     return box;
 }
 
-void closeCancelBox(QDialog* box)
-{
+void closeCancelBox(QDialog* box) {
     if (!box) return;
     QPointer<QWidget> opener = box->parentWidget();
     const bool hadKeyboard = box->isActiveWindow();

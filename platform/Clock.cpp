@@ -4,8 +4,7 @@ namespace platform {
 
 namespace {
 
-std::function<QDateTime()>& clock()
-{
+std::function<QDateTime()>& clock() {
     static std::function<QDateTime()> current = [] { return QDateTime::currentDateTime(); };
     return current;
 }
@@ -15,8 +14,7 @@ std::function<QDateTime()>& clock()
 QDateTime now() { return clock()(); }
 QDate today() { return now().date(); }
 
-ScopedClock::ScopedClock(std::function<QDateTime()> replacement) : previous_(std::move(clock()))
-{
+ScopedClock::ScopedClock(std::function<QDateTime()> replacement) : previous_(std::move(clock())) {
     clock() = std::move(replacement);
 }
 

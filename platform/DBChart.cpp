@@ -31,8 +31,7 @@ private:
     QString unit_;
 };
 
-const QFont& markFont()
-{
+const QFont& markFont() {
     static const QFont font = platform::msSansSerif(11);
     return font;
 }
@@ -40,8 +39,7 @@ const QFont& markFont()
 constexpr QMargins kMarkPadding(2, 1, 2, 1);
 
 // The box a mark's text takes, its padding and frame included.
-QSizeF markSize(const QString& text)
-{
+QSizeF markSize(const QString& text) {
     const QRect box = QFontMetrics(markFont()).boundingRect(0, 0, 0, 0, Qt::TextDontClip | Qt::AlignCenter, text);
     return QSizeF(box.width() + kMarkPadding.left() + kMarkPadding.right() + 2,
                   box.height() + kMarkPadding.top() + kMarkPadding.bottom() + 2);
@@ -49,8 +47,7 @@ QSizeF markSize(const QString& text)
 
 }  // namespace
 
-DBChart::DBChart(QWidget* parent) : QCustomPlot(parent)
-{
+DBChart::DBChart(QWidget* parent) : QCustomPlot(parent) {
     QLinearGradient gradient(0, 0, 0, 1);
     gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
     gradient.setColorAt(0, QColor(0, 128, 255));
@@ -84,31 +81,24 @@ DBChart::DBChart(QWidget* parent) : QCustomPlot(parent)
     fitValueAxis(0);
 }
 
-DBChart::~DBChart()
-{
+DBChart::~DBChart() {
     if (dataSet_) dataSet_->unsubscribe(subscription_);
 }
 
-void DBChart::setTitle(const QString& title)
-{
+void DBChart::setTitle(const QString& title) {
     title_->setText(title);
     replot();
 }
 
-QString DBChart::title() const
-{
-    return title_->text();
-}
+QString DBChart::title() const { return title_->text(); }
 
-void DBChart::setBarColour(const QColor& colour)
-{
+void DBChart::setBarColour(const QColor& colour) {
     series_->setBrush(colour);
     series_->setPen(QPen(colour.darker(150)));
     replot();
 }
 
-void DBChart::setBottomAxis(double min, double max, double step, const QString& unit)
-{
+void DBChart::setBottomAxis(double min, double max, double step, const QString& unit) {
     auto ticker = QSharedPointer<LabelTicker<QCPAxisTickerFixed>>::create(unit);
     ticker->setTickStep(step);
     ticker->setScaleStrategy(QCPAxisTickerFixed::ssNone);
@@ -117,8 +107,7 @@ void DBChart::setBottomAxis(double min, double max, double step, const QString& 
     replot();
 }
 
-void DBChart::setDataSet(DataSetView* dataSet, const QString& xField, const QString& yField)
-{
+void DBChart::setDataSet(DataSetView* dataSet, const QString& xField, const QString& yField) {
     if (dataSet_) dataSet_->unsubscribe(subscription_);
     dataSet_ = dataSet;
     xField_ = xField;
@@ -131,20 +120,15 @@ void DBChart::setDataSet(DataSetView* dataSet, const QString& xField, const QStr
     load();
 }
 
-QString DBChart::markText(double value)
-{
-    return FormatFloatGrouped(value);
-}
+QString DBChart::markText(double value) { return FormatFloatGrouped(value); }
 
-QStringList DBChart::markTexts() const
-{
+QStringList DBChart::markTexts() const {
     QStringList out;
     for (const QCPItemText* m : marks_) out << m->text();
     return out;
 }
 
-void DBChart::clear()
-{
+void DBChart::clear() {
     series_->data()->clear();
     clearItems();
     marks_.clear();
@@ -152,8 +136,7 @@ void DBChart::clear()
     bars_.clear();
 }
 
-void DBChart::load()
-{
+void DBChart::load() {
     clear();
     if (dataSet_ && dataSet_->active()) {
         const WaitCursor wait;
@@ -177,8 +160,7 @@ void DBChart::load()
     replot();
 }
 
-void DBChart::addMark(const Bar& bar)
-{
+void DBChart::addMark(const Bar& bar) {
     auto* line = new QCPItemLine(this);
     line->setClipToAxisRect(false);
     line->setPen(QPen(Qt::black));
@@ -208,8 +190,7 @@ void DBChart::addMark(const Bar& bar)
 // a month of sales the marks are wider than the days are apart: a mark that
 // would cover one already placed goes up above it, and the value axis makes
 // room over the bars for the highest. Every mark stays whole and readable.
-void DBChart::placeMarks()
-{
+void DBChart::placeMarks() {
     std::vector<QRectF> boxes(marks_.size());
     double extra = 0;
     // A few rounds: the room made squeezes the bars and may move the marks;
@@ -249,8 +230,7 @@ void DBChart::placeMarks()
 
 // The left axis spans the bars and 0, with room above the highest bar for
 // its mark and `extra` pixels more for marks raised above others.
-void DBChart::fitValueAxis(double extra)
-{
+void DBChart::fitValueAxis(double extra) {
     double low = 0, high = 0;
     for (const Bar& b : bars_) {
         low = std::min(low, b.y);
@@ -268,8 +248,7 @@ void DBChart::fitValueAxis(double extra)
 
 // The left margin holds the widest value label whole, whatever the amounts'
 // magnitude ("15,000,000" lost its first digit to a fixed margin).
-void DBChart::fitValueLabels()
-{
+void DBChart::fitValueLabels() {
     QVector<double> ticks;
     QVector<QString> labels;
     yAxis->ticker()->generate(yAxis->range(), QLocale(), QLatin1Char('g'), 6, ticks, nullptr, &labels);

@@ -145,7 +145,7 @@ private:
     int lastCurrent_ = -1;  // the data set's current row as last told; a deletion removes it
 
     std::vector<GridColumn> columns_;
-    std::vector<int> widths_;  // set widths, or proportions when fitting
+    std::vector<int> widths_;        // set widths, or proportions when fitting
     std::vector<int> footerWidths_;  // what each footer's text needs
     bool fit_ = false;
     bool fitting_ = false;

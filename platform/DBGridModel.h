@@ -28,10 +28,10 @@ public:
     QString cellText(int row, int col) const;
 
     // Change notices, in the terms the data set gives them.
-    void reload();                  // everything may have changed
-    void removeRow(int row);        // `row` is already gone from the data set
-    void followRowCount();          // rows added or dropped at the end
-    void rowChanged(int row);       // values of one row changed in place
+    void reload();             // everything may have changed
+    void removeRow(int row);   // `row` is already gone from the data set
+    void followRowCount();     // rows added or dropped at the end
+    void rowChanged(int row);  // values of one row changed in place
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

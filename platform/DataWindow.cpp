@@ -5,8 +5,7 @@
 #include "platform/Platform.h"
 
 void openAtCreation(QWidget* owner, TADOConnection& connection, const QString& connectionString,
-                    std::initializer_list<std::pair<TADOQuery*, QString>> queries, CreationRows rows)
-{
+                    std::initializer_list<std::pair<TADOQuery*, QString>> queries, CreationRows rows) {
     connection.setConnectionString(connectionString);
     platform::guarded(owner, [&] { connection.Open(); });
     for (const auto& [query, sql] : queries) {
@@ -14,9 +13,15 @@ void openAtCreation(QWidget* owner, TADOConnection& connection, const QString& c
         query->SQL.Add(sql);
         platform::guarded(owner, [query, rows] {
             switch (rows) {
-            case CreationRows::Read: query->Open(); break;
-            case CreationRows::WhenLookedAt: query->OpenUnread(); break;
-            case CreationRows::WhenShown: query->OpenDeferred(); break;
+                case CreationRows::Read:
+                    query->Open();
+                    break;
+                case CreationRows::WhenLookedAt:
+                    query->OpenUnread();
+                    break;
+                case CreationRows::WhenShown:
+                    query->OpenDeferred();
+                    break;
             }
         });
     }

@@ -20,8 +20,7 @@ constexpr int kTitleBarRest = 200;
 
 }  // namespace
 
-void widenForCaption(QMessageBox& box)
-{
+void widenForCaption(QMessageBox& box) {
     const QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
     const int wanted = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarRest;
     // A message box sizes itself to its text and ignores a minimum width; a
@@ -31,8 +30,7 @@ void widenForCaption(QMessageBox& box)
                       grid->columnCount());
 }
 
-void fitFileColumns(QFileDialog& dialog)
-{
+void fitFileColumns(QFileDialog& dialog) {
     // Only the toolkit's own dialog has a list to fit; a desktop's native
     // one looks after itself.
     auto* model = dialog.findChild<QFileSystemModel*>();

@@ -16,8 +16,7 @@ public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress) return false;
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
@@ -31,8 +30,7 @@ protected:
 
 }  // namespace
 
-void pressFocusedButtonOnEnter()
-{
+void pressFocusedButtonOnEnter() {
     static QPointer<EnterPressesButton> installed;
     if (installed || !qApp) return;
     installed = new EnterPressesButton(qApp);

@@ -2,12 +2,10 @@
 
 namespace platform {
 
-std::optional<QString> FileDialog::execute(QWidget* owner)
-{
+std::optional<QString> FileDialog::execute(QWidget* owner) {
     auto name = kind_ == Kind::Save ? interaction().saveFileName(owner, fileName_)
                                     : interaction().openFileName(owner, fileName_, filter_);
-    if (name)
-        fileName_ = *name;
+    if (name) fileName_ = *name;
     return name;
 }
 

@@ -22,20 +22,18 @@ namespace {
 const QString kTemporarySuffix = QStringLiteral(".XXXXXX.tmp");
 
 // True when `path` is still the file `fd` has open.
-bool sameFile(int fd, const QString& path)
-{
-    struct stat open {}, named {};
+bool sameFile(int fd, const QString& path) {
+    struct stat open {
+    }, named{};
     return ::fstat(fd, &open) == 0 && ::lstat(QFile::encodeName(path).constData(), &named) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 }  // namespace
 
-void removeAbandonedTemporaries(const QString& folder, const QString& suffix)
-{
-    const QRegularExpression pattern(
-        QRegularExpression::anchoredPattern(QStringLiteral(".+") + QRegularExpression::escape(suffix) +
-                                            QStringLiteral("\\.[A-Za-z0-9]{6}\\.tmp")));
+void removeAbandonedTemporaries(const QString& folder, const QString& suffix) {
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(
+        QStringLiteral(".+") + QRegularExpression::escape(suffix) + QStringLiteral("\\.[A-Za-z0-9]{6}\\.tmp")));
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
         if (!pattern.match(name).hasMatch()) continue;
@@ -44,26 +42,20 @@ void removeAbandonedTemporaries(const QString& folder, const QString& suffix)
         if (fd < 0) continue;
         // A replacement that is still writing holds the lock; one whose
         // program died left it free.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path))
-            ::unlink(QFile::encodeName(path).constData());
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path)) ::unlink(QFile::encodeName(path).constData());
         ::close(fd);
     }
 }
 
 FileReplacement::FileReplacement(const QString& target)
-    : target_(QFileInfo(target).absoluteFilePath()),
-      temporary_(target_ + kTemporarySuffix)
-{
-}
+    : target_(QFileInfo(target).absoluteFilePath()), temporary_(target_ + kTemporarySuffix) {}
 
-bool FileReplacement::failed(int error)
-{
+bool FileReplacement::failed(int error) {
     error_ = "无法写入文件“" + target_ + "”：" + fileErrorText(error);
     return false;
 }
 
-bool FileReplacement::open()
-{
+bool FileReplacement::open() {
     if (QFileInfo(target_).isDir()) return failed(EISDIR);
     errno = 0;
     if (temporary_.open()) {
@@ -82,16 +74,14 @@ bool FileReplacement::open()
     return failed(errno != 0 ? errno : !folder.isDir() ? ENOENT : EACCES);
 }
 
-bool FileReplacement::sync()
-{
+bool FileReplacement::sync() {
     errno = 0;
     if (!temporary_.flush()) return failed(errno != 0 ? errno : EIO);
     if (::fsync(temporary_.handle()) != 0) return failed(errno);
     return true;
 }
 
-bool FileReplacement::commit()
-{
+bool FileReplacement::commit() {
     if (!sync()) return false;
     const QByteArray from = QFile::encodeName(temporary_.fileName());
     const QByteArray to = QFile::encodeName(target_);

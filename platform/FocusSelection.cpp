@@ -13,24 +13,22 @@ namespace platform {
 
 namespace {
 
-bool selectsText(Qt::FocusReason reason)
-{
+bool selectsText(Qt::FocusReason reason) {
     switch (reason) {
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-    case Qt::ActiveWindowFocusReason:
-    case Qt::OtherFocusReason:
-        return true;
-    default:
-        // A mouse click, or the return from a pop-up such as a combo box's
-        // list or a date picker's calendar: the field is left as it was.
-        return false;
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+        case Qt::ActiveWindowFocusReason:
+        case Qt::OtherFocusReason:
+            return true;
+        default:
+            // A mouse click, or the return from a pop-up such as a combo box's
+            // list or a date picker's calendar: the field is left as it was.
+            return false;
     }
 }
 
-void selectForTyping(QWidget* field, Qt::FocusReason reason)
-{
+void selectForTyping(QWidget* field, Qt::FocusReason reason) {
     if (auto* edit = qobject_cast<QLineEdit*>(field)) {
         edit->selectAll();
     } else if (auto* combo = qobject_cast<QComboBox*>(field)) {
@@ -48,8 +46,7 @@ void selectForTyping(QWidget* field, Qt::FocusReason reason)
 // which the application announces after the event; the event gives the reason.
 class FocusSelection : public QObject {
 public:
-    explicit FocusSelection(QObject* parent) : QObject(parent)
-    {
+    explicit FocusSelection(QObject* parent) : QObject(parent) {
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
             if (now && now == gaining_) selectForTyping(now, reason_);
             gaining_ = nullptr;
@@ -57,8 +54,7 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
+    bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::FocusIn) return false;
         // The window handle and the style hear of the focus too; only the
         // widget's own event counts.
@@ -76,8 +72,7 @@ private:
 
 }  // namespace
 
-void selectFieldTextOnFocus()
-{
+void selectFieldTextOnFocus() {
     static QPointer<FocusSelection> installed;
     if (installed || !qApp) return;
     installed = new FocusSelection(qApp);

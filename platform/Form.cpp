@@ -11,8 +11,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
-TForm::TForm(Border border) : border_(border)
-{
+TForm::TForm(Border border) : border_(border) {
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                             Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
     if (border == Border::Window) flags |= Qt::WindowMinMaxButtonsHint;
@@ -24,8 +23,7 @@ TForm::TForm(Border border) : border_(border)
     platform::pressFocusedButtonOnEnter();
 }
 
-void TForm::setClientSize(int width, int height)
-{
+void TForm::setClientSize(int width, int height) {
     clientSize_ = QSize(width, height);
     if (border_ == Border::Dialog) {
         setFixedSize(clientSize_);
@@ -38,14 +36,12 @@ void TForm::setClientSize(int width, int height)
     resize(clientSize_);
 }
 
-void TForm::keepClientSize()
-{
+void TForm::keepClientSize() {
     if (border_ == Border::Window && clientSize_.isValid() && !sizeIsFree() && size() != clientSize_)
         resize(clientSize_);
 }
 
-void TForm::resizeEvent(QResizeEvent* event)
-{
+void TForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     // The desktop may tell the new size before the new state; look again
     // once both have arrived.
@@ -53,15 +49,12 @@ void TForm::resizeEvent(QResizeEvent* event)
         QTimer::singleShot(0, this, [this] { keepClientSize(); });
 }
 
-void TForm::changeEvent(QEvent* event)
-{
+void TForm::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange)
-        keepClientSize();
+    if (event->type() == QEvent::WindowStateChange) keepClientSize();
 }
 
-void TForm::centreOnScreen()
-{
+void TForm::centreOnScreen() {
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r = frameGeometry();
         r.moveCenter(screen->availableGeometry().center());
@@ -69,8 +62,7 @@ void TForm::centreOnScreen()
     }
 }
 
-void TForm::showEvent(QShowEvent* event)
-{
+void TForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
     // A window opened again starts where its first opening did, on the first
@@ -82,8 +74,7 @@ void TForm::showEvent(QShowEvent* event)
     platform::guarded(this, [this] { FormShow(); });
 }
 
-void TForm::closeEvent(QCloseEvent* event)
-{
+void TForm::closeEvent(QCloseEvent* event) {
     platform::guarded(this, [this] { FormClose(); });
     event->accept();
 }

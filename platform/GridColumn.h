@@ -10,19 +10,18 @@ struct GridColumn {
     enum Footer { NoFooter, StaticText, SumFormatted, SumGeneral };
 
     QString field;
-    QString title;            // "上|下"; empty: the field name stands over both lines
-    int width = -1;           // pixels; -1: the grid's default width
+    QString title;   // "上|下"; empty: the field name stands over both lines
+    int width = -1;  // pixels; -1: the grid's default width
     Format displayFormat = None;
     Footer footer = NoFooter;
-    QString footerText;       // shown by a StaticText footer
+    QString footerText;  // shown by a StaticText footer
     // A column that is no field of the rows: its text by row, from the window.
     std::function<QString(int row)> computed;
 };
 
 // A column as the windows list them: a number column shows "#0.##".
 inline GridColumn gridColumn(const char* field, const char* title, int width, bool number = false,
-                             GridColumn::Footer footer = GridColumn::NoFooter)
-{
+                             GridColumn::Footer footer = GridColumn::NoFooter) {
     GridColumn c;
     c.field = QString::fromUtf8(field);
     c.title = QString::fromUtf8(title);

@@ -20,8 +20,7 @@ struct GridFooter::Cell {
 };
 
 GridFooter::GridFooter(QHeaderView* header, QWidget* viewport, QWidget* parent)
-    : QWidget(parent), header_(header), viewport_(viewport)
-{
+    : QWidget(parent), header_(header), viewport_(viewport) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAutoFillBackground(false);
     const auto repaint = [this] { update(); };
@@ -30,15 +29,11 @@ GridFooter::GridFooter(QHeaderView* header, QWidget* viewport, QWidget* parent)
     connect(header_, &QHeaderView::sectionCountChanged, this, repaint);
 }
 
-QSize GridFooter::sizeHint() const
-{
-    return QSize(100, GridHeader::lineHeight);
-}
+QSize GridFooter::sizeHint() const { return QSize(100, GridHeader::lineHeight); }
 
 // The data cells start where the viewport does inside the view, which sits
 // at the same x as this footer.
-GridFooter::Cell GridFooter::cell(int col) const
-{
+GridFooter::Cell GridFooter::cell(int col) const {
     const int origin = parentWidget() ? viewport_->mapTo(parentWidget(), QPoint(0, 0)).x() - x() : 0;
     Cell c;
     c.area = QRect(origin + header_->sectionViewportPosition(col), 1, header_->sectionSize(col) - 1, height() - 1);
@@ -49,8 +44,7 @@ GridFooter::Cell GridFooter::cell(int col) const
     return c;
 }
 
-QFont GridFooter::cellFont(int col) const
-{
+QFont GridFooter::cellFont(int col) const {
     const bool isBold = bold && bold(col);
     QFont f = !isBold && rightAligned && rightAligned(col) ? figureFont : font();
     f.setBold(isBold);
@@ -58,31 +52,23 @@ QFont GridFooter::cellFont(int col) const
 }
 
 // The text inside the margins of fitText, and the grid line at the right.
-int GridFooter::neededWidth(int col) const
-{
+int GridFooter::neededWidth(int col) const {
     const QString whole = text ? text(col) : QString();
     return whole.isEmpty() ? 0 : QFontMetrics(cellFont(col)).horizontalAdvance(whole) + 5;
 }
 
-QString GridFooter::shownText(int col) const
-{
-    return cell(col).fitted.text;
-}
+QString GridFooter::shownText(int col) const { return cell(col).fitted.text; }
 
-int GridFooter::columnAt(int x) const
-{
+int GridFooter::columnAt(int x) const {
     for (int col = 0; col < header_->count(); ++col) {
-        if (header_->isSectionHidden(col))
-            continue;
+        if (header_->isSectionHidden(col)) continue;
         const QRect area = cell(col).area;
-        if (x >= area.left() && x <= area.right() + 1)
-            return col;
+        if (x >= area.left() && x <= area.right() + 1) return col;
     }
     return -1;
 }
 
-bool GridFooter::event(QEvent* event)
-{
+bool GridFooter::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const int col = columnAt(help->pos().x());
@@ -99,8 +85,7 @@ bool GridFooter::event(QEvent* event)
     return QWidget::event(event);
 }
 
-void GridFooter::paintEvent(QPaintEvent*)
-{
+void GridFooter::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), background());
     const QColor lineColor = palette().color(QPalette::Mid);
@@ -109,27 +94,21 @@ void GridFooter::paintEvent(QPaintEvent*)
 
     const int origin = viewport_->mapTo(parentWidget(), QPoint(0, 0)).x() - x();
     const int clipRight = origin + viewport_->width();
-    if (origin > 0)
-        painter.drawLine(QPoint(origin - 1, 0), QPoint(origin - 1, height() - 1));
+    if (origin > 0) painter.drawLine(QPoint(origin - 1, 0), QPoint(origin - 1, height() - 1));
     painter.setClipRect(QRect(origin, 0, clipRight - origin, height()));
 
     for (int col = 0; col < header_->count(); ++col) {
-        if (header_->isSectionHidden(col))
-            continue;
+        if (header_->isSectionHidden(col)) continue;
         const Cell c = cell(col);
-        if (c.area.right() + 1 < origin || c.area.left() >= clipRight)
-            continue;
+        if (c.area.right() + 1 < origin || c.area.left() >= clipRight) continue;
         painter.setPen(lineColor);
         painter.drawLine(QPoint(c.area.right() + 1, 0), QPoint(c.area.right() + 1, height() - 1));
-        if (c.whole.isEmpty())
-            continue;
+        if (c.whole.isEmpty()) continue;
         painter.setFont(c.font);
         painter.setPen(QColor(Qt::black));  // on the fixed orange, whatever the palette
         Qt::Alignment align = Qt::AlignVCenter;
-        if (c.bold)
-            align |= Qt::AlignHCenter;
-        else
-            align |= rightAligned && rightAligned(col) ? Qt::AlignRight : Qt::AlignLeft;
+        if (c.bold) align |= Qt::AlignHCenter;
+        else align |= rightAligned && rightAligned(col) ? Qt::AlignRight : Qt::AlignLeft;
         painter.drawText(c.fitted.rect, int(align), c.fitted.text);
     }
 }

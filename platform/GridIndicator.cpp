@@ -6,8 +6,7 @@
 
 namespace grid {
 
-GridIndicator::GridIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
-{
+GridIndicator::GridIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
     setSectionsClickable(false);
     setHighlightSections(false);
     setSectionResizeMode(QHeaderView::Fixed);
@@ -15,15 +14,10 @@ GridIndicator::GridIndicator(QWidget* parent) : QHeaderView(Qt::Vertical, parent
 }
 
 // Fixed, so the header never measures a million row labels.
-QSize GridIndicator::sizeHint() const
-{
-    return QSize(fixedWidth, 0);
-}
+QSize GridIndicator::sizeHint() const { return QSize(fixedWidth, 0); }
 
-void GridIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
-{
-    if (!rect.isValid())
-        return;
+void GridIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
+    if (!rect.isValid()) return;
     painter->save();
     painter->fillRect(rect, palette().button());
     painter->setPen(palette().color(QPalette::Mid));
@@ -42,40 +36,33 @@ void GridIndicator::paintSection(QPainter* painter, const QRect& rect, int logic
 }
 
 // The base class would select through the table view; marking is the grid's.
-void GridIndicator::mousePressEvent(QMouseEvent* event)
-{
+void GridIndicator::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         event->accept();
         return;
     }
     pressed_ = true;
-    if (onPress)
-        onPress(logicalIndexAt(event->position().toPoint()), event->modifiers());
+    if (onPress) onPress(logicalIndexAt(event->position().toPoint()), event->modifiers());
     event->accept();
 }
 
-void GridIndicator::mouseMoveEvent(QMouseEvent* event)
-{
+void GridIndicator::mouseMoveEvent(QMouseEvent* event) {
     if (pressed_ && (event->buttons() & Qt::LeftButton) && onDrag) {
         const int row = logicalIndexAt(event->position().toPoint());
-        if (row >= 0)
-            onDrag(row);
+        if (row >= 0) onDrag(row);
     }
     event->accept();
 }
 
-void GridIndicator::mouseReleaseEvent(QMouseEvent* event)
-{
+void GridIndicator::mouseReleaseEvent(QMouseEvent* event) {
     if (pressed_ && event->button() == Qt::LeftButton) {
         pressed_ = false;
-        if (onRelease)
-            onRelease();
+        if (onRelease) onRelease();
     }
     event->accept();
 }
 
-void GridIndicator::mouseDoubleClickEvent(QMouseEvent* event)
-{
+void GridIndicator::mouseDoubleClickEvent(QMouseEvent* event) {
     // A second click on the indicator marks like the first one.
     mousePressEvent(event);
 }

@@ -2,8 +2,7 @@
 
 namespace grid {
 
-TitleLines splitTitle(const GridColumn& column)
-{
+TitleLines splitTitle(const GridColumn& column) {
     TitleLines lines;
     const qsizetype bar = column.title.indexOf(u'|');
     if (bar < 0) {
@@ -16,8 +15,7 @@ TitleLines splitTitle(const GridColumn& column)
     return lines;
 }
 
-std::vector<UpperSpan> upperSpans(const std::vector<TitleLines>& titles)
-{
+std::vector<UpperSpan> upperSpans(const std::vector<TitleLines>& titles) {
     std::vector<UpperSpan> spans;
     for (int i = 0; i < int(titles.size()); ++i) {
         const TitleLines& t = titles[size_t(i)];

@@ -20,8 +20,7 @@ public:
     using QLabel::QLabel;
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
@@ -39,8 +38,7 @@ protected:
 
 }  // namespace
 
-HeaderStrip headerStrip(QWidget* parent, int width, const QString& title)
-{
+HeaderStrip headerStrip(QWidget* parent, int width, const QString& title) {
     HeaderStrip h;
     h.panel = new QFrame(parent);
     h.panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -56,8 +54,7 @@ HeaderStrip headerStrip(QWidget* parent, int width, const QString& title)
     return h;
 }
 
-QToolButton* headerButton(QWidget* parent, const QString& caption, int x)
-{
+QToolButton* headerButton(QWidget* parent, const QString& caption, int x) {
     auto* b = new QToolButton(parent);
     b->setText(caption);
     b->setFont(platform::songti(13));

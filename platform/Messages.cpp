@@ -17,62 +17,47 @@ namespace {
 
 const QString noticeCaption = QStringLiteral("提示");
 
-std::function<void()>& afterErrorHook()
-{
+std::function<void()>& afterErrorHook() {
     static std::function<void()> hook;
     return hook;
 }
 
 // The hook is cleanup after a failure; a second failure inside it must not
 // hide the first one's message.
-void runAfterErrorHook()
-{
+void runAfterErrorHook() {
     auto& hook = afterErrorHook();
-    if (!hook)
-        return;
+    if (!hook) return;
     try {
         hook();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
-void fail(QWidget* owner, const QString& message)
-{
+void fail(QWidget* owner, const QString& message) {
     runAfterErrorHook();
     try {
         showError(owner, message);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // namespace
 
-QString titleFromProgramPath(const QString& programPath)
-{
+QString titleFromProgramPath(const QString& programPath) {
     const qsizetype slash = std::max(programPath.lastIndexOf(u'/'), programPath.lastIndexOf(u'\\'));
     QString name = programPath.mid(slash + 1);
     const qsizetype dot = name.indexOf(u'.');
-    if (dot >= 0)
-        name.truncate(dot);
-    if (name.isEmpty())
-        return name;
+    if (dot >= 0) name.truncate(dot);
+    if (name.isEmpty()) return name;
     return name.left(1) + name.mid(1).toLower();
 }
 
-QString applicationTitle()
-{
-    return titleFromProgramPath(QCoreApplication::applicationFilePath());
-}
+QString applicationTitle() { return titleFromProgramPath(QCoreApplication::applicationFilePath()); }
 
-QString errorText(const QString& message)
-{
-    if (!message.isEmpty() && message.back().unicode() > u'.')
-        return message + u'.';
+QString errorText(const QString& message) {
+    if (!message.isEmpty() && message.back().unicode() > u'.') return message + u'.';
     return message;
 }
 
-Answer messageBox(QWidget* owner, const QString& text, const QString& caption, Buttons buttons, Icon icon)
-{
+Answer messageBox(QWidget* owner, const QString& text, const QString& caption, Buttons buttons, Icon icon) {
     MessageRecord box;
     box.owner = owner;
     box.text = text;
@@ -82,33 +67,23 @@ Answer messageBox(QWidget* owner, const QString& text, const QString& caption, B
     return interaction().messageBox(box);
 }
 
-void showError(QWidget* owner, const QString& message)
-{
+void showError(QWidget* owner, const QString& message) {
     messageBox(owner, errorText(message), applicationTitle(), Buttons::OK, Icon::Stop);
 }
 
-void notice(QWidget* owner, const QString& text)
-{
-    messageBox(owner, text, noticeCaption, Buttons::OK, Icon::None);
-}
+void notice(QWidget* owner, const QString& text) { messageBox(owner, text, noticeCaption, Buttons::OK, Icon::None); }
 
-void information(QWidget* owner, const QString& text)
-{
+void information(QWidget* owner, const QString& text) {
     messageBox(owner, text, noticeCaption, Buttons::OK, Icon::Information);
 }
 
-bool confirmWarning(QWidget* owner, const QString& text)
-{
+bool confirmWarning(QWidget* owner, const QString& text) {
     return messageBox(owner, text, noticeCaption, Buttons::OKCancel, Icon::Warning) == Answer::OK;
 }
 
-void setAfterErrorHook(std::function<void()> hook)
-{
-    afterErrorHook() = std::move(hook);
-}
+void setAfterErrorHook(std::function<void()> hook) { afterErrorHook() = std::move(hook); }
 
-CommandScope::CommandScope() : outerLevel_(runningLevel())
-{
+CommandScope::CommandScope() : outerLevel_(runningLevel()) {
     // A handler run from the event loop the running command waits in (a
     // modal window's) is a command of its own; one at the command's own
     // level is a part of it, such as each window's opening at start-up.
@@ -119,19 +94,14 @@ CommandScope::CommandScope() : outerLevel_(runningLevel())
     }
 }
 
-CommandScope::~CommandScope()
-{
-    runningLevel() = outerLevel_;
-}
+CommandScope::~CommandScope() { runningLevel() = outerLevel_; }
 
-int& CommandScope::runningLevel()
-{
+int& CommandScope::runningLevel() {
     static int level = -1;
     return level;
 }
 
-void guarded(QWidget* owner, const std::function<void()>& handler)
-{
+void guarded(QWidget* owner, const std::function<void()>& handler) {
     const CommandScope command;
     try {
         handler();

@@ -12,8 +12,7 @@
 
 namespace platform {
 
-QToolButton* flatButton(QWidget* parent, const QString& caption, int x)
-{
+QToolButton* flatButton(QWidget* parent, const QString& caption, int x) {
     auto* b = new QToolButton(parent);
     b->setText(caption);
     b->setAutoRaise(true);
@@ -22,8 +21,7 @@ QToolButton* flatButton(QWidget* parent, const QString& caption, int x)
     return b;
 }
 
-QToolButton* largeButton(QWidget* parent, const QString& caption, Picture which, int x)
-{
+QToolButton* largeButton(QWidget* parent, const QString& caption, Picture which, int x) {
     auto* b = new QToolButton(parent);
     b->setText(caption);
     b->setIcon(picture(which));
@@ -36,8 +34,7 @@ QToolButton* largeButton(QWidget* parent, const QString& caption, Picture which,
     return b;
 }
 
-SearchGroup searchGroup(QWidget* parent, int x, const QStringList& labels, const QString& dateCaption)
-{
+SearchGroup searchGroup(QWidget* parent, int x, const QStringList& labels, const QString& dateCaption) {
     SearchGroup g;
     g.group = new QGroupBox(QStringLiteral("科目查询"), parent);
     g.group->setGeometry(x, 8, 513, 105);

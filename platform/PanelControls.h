@@ -17,7 +17,7 @@ class QWidget;
 
 namespace platform {
 
-QToolButton* flatButton(QWidget* parent, const QString& caption, int x);    // 65 x 22 at y 3
+QToolButton* flatButton(QWidget* parent, const QString& caption, int x);                    // 65 x 22 at y 3
 QToolButton* largeButton(QWidget* parent, const QString& caption, Picture picture, int x);  // 57 x 57 at y 40
 
 struct SearchGroup {

@@ -7,37 +7,22 @@ namespace platform {
 namespace {
 Interaction* installed = nullptr;
 
-Interaction& realInteraction()
-{
+Interaction& realInteraction() {
     static QtInteraction real;
     return real;
 }
 }  // namespace
 
-void setInteraction(Interaction* interaction)
-{
-    installed = interaction;
+void setInteraction(Interaction* interaction) { installed = interaction; }
+
+Interaction& interaction() { return installed ? *installed : realInteraction(); }
+
+void showModal(QWidget* window) {
+    if (window) interaction().showModal(window);
 }
 
-Interaction& interaction()
-{
-    return installed ? *installed : realInteraction();
-}
+void endProgram(QWidget* mainWindow) { interaction().endProgram(mainWindow); }
 
-void showModal(QWidget* window)
-{
-    if (window)
-        interaction().showModal(window);
-}
-
-void endProgram(QWidget* mainWindow)
-{
-    interaction().endProgram(mainWindow);
-}
-
-void restartProgram(QWidget* mainWindow)
-{
-    interaction().restartProgram(mainWindow);
-}
+void restartProgram(QWidget* mainWindow) { interaction().restartProgram(mainWindow); }
 
 }  // namespace platform

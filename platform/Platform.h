@@ -70,9 +70,9 @@ void showError(QWidget* owner, const QString& message);
 QString errorText(const QString& message);  // the text showError shows
 
 // Notice boxes, caption "提示".
-void notice(QWidget* owner, const QString& text);                 // OK, no icon
-void information(QWidget* owner, const QString& text);            // OK, information icon
-bool confirmWarning(QWidget* owner, const QString& text);         // OK/Cancel, warning icon; true on OK
+void notice(QWidget* owner, const QString& text);          // OK, no icon
+void information(QWidget* owner, const QString& text);     // OK, information icon
+bool confirmWarning(QWidget* owner, const QString& text);  // OK/Cancel, warning icon; true on OK
 Answer messageBox(QWidget* owner, const QString& text, const QString& caption, Buttons buttons, Icon icon);
 
 // One command, or the start-up: a store locked by another program is waited
@@ -147,9 +147,9 @@ bool replaceFileKeepingOld(const QString& from, const QString& target, const QSt
 // `wanted`, or `wanted` with ".2", ".3", ... appended when that name is taken.
 QString unusedFileName(const QString& wanted);
 bool deleteFile(const QString& path);
-QString currentDirectory();   // the process's current directory, no trailing separator
-QString programFolder();      // the program file's folder, with a trailing separator
-QString programFile();        // full path of the program file
+QString currentDirectory();  // the process's current directory, no trailing separator
+QString programFolder();     // the program file's folder, with a trailing separator
+QString programFile();       // full path of the program file
 // The installation's bin folder ("<prefix>/bin/") when the program runs from
 // "<prefix>/lib/jxc/", where a package puts it; empty when it runs from a build.
 QString installedBinFolder();

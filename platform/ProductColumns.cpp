@@ -1,7 +1,6 @@
 #include "platform/ProductColumns.h"
 
-std::vector<GridColumn> productColumns()
-{
+std::vector<GridColumn> productColumns() {
     using F = GridColumn;
     std::vector<GridColumn> columns = {
         gridColumn("商品编号", "商品|编号", 50, false, F::StaticText),

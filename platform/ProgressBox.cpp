@@ -13,8 +13,7 @@ ProgressBox::ProgressBox(QString what) : what_(std::move(what)) { since_.start()
 
 ProgressBox::~ProgressBox() { closeCancelBox(box_); }
 
-bool ProgressBox::step(double fraction)
-{
+bool ProgressBox::step(double fraction) {
     if (!interaction().progressGoesOn(what_, fraction)) cancelled_ = true;
     if (!cancelled_ && !box_ && since_.elapsed() >= kBoxAfterMs) showBox();
     if (box_ && bar_) bar_->setValue(int(fraction * 1000));
@@ -25,8 +24,7 @@ bool ProgressBox::step(double fraction)
     return !cancelled_;
 }
 
-void ProgressBox::showBox()
-{
+void ProgressBox::showBox() {
     bar_ = new QProgressBar;
     bar_->setRange(0, 1000);
     bar_->setTextVisible(false);

@@ -20,8 +20,7 @@ public:
 
 private:
     // A save (QFileDialog::AcceptSave) or open dialog starting at `start`.
-    static std::optional<QString> fileName(QWidget* owner, const QString& start, int mode,
-                                           const QString& filter = {});
+    static std::optional<QString> fileName(QWidget* owner, const QString& start, int mode, const QString& filter = {});
 };
 
 }  // namespace platform

@@ -20,8 +20,7 @@ namespace {
 // Printable width of the paper in millimetres, as thermal printers print.
 qreal printableMm(receipt::Paper paper) { return paper == receipt::Paper::mm80 ? 72.0 : 48.0; }
 
-QFont receiptFont(qreal pixelHeight)
-{
+QFont receiptFont(qreal pixelHeight) {
     const QString family = QFontDatabase::hasFamily(QStringLiteral("Noto Sans Mono CJK SC"))
                                ? QStringLiteral("Noto Sans Mono CJK SC")
                                : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
@@ -35,11 +34,9 @@ QFont receiptFont(qreal pixelHeight)
 qreal rowHeight(qreal cell) { return cell * 2.4; }
 
 // Draws the receipt on a paged device whose page is the receipt.
-QString paintOn(QPagedPaintDevice& device, const QList<receipt::Row>& rows, receipt::Paper paper, qreal marginMm)
-{
+QString paintOn(QPagedPaintDevice& device, const QList<receipt::Row>& rows, receipt::Paper paper, qreal marginMm) {
     QPainter painter;
-    if (!painter.begin(&device))
-        return QStringLiteral("打印机或文件打不开");
+    if (!painter.begin(&device)) return QStringLiteral("打印机或文件打不开");
     const qreal dotsPerMm = device.logicalDpiX() / 25.4;
     const qreal cell = printableMm(paper) * dotsPerMm / receipt::columnsOf(paper);
     paintReceipt(painter, rows, marginMm * dotsPerMm, marginMm * dotsPerMm, cell);
@@ -47,31 +44,25 @@ QString paintOn(QPagedPaintDevice& device, const QList<receipt::Row>& rows, rece
     return QString();
 }
 
-QPageSize receiptPage(const QList<receipt::Row>& rows, receipt::Paper paper)
-{
+QPageSize receiptPage(const QList<receipt::Row>& rows, receipt::Paper paper) {
     const qreal widthMm = paper == receipt::Paper::mm80 ? 80.0 : 58.0;
     const qreal cellMm = printableMm(paper) / receipt::columnsOf(paper);
     qreal heightMm = 10.0;
-    for (const receipt::Row& row : rows)
-        heightMm += rowHeight(cellMm) * (row.title ? 2 : 1);
-    return QPageSize(QSizeF(widthMm, heightMm), QPageSize::Millimeter, QStringLiteral("小票"),
-                     QPageSize::ExactMatch);
+    for (const receipt::Row& row : rows) heightMm += rowHeight(cellMm) * (row.title ? 2 : 1);
+    return QPageSize(QSizeF(widthMm, heightMm), QPageSize::Millimeter, QStringLiteral("小票"), QPageSize::ExactMatch);
 }
 
 class ReceiptPaper : public QWidget {
 public:
     ReceiptPaper(QList<receipt::Row> rows, receipt::Paper paper, QWidget* parent)
-        : QWidget(parent), rows_(std::move(rows)), columns_(receipt::columnsOf(paper))
-    {
+        : QWidget(parent), rows_(std::move(rows)), columns_(receipt::columnsOf(paper)) {
         qreal height = 0;
-        for (const receipt::Row& row : rows_)
-            height += rowHeight(kCell) * (row.title ? 2 : 1);
+        for (const receipt::Row& row : rows_) height += rowHeight(kCell) * (row.title ? 2 : 1);
         setFixedSize(int(columns_ * kCell + 2 * kMargin), int(height + 2 * kMargin));
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
         painter.setPen(Qt::black);
@@ -87,8 +78,7 @@ private:
 
 }  // namespace
 
-qreal paintReceipt(QPainter& painter, const QList<receipt::Row>& rows, qreal x, qreal y, qreal cell)
-{
+qreal paintReceipt(QPainter& painter, const QList<receipt::Row>& rows, qreal x, qreal y, qreal cell) {
     const qreal top = y;
     for (const receipt::Row& row : rows) {
         const qreal scale = row.title ? 2 : 1;
@@ -111,20 +101,17 @@ qreal paintReceipt(QPainter& painter, const QList<receipt::Row>& rows, qreal x, 
     return y - top;
 }
 
-QString receiptToPdf(const QString& path, const QList<receipt::Row>& rows, receipt::Paper paper)
-{
+QString receiptToPdf(const QString& path, const QList<receipt::Row>& rows, receipt::Paper paper) {
     QPdfWriter pdf(path);
     pdf.setResolution(203);  // a thermal printer's dots per inch
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setPageSize(receiptPage(rows, paper));
     const QString why = paintOn(pdf, rows, paper, (paper == receipt::Paper::mm80 ? 4.0 : 5.0));
-    if (!why.isEmpty() || !QFileInfo(path).isFile())
-        return QStringLiteral("小票的 PDF 文件 %1 写不了").arg(path);
+    if (!why.isEmpty() || !QFileInfo(path).isFile()) return QStringLiteral("小票的 PDF 文件 %1 写不了").arg(path);
     return QString();
 }
 
-QString receiptToPrinter(const QString& printerName, const QList<receipt::Row>& rows, receipt::Paper paper)
-{
+QString receiptToPrinter(const QString& printerName, const QList<receipt::Row>& rows, receipt::Paper paper) {
     const QPrinterInfo info =
         printerName.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(printerName);
     if (info.isNull())
@@ -138,8 +125,7 @@ QString receiptToPrinter(const QString& printerName, const QList<receipt::Row>& 
 }
 
 ReceiptScreen::ReceiptScreen(QWidget* owner, QList<receipt::Row> rows, receipt::Paper paper)
-    : QDialog(owner), rows_(std::move(rows))
-{
+    : QDialog(owner), rows_(std::move(rows)) {
     setWindowTitle(QStringLiteral("小票"));
     auto* layout = new QVBoxLayout(this);
     auto* scroll = new QScrollArea(this);

@@ -18,10 +18,8 @@ struct Asking {
     ReceiptWait& wait;
     ReceiptWait::Stop stop = ReceiptWait::Stop::No;
 
-    bool stopped()
-    {
-        if (stop == ReceiptWait::Stop::No)
-            stop = wait.check();
+    bool stopped() {
+        if (stop == ReceiptWait::Stop::No) stop = wait.check();
         return stop != ReceiptWait::Stop::No;
     }
 };
@@ -31,10 +29,8 @@ int keepWaiting(http_t*, void* asking) { return static_cast<Asking*>(asking)->st
 class Connection {
 public:
     explicit Connection(http_t* http) : http_(http) {}
-    ~Connection()
-    {
-        if (http_)
-            httpClose(http_);
+    ~Connection() {
+        if (http_) httpClose(http_);
     }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -47,8 +43,7 @@ private:
 // A job for the queue, asked for on this connection only. (cupsCreateJob
 // would look the queue up again, and on a miss ask the service over a
 // connection of its own, without any limit, and browse the network.)
-int createJob(http_t* http, const char* queue, ipp_status_t* status)
-{
+int createJob(http_t* http, const char* queue, ipp_status_t* status) {
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
                      queue);
@@ -61,29 +56,26 @@ int createJob(http_t* http, const char* queue, ipp_status_t* status)
     ipp_t* response = cupsDoRequest(http, request, resource);
     *status = cupsLastError();
     int job = 0;
-    if (ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER))
-        job = ippGetInteger(id, 0);
+    if (ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER)) job = ippGetInteger(id, 0);
     ippDelete(response);
     return *status <= IPP_STATUS_OK_CONFLICTING ? job : 0;
 }
 
 }  // namespace
 
-QString sendToPrintQueue(const QString& queue, const QByteArray& bytes, ReceiptWait& wait)
-{
+QString sendToPrintQueue(const QString& queue, const QByteArray& bytes, ReceiptWait& wait) {
     const QString missing = QStringLiteral("没有名为 %1 的打印队列，或系统的打印服务没有运行").arg(queue);
     Asking asking{wait};
     const auto stoppedText = [&] {
-        return asking.stop == ReceiptWait::Stop::GivenUp
-            ? QStringLiteral("打印队列 %1：已取消").arg(queue)
-            : QStringLiteral("打印队列 %1：系统的打印服务 %2 秒内没有回应").arg(queue).arg(wait.limit().count() / 1000);
+        return asking.stop == ReceiptWait::Stop::GivenUp ? QStringLiteral("打印队列 %1：已取消").arg(queue)
+                                                         : QStringLiteral("打印队列 %1：系统的打印服务 %2 秒内没有回应")
+                                                               .arg(queue)
+                                                               .arg(wait.limit().count() / 1000);
     };
-    if (asking.stopped())
-        return stoppedText();
+    if (asking.stopped()) return stoppedText();
     const Connection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                                        int(wait.left().count()), nullptr));
-    if (!http.get())
-        return asking.stopped() ? stoppedText() : missing;
+    if (!http.get()) return asking.stopped() ? stoppedText() : missing;
     // Every wait of this connection in slices: the callback gives up once the
     // limit has passed or the cashier has.
     httpSetTimeout(http.get(), ReceiptWait::kSliceMs / 1000.0, keepWaiting, &asking);
@@ -91,22 +83,19 @@ QString sendToPrintQueue(const QString& queue, const QByteArray& bytes, ReceiptW
     const QByteArray name = queue.toUtf8();
     ipp_status_t status = IPP_STATUS_OK;
     const int job = createJob(http.get(), name.constData(), &status);
-    if (asking.stop != ReceiptWait::Stop::No)
-        return stoppedText();
+    if (asking.stop != ReceiptWait::Stop::No) return stoppedText();
     if (job == 0) {
-        if (status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
-            return missing;
+        if (status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) return missing;
         return QStringLiteral("打印队列 %1 不收这份小票（%2）").arg(queue, cupsSays());
     }
     // Raw: the printer's own bytes, no filter in between.
-    if (asking.stopped()
-        || cupsStartDocument(http.get(), name.constData(), job, "receipt", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE
-        || cupsWriteRequestData(http.get(), bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE
-        || cupsFinishDocument(http.get(), name.constData()) != IPP_STATUS_OK) {
+    if (asking.stopped() ||
+        cupsStartDocument(http.get(), name.constData(), job, "receipt", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE ||
+        cupsWriteRequestData(http.get(), bytes.constData(), size_t(bytes.size())) != HTTP_STATUS_CONTINUE ||
+        cupsFinishDocument(http.get(), name.constData()) != IPP_STATUS_OK) {
         // A service that let the wait run out gets no further request, not
         // even the cancel: the job is left to it without its document.
-        if (asking.stop != ReceiptWait::Stop::No)
-            return stoppedText();
+        if (asking.stop != ReceiptWait::Stop::No) return stoppedText();
         const QString why = cupsSays();
         cupsCancelJob2(http.get(), name.constData(), job, 0);
         return QStringLiteral("打印队列 %1 没有收下这份小票（%2）").arg(queue, why);

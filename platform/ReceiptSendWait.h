@@ -18,19 +18,15 @@ public:
     ReceiptWait(ReceiptMillis limit, const std::function<bool(ReceiptMillis)>& goOn) : limit_(limit), goOn_(goOn) {}
 
     ReceiptMillis limit() const { return limit_; }
-    ReceiptMillis waited() const
-    {
+    ReceiptMillis waited() const {
         return std::chrono::duration_cast<ReceiptMillis>(std::chrono::steady_clock::now() - start_);
     }
     ReceiptMillis left() const { return std::max(ReceiptMillis(0), limit_ - waited()); }
     // The limit first, then goOn: whether the wait may go on.
-    Stop check() const
-    {
+    Stop check() const {
         const ReceiptMillis w = waited();
-        if (w >= limit_)
-            return Stop::Limit;
-        if (goOn_ && !goOn_(w))
-            return Stop::GivenUp;
+        if (w >= limit_) return Stop::Limit;
+        if (goOn_ && !goOn_(w)) return Stop::GivenUp;
         return Stop::No;
     }
     // One slice to wait before asking again, never past the limit.

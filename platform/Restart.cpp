@@ -16,22 +16,15 @@ namespace {
 bool wanted = false;
 }  // namespace
 
-bool restartWanted()
-{
-    return wanted;
-}
+bool restartWanted() { return wanted; }
 
-void setRestartWanted(bool on)
-{
-    wanted = on;
-}
+void setRestartWanted(bool on) { wanted = on; }
 
-void startAgain(const QString& program, char** argv)
-{
+void startAgain(const QString& program, char** argv) {
     ::execv(QFile::encodeName(program).constData(), argv);
-    const QByteArray why = ("无法重新启动“" + program + "”：" + QString::fromLocal8Bit(std::strerror(errno)) +
-                            "。请自己再启动本程序。\n")
-                               .toUtf8();
+    const QByteArray why =
+        ("无法重新启动“" + program + "”：" + QString::fromLocal8Bit(std::strerror(errno)) + "。请自己再启动本程序。\n")
+            .toUtf8();
     std::fwrite(why.constData(), 1, size_t(why.size()), stderr);
 }
 

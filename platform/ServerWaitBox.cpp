@@ -15,13 +15,11 @@ namespace platform {
 
 ServerWaitBox::~ServerWaitBox() { delete box_; }
 
-QString ServerWaitBox::clockText(serverwait::Millis waited)
-{
+QString ServerWaitBox::clockText(serverwait::Millis waited) {
     return QStringLiteral("已等待 %1 秒").arg(waited.count() / 1000);
 }
 
-bool ServerWaitBox::goOn(serverwait::Millis waited)
-{
+bool ServerWaitBox::goOn(serverwait::Millis waited) {
     const serverwait::TimePoint now = serverwait::now();
     // Commands run one after the other with no return to the event loop
     // (a script, a test) are each a run of their own.
@@ -33,8 +31,7 @@ bool ServerWaitBox::goOn(serverwait::Millis waited)
         runStretch_ = stretch;
     }
     waited = std::max(waited, std::chrono::duration_cast<serverwait::Millis>(now - *runStart_));
-    if (!cancelled_ && !box_ && waited >= kBoxAfter)
-        showBox(waited);
+    if (!cancelled_ && !box_ && waited >= kBoxAfter) showBox(waited);
     if (clock_) clock_->setText(clockText(waited));
     // No click or key may start another command on the connection that
     // waits: until the box is up, and after it was answered, none reaches
@@ -44,8 +41,7 @@ bool ServerWaitBox::goOn(serverwait::Millis waited)
     return !cancelled_;
 }
 
-void ServerWaitBox::ended()
-{
+void ServerWaitBox::ended() {
     // Given up, the command ends here: the next wait starts afresh.
     if (cancelled_) {
         close();
@@ -60,16 +56,14 @@ void ServerWaitBox::ended()
     });
 }
 
-void ServerWaitBox::close()
-{
+void ServerWaitBox::close() {
     closeCancelBox(box_);
     cancelled_ = false;
     closing_ = false;
     runStart_.reset();
 }
 
-void ServerWaitBox::showBox(serverwait::Millis waited)
-{
+void ServerWaitBox::showBox(serverwait::Millis waited) {
     // Under the line: which server a connection is being made to, and the
     // seconds waited, so a wait that goes on is seen to go on.
     auto* extra = new QWidget;
@@ -88,7 +82,8 @@ void ServerWaitBox::showBox(serverwait::Millis waited)
     // The server is asked to stop, which may take it a few seconds: the box
     // stays, saying so, until the wait is over, so the user is never left
     // with nothing.
-    const QString what = server.isEmpty() ? QStringLiteral("正在等待数据库服务器…") : QStringLiteral("正在连接数据库服务器…");
+    const QString what =
+        server.isEmpty() ? QStringLiteral("正在等待数据库服务器…") : QStringLiteral("正在连接数据库服务器…");
     box_ = cancelBox(what, extra, QStringLiteral("cancelWait"), [this] { cancelled_ = true; });
     interaction().showWaiting(box_);
 }

@@ -6,29 +6,20 @@ namespace platform {
 
 namespace {
 
-void startFirstOf(std::initializer_list<const char*> programs)
-{
+void startFirstOf(std::initializer_list<const char*> programs) {
     for (const char* program : programs) {
-        if (interaction().startProgram(QString::fromLatin1(program), {}))
-            return;
+        if (interaction().startProgram(QString::fromLatin1(program), {})) return;
     }
 }
 
 }  // namespace
 
-void startCalculator()
-{
-    startFirstOf({"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc"});
-}
+void startCalculator() { startFirstOf({"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc"}); }
 
-void startTextEditor()
-{
+void startTextEditor() {
     startFirstOf({"gedit", "gnome-text-editor", "kate", "kwrite", "mousepad", "pluma", "xed", "leafpad"});
 }
 
-void openAddress(const QString& url)
-{
-    interaction().openUrl(url);
-}
+void openAddress(const QString& url) { interaction().openUrl(url); }
 
 }  // namespace platform

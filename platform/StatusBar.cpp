@@ -2,8 +2,7 @@
 
 #include <QLabel>
 
-TStatusBar::TStatusBar(const std::vector<int>& widths, QWidget* parent) : QFrame(parent), widths_(widths)
-{
+TStatusBar::TStatusBar(const std::vector<int>& widths, QWidget* parent) : QFrame(parent), widths_(widths) {
     for (size_t i = 0; i < widths_.size(); ++i) {
         auto* label = new QLabel(this);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -13,24 +12,16 @@ TStatusBar::TStatusBar(const std::vector<int>& widths, QWidget* parent) : QFrame
     layoutPanels();
 }
 
-QString TStatusBar::panelText(int panel) const
-{
-    return panels_[size_t(panel)]->text();
-}
+QString TStatusBar::panelText(int panel) const { return panels_[size_t(panel)]->text(); }
 
-void TStatusBar::setPanelText(int panel, const QString& text)
-{
-    panels_[size_t(panel)]->setText(text);
-}
+void TStatusBar::setPanelText(int panel, const QString& text) { panels_[size_t(panel)]->setText(text); }
 
-void TStatusBar::resizeEvent(QResizeEvent* event)
-{
+void TStatusBar::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     layoutPanels();
 }
 
-void TStatusBar::layoutPanels()
-{
+void TStatusBar::layoutPanels() {
     int x = 0;
     const int h = height() - 2;
     for (size_t i = 0; i < panels_.size(); ++i) {

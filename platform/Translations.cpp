@@ -16,14 +16,13 @@ public:
 
     bool isEmpty() const override { return false; }
 
-    QString translate(const char* context, const char* sourceText, const char*, int) const override
-    {
+    QString translate(const char* context, const char* sourceText, const char*, int) const override {
         if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
         static const struct {
             const char* source;
             const char* chinese;
         } texts[] = {
-            {"Folder", "文件夹"}, {"Drive", "驱动器"}, {"File", "文件"}, {"%1 File", "%1 文件"},
+            {"Folder", "文件夹"}, {"Drive", "驱动器"},      {"File", "文件"},    {"%1 File", "%1 文件"},
             {"Alias", "别名"},    {"Shortcut", "快捷方式"}, {"Unknown", "未知"},
         };
         for (const auto& t : texts)
@@ -34,8 +33,7 @@ public:
 
 }  // namespace
 
-QTranslator* installToolkitTranslations(QCoreApplication& app)
-{
+QTranslator* installToolkitTranslations(QCoreApplication& app) {
     auto* translator = new QTranslator(&app);
     // Without the translation package the toolkit simply stays in English.
     if (translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

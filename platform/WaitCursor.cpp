@@ -15,8 +15,7 @@ namespace platform {
 
 // The store tells when it starts and stops waiting for a lock; each start
 // is followed by one stop.
-void showWaitCursorWhileTheStoreWaits()
-{
+void showWaitCursorWhileTheStoreWaits() {
     lockwait::setWaitHook([](bool waiting) {
         if (waiting) QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         else QApplication::restoreOverrideCursor();

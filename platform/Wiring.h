@@ -9,14 +9,12 @@
 namespace platform {
 
 template <class Handler>
-void onClick(QAbstractButton* button, QWidget* owner, Handler handler)
-{
+void onClick(QAbstractButton* button, QWidget* owner, Handler handler) {
     QObject::connect(button, &QAbstractButton::clicked, owner, [owner, handler] { guarded(owner, handler); });
 }
 
 template <class Handler>
-void onTriggered(QAction* action, QWidget* owner, Handler handler)
-{
+void onTriggered(QAction* action, QWidget* owner, Handler handler) {
     QObject::connect(action, &QAction::triggered, owner, [owner, handler] { guarded(owner, handler); });
 }
 

@@ -4,19 +4,16 @@
 #include "db/access/ADOQuery.h"
 #include "core/NumberText.h"
 
-
 namespace {
 
-ColumnValue text(const char* field, const QString& value)
-{
+ColumnValue text(const char* field, const QString& value) {
     ColumnValue c;
     c.field = QString::fromUtf8(field);
     c.text = value;
     return c;
 }
 
-ColumnValue date(const char* field, const QDate& value)
-{
+ColumnValue date(const char* field, const QDate& value) {
     ColumnValue c;
     c.field = QString::fromUtf8(field);
     c.date = value;
@@ -25,8 +22,7 @@ ColumnValue date(const char* field, const QDate& value)
 }
 
 // The purchase part, the same in both modes.
-void appendPurchase(RowValues& row, const ProductEntry& e)
-{
+void appendPurchase(RowValues& row, const ProductEntry& e) {
     row.push_back(text("商品编号", e.code));
     row.push_back(text("商品名称", e.name));
     row.push_back(text("商品规格", e.size));
@@ -38,8 +34,7 @@ void appendPurchase(RowValues& row, const ProductEntry& e)
     row.push_back(text("进货金额", e.amount));
 }
 
-void appendSupplier(RowValues& row, const ProductEntry& e)
-{
+void appendSupplier(RowValues& row, const ProductEntry& e) {
     row.push_back(text("供货厂商", e.supplier));
     row.push_back(text("供货电话", e.phone));
     row.push_back(text("备注", e.note));
@@ -47,22 +42,19 @@ void appendSupplier(RowValues& row, const ProductEntry& e)
 
 // A text that is not a number gives an empty result here; it never reaches
 // the store, since its own column refuses it first.
-QString stockQuantity(const QString& quantity, long double sold)
-{
+QString stockQuantity(const QString& quantity, long double sold) {
     long double q = 0;
     return TryTextToFloat(quantity, q) ? FloatToStr(q - sold) : QString();
 }
 
-QString stockAmount(const QString& stock, const QString& price)
-{
+QString stockAmount(const QString& stock, const QString& price) {
     long double s = 0, p = 0;
     return TryTextToFloat(stock, s) && TryTextToFloat(price, p) ? FloatToStr(s * p) : QString();
 }
 
 }  // namespace
 
-RowValues newProductRow(const ProductEntry& e)
-{
+RowValues newProductRow(const ProductEntry& e) {
     RowValues row;
     appendPurchase(row, e);
     row.push_back(text("销售数量", QStringLiteral("0")));
@@ -73,8 +65,7 @@ RowValues newProductRow(const ProductEntry& e)
     return row;
 }
 
-RowValues correctedRow(const ProductEntry& e, long double sold)
-{
+RowValues correctedRow(const ProductEntry& e, long double sold) {
     RowValues row;
     appendPurchase(row, e);
     if (sold == 0) {
@@ -89,8 +80,7 @@ RowValues correctedRow(const ProductEntry& e, long double sold)
     return row;
 }
 
-void storeRow(TADOQuery& query, RowStart start, const RowValues& row, const QStringList& computedFrom)
-{
+void storeRow(TADOQuery& query, RowStart start, const RowValues& row, const QStringList& computedFrom) {
     for (const ColumnValue& c : row)
         if (!c.isDate) query.FieldByName(c.field).CheckString(c.text);
     // A figure the books cannot hold exactly, typed or worked out (the

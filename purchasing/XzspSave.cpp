@@ -12,8 +12,7 @@
 
 namespace {
 
-ProductEntry entryOf(const TXzspForm& f)
-{
+ProductEntry entryOf(const TXzspForm& f) {
     ProductEntry e;
     e.code = f.Edit1->text();
     e.name = f.Edit2->text();
@@ -31,16 +30,14 @@ ProductEntry entryOf(const TXzspForm& f)
 }
 
 // What the product has sold so far; an empty figure counts as none.
-long double soldQuantity(TADOQuery& products)
-{
+long double soldQuantity(TADOQuery& products) {
     long double sold = 0;
     return TryTextToFloat(products.FieldByName(QStringLiteral("销售数量")).AsString(), sold) ? sold : 0;
 }
 
 }  // namespace
 
-void TXzspForm::SpeedButton1Click()
-{
+void TXzspForm::SpeedButton1Click() {
     bool allEmpty = true;
     for (const QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11})
         if (!e->text().isEmpty()) allEmpty = false;
@@ -55,8 +52,7 @@ void TXzspForm::SpeedButton1Click()
     ResetFields();
 }
 
-void TXzspForm::SpeedButton3Click()
-{
+void TXzspForm::SpeedButton3Click() {
     TADOQuery& products = products_;
     if (products.RecordCount() == 0) {
         platform::notice(this, QStringLiteral("当前修改进货商品为空！"));

@@ -28,15 +28,13 @@ constexpr int kStatusHeight = 22;
 
 int rowTop(int row) { return 16 + 24 * row; }
 
-void label(QWidget* parent, const QString& text, int fieldLeft, int row)
-{
+void label(QWidget* parent, const QString& text, int fieldLeft, int row) {
     auto* l = new QLabel(text, parent);
     l->setGeometry(fieldLeft - 56, rowTop(row), 52, 21);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 }
 
-QLineEdit* field(QWidget* parent, int left, int row)
-{
+QLineEdit* field(QWidget* parent, int left, int row) {
     auto* e = new QLineEdit(parent);
     e->setGeometry(left, rowTop(row), 121, 21);
     return e;
@@ -45,8 +43,7 @@ QLineEdit* field(QWidget* parent, int left, int row)
 }  // namespace
 
 TXzspForm::TXzspForm(TADOQuery& products, std::function<void()> rereadProducts)
-    : products_(products), rereadProducts_(std::move(rereadProducts))
-{
+    : products_(products), rereadProducts_(std::move(rereadProducts)) {
     setWindowTitle(QStringLiteral("进货管理"));
     setClientSize(kWidth, kHeight);
     buildHeader();
@@ -59,8 +56,7 @@ TXzspForm::TXzspForm(TADOQuery& products, std::function<void()> rereadProducts)
 
 TXzspForm::~TXzspForm() = default;
 
-void TXzspForm::buildHeader()
-{
+void TXzspForm::buildHeader() {
     const platform::HeaderStrip header = platform::headerStrip(this, kWidth, QStringLiteral("进货管理   新增商品"));
     Panel1 = header.panel;
     Label1 = header.title;
@@ -72,8 +68,7 @@ void TXzspForm::buildHeader()
     SpeedButton2 = platform::headerButton(Panel1, QStringLiteral("退出"), 360);
 }
 
-void TXzspForm::buildBody()
-{
+void TXzspForm::buildBody() {
     Panel2 = new QFrame(this);
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel2->setGeometry(0, kHeaderHeight, kWidth, kHeight - kHeaderHeight - kStatusHeight);
@@ -113,8 +108,7 @@ void TXzspForm::buildBody()
     amount.setColor(QPalette::Base, QColor(255, 128, 64));
     Edit8->setPalette(amount);
 
-    QWidget* order[] = {Edit1, Edit2, Edit3, Edit4, Edit5, DateTimePicker1,
-                        Edit6, Edit7, Edit8, Edit9, Edit10, Edit11};
+    QWidget* order[] = {Edit1, Edit2, Edit3, Edit4, Edit5, DateTimePicker1, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11};
     for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     NumericKeyFilter::attach(Edit6);
@@ -123,16 +117,14 @@ void TXzspForm::buildBody()
     Edit7->installEventFilter(this);
 }
 
-void TXzspForm::wire()
-{
+void TXzspForm::wire() {
     using platform::onClick;
     onClick(SpeedButton1, this, [this] { SpeedButton1Click(); });
     onClick(SpeedButton2, this, [this] { SpeedButton2Click(); });
     onClick(SpeedButton3, this, [this] { SpeedButton3Click(); });
 }
 
-bool TXzspForm::eventFilter(QObject* watched, QEvent* event)
-{
+bool TXzspForm::eventFilter(QObject* watched, QEvent* event) {
     // Every key release counts, keys the number filter refused included.
     if (event->type() == QEvent::KeyRelease) {
         if (watched == Edit6) platform::guarded(this, [this] { Edit6KeyUp(); });
@@ -144,8 +136,7 @@ bool TXzspForm::eventFilter(QObject* watched, QEvent* event)
 void TXzspForm::Edit6KeyUp() { purchaseAmountUpdate(); }
 void TXzspForm::Edit7KeyUp() { purchaseAmountUpdate(); }
 
-void TXzspForm::purchaseAmountUpdate()
-{
+void TXzspForm::purchaseAmountUpdate() {
     // With either figure empty the amount keeps what it showed.
     if (Edit6->text().isEmpty() || Edit7->text().isEmpty()) return;
     const long double price = StrToFloat(Edit6->text());
@@ -153,8 +144,7 @@ void TXzspForm::purchaseAmountUpdate()
     Edit8->setText(FloatToStr(price * quantity));
 }
 
-void TXzspForm::ResetFields()
-{
+void TXzspForm::ResetFields() {
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5}) e->clear();
     Edit6->setText(QStringLiteral("0"));
     Edit7->setText(QStringLiteral("1"));
@@ -164,13 +154,9 @@ void TXzspForm::ResetFields()
 
 void TXzspForm::SpeedButton2Click() { close(); }
 
-void TXzspForm::FormShow()
-{
-    centreOnScreen();
-}
+void TXzspForm::FormShow() { centreOnScreen(); }
 
-void TXzspForm::FormClose()
-{
+void TXzspForm::FormClose() {
     // The grid shows what this window wrote, freshly read.
     rereadProducts_();
 }

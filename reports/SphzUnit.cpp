@@ -18,8 +18,7 @@ namespace {
 constexpr int kWidth = 1004, kHeight = 596, kStatusHeight = 22;
 
 // The product grid's figures only.
-std::vector<GridColumn> summaryColumns()
-{
+std::vector<GridColumn> summaryColumns() {
     std::vector<GridColumn> columns = productColumns();
     const QStringList left = {QStringLiteral("进货日期"), QStringLiteral("供货厂商"), QStringLiteral("供货电话"),
                               QStringLiteral("备注")};
@@ -29,8 +28,7 @@ std::vector<GridColumn> summaryColumns()
 
 }  // namespace
 
-TSphzForm::TSphzForm()
-{
+TSphzForm::TSphzForm() {
     setWindowTitle(QStringLiteral("商品汇总"));
     setClientSize(kWidth, kHeight);
 
@@ -48,26 +46,23 @@ TSphzForm::TSphzForm()
     StatusBar1 = new TStatusBar({}, this);
     StatusBar1->setGeometry(0, kHeight - kStatusHeight, kWidth, kStatusHeight);
 
-    openAtCreation(this, ADOConnection1, connstr::shortForm(),
-                   {{&ADOQuery1, QStringLiteral("select * from jxc")},
-                    {&ADOQuery2, QStringLiteral("select * from kcbj")}});
+    openAtCreation(
+        this, ADOConnection1, connstr::shortForm(),
+        {{&ADOQuery1, QStringLiteral("select * from jxc")}, {&ADOQuery2, QStringLiteral("select * from kcbj")}});
 }
 
-TSphzForm::~TSphzForm()
-{
+TSphzForm::~TSphzForm() {
     // The grid outlives the queries it shows; let go of them first.
     DBGridEh1->setDataSet(nullptr);
 }
 
-void TSphzForm::FormShow()
-{
+void TSphzForm::FormShow() {
     centreOnScreen();
     Reconnect(ADOConnection1, ADOQuery1, QStringLiteral("select * from jxc"), ADOQuery2,
               QStringLiteral("select * from kcbj"));
 }
 
-void TSphzForm::DBGridEh1GetCellParams(int row, int, QColor& background)
-{
+void TSphzForm::DBGridEh1GetCellParams(int row, int, QColor& background) {
     // Against the threshold as this window read it at its last showing.
     stock::paintLowStock(ADOQuery1, row, ADOQuery2, background);
 }

@@ -39,8 +39,7 @@ const char* kMonthlySql =
     "where year(d)=:year group by month(d)";
 
 DBChart* chart(QWidget* parent, const QString& title, const QColor& colour, double max, double step,
-               const QString& unit)
-{
+               const QString& unit) {
     auto* c = new DBChart(parent);
     c->setGeometry(32, 10, 801, 265);
     c->setTitle(title);
@@ -52,8 +51,7 @@ DBChart* chart(QWidget* parent, const QString& title, const QColor& colour, doub
 // Hides the bottom axis's end value in one of the chart's corners. The axis
 // starts further right where the value labels need more room; the cover at
 // its start goes along.
-QLabel* cornerLabel(DBChart* chart, int x)
-{
+QLabel* cornerLabel(DBChart* chart, int x) {
     auto* l = new QLabel(chart);
     l->setGeometry(x, 238, 41, 20);
     l->setAutoFillBackground(true);
@@ -68,8 +66,7 @@ QLabel* cornerLabel(DBChart* chart, int x)
     return l;
 }
 
-QGroupBox* queryGroup(QWidget* parent, int height)
-{
+QGroupBox* queryGroup(QWidget* parent, int height) {
     auto* g = new QGroupBox(QStringLiteral("查询"), parent);
     g->setGeometry(860, 24, 119, height);
     g->setFont(platform::songti(13, true));
@@ -77,8 +74,7 @@ QGroupBox* queryGroup(QWidget* parent, int height)
 }
 
 // An editable drop-down: what is typed stays as typed.
-QComboBox* comboBox(QGroupBox* group, int y, int first, int last)
-{
+QComboBox* comboBox(QGroupBox* group, int y, int first, int last) {
     auto* c = new QComboBox(group);
     c->setFont(platform::songti(13));
     c->setEditable(true);
@@ -90,8 +86,7 @@ QComboBox* comboBox(QGroupBox* group, int y, int first, int last)
     return c;
 }
 
-QLabel* label(QGroupBox* group, const QString& text, int y)
-{
+QLabel* label(QGroupBox* group, const QString& text, int y) {
     auto* l = new QLabel(text, group);
     l->setFont(platform::songti(13));
     l->move(84, y);
@@ -99,8 +94,7 @@ QLabel* label(QGroupBox* group, const QString& text, int y)
     return l;
 }
 
-QPushButton* button(QGroupBox* group, int y)
-{
+QPushButton* button(QGroupBox* group, int y) {
     auto* b = new QPushButton(QStringLiteral("查询销售额"), group);
     b->setFont(platform::songti(13));
     b->setGeometry(18, y, 81, 25);
@@ -109,8 +103,7 @@ QPushButton* button(QGroupBox* group, int y)
 
 }  // namespace
 
-TXstjForm::TXstjForm()
-{
+TXstjForm::TXstjForm() {
     setWindowTitle(QStringLiteral("销售统计"));
     setClientSize(kWidth, kHeight);
 
@@ -146,11 +139,11 @@ TXstjForm::TXstjForm()
     platform::onClick(Button2, this, [this] { Button2Click(); });
     centreOnScreen();
 
-    openAtCreation(this, ADOConnection1, connstr::longForm(),
-                   {{&ADOQuery1, QStringLiteral("select * from xsmx")},
-                    {&ADOQuery2, QStringLiteral("select * from xsmx")}},
-                   // Both statements are replaced before the window first shows.
-                   CreationRows::WhenLookedAt);
+    openAtCreation(
+        this, ADOConnection1, connstr::longForm(),
+        {{&ADOQuery1, QStringLiteral("select * from xsmx")}, {&ADOQuery2, QStringLiteral("select * from xsmx")}},
+        // Both statements are replaced before the window first shows.
+        CreationRows::WhenLookedAt);
 }
 
 namespace {
@@ -158,28 +151,23 @@ namespace {
 // own statement: bound to the whole xsmx of start-up it would read every
 // sales line for bars nobody sees. From then on it follows every close and
 // open, a failed one included.
-void follow(DBChart* chart, TADOQuery& query)
-{
-    if (chart->dataSet() != &query)
-        chart->setDataSet(&query, QStringLiteral("销售日期"), QStringLiteral("销售金额"));
+void follow(DBChart* chart, TADOQuery& query) {
+    if (chart->dataSet() != &query) chart->setDataSet(&query, QStringLiteral("销售日期"), QStringLiteral("销售金额"));
 }
 
-void bindRange(TADOQuery& query, const SalesDateRange& range)
-{
+void bindRange(TADOQuery& query, const SalesDateRange& range) {
     query.setParameter(QStringLiteral("from"), range.from);
     query.setParameter(QStringLiteral("to"), range.to);
 }
 }  // namespace
 
-TXstjForm::~TXstjForm()
-{
+TXstjForm::~TXstjForm() {
     // The charts outlive the queries they follow; let go of them first.
     DBChart1->setDataSet(nullptr, {}, {});
     DBChart2->setDataSet(nullptr, {}, {});
 }
 
-void TXstjForm::FormShow()
-{
+void TXstjForm::FormShow() {
     const QDate d = today();
     ComboBox1->setEditText(QString::number(d.year()));
     ComboBox2->setEditText(QString::number(d.month()));
@@ -188,8 +176,7 @@ void TXstjForm::FormShow()
     Button2Click();
 }
 
-void TXstjForm::Button1Click()
-{
+void TXstjForm::Button1Click() {
     ADOQuery1.clearParameters();
     ADOQuery1.setParameter(QStringLiteral("year"), ComboBox1->currentText());
     ADOQuery1.setParameter(QStringLiteral("month"), ComboBox2->currentText());
@@ -198,8 +185,7 @@ void TXstjForm::Button1Click()
     follow(DBChart1, ADOQuery1);
 }
 
-void TXstjForm::Button2Click()
-{
+void TXstjForm::Button2Click() {
     ADOQuery2.clearParameters();
     ADOQuery2.setParameter(QStringLiteral("year"), ComboBox3->currentText());
     bindRange(ADOQuery2, salesDateRange(ComboBox3->currentText()));

@@ -21,8 +21,7 @@ namespace {
 const QString kHowToSetUp = QStringLiteral(
     "还没有设置小票打印机，小票没有打印。\n请在“其他功能 → 小票设置”里选择打印机并保存，然后再打印小票。");
 
-QString printAgainHint(bool reprint)
-{
+QString printAgainHint(bool reprint) {
     return reprint ? QStringLiteral("请检查打印机，然后再补打。")
                    : QStringLiteral("销售已经保存。请检查打印机，然后按 Ctrl+P（打印小票）再打印。");
 }
@@ -34,8 +33,7 @@ QString TReceiptDesk::pendingPath() { return QDir::current().filePath(QStringLit
 // A line a line: key, code and date, tab-separated. A line that does not
 // read is dropped; a line of other books (a restore since) is left out by
 // the receipt itself, which takes only lines still as they were sold.
-const std::vector<receiptbook::SoldLine>& TReceiptDesk::pending()
-{
+const std::vector<receiptbook::SoldLine>& TReceiptDesk::pending() {
     if (std::exchange(pendingRead_, true)) return pending_;
     QFile file(pendingPath());
     if (!file.open(QIODevice::ReadOnly)) return pending_;
@@ -48,8 +46,7 @@ const std::vector<receiptbook::SoldLine>& TReceiptDesk::pending()
     return pending_;
 }
 
-void TReceiptDesk::keepPending() const
-{
+void TReceiptDesk::keepPending() const {
     if (pending_.empty()) {
         QFile::remove(pendingPath());
         return;
@@ -61,13 +58,11 @@ void TReceiptDesk::keepPending() const
     file.commit();
 }
 
-QString TReceiptDesk::tillName(const receipt::Settings& s)
-{
+QString TReceiptDesk::tillName(const receipt::Settings& s) {
     return s.till.trimmed().isEmpty() ? QSysInfo::machineHostName() : s.till.trimmed();
 }
 
-receipt::Receipt TReceiptDesk::printable(const receiptbook::KeptReceipt& kept, const receipt::Settings& s)
-{
+receipt::Receipt TReceiptDesk::printable(const receiptbook::KeptReceipt& kept, const receipt::Settings& s) {
     receipt::Receipt r;
     r.shopName = s.shopName;
     r.shopAddress = s.shopAddress;
@@ -78,12 +73,12 @@ receipt::Receipt TReceiptDesk::printable(const receiptbook::KeptReceipt& kept, c
     r.till = kept.till;
     for (const receiptbook::KeptLine& l : kept.lines)
         r.lines.push_back({l.name, static_cast<long double>(l.quantity.value_or(0)),
-                           static_cast<long double>(l.price.value_or(0)), static_cast<long double>(l.amount.value_or(0))});
+                           static_cast<long double>(l.price.value_or(0)),
+                           static_cast<long double>(l.amount.value_or(0))});
     return r;
 }
 
-bool TReceiptDesk::readSettings(QWidget* owner, receipt::Settings& s) const
-{
+bool TReceiptDesk::readSettings(QWidget* owner, receipt::Settings& s) const {
     const QString path = TXpszForm::iniPath();
     if (!QFileInfo::exists(path)) {
         platform::notice(owner, kHowToSetUp);
@@ -101,15 +96,13 @@ bool TReceiptDesk::readSettings(QWidget* owner, receipt::Settings& s) const
     return true;
 }
 
-void TReceiptDesk::sold(QWidget* owner, const receiptbook::SoldLine& line)
-{
+void TReceiptDesk::sold(QWidget* owner, const receiptbook::SoldLine& line) {
     // Whether or not this till prints: an old receipt never claims the line.
     // Should the books refuse, the sale stands all the same.
     try {
         if (line.key > 0 && receiptbook::keyTaken(connection_.handle(), line.key) > 0 && XsmxForm)
             XsmxForm->forgetReceipts();
-    } catch (const EJxcError&) {
-    }
+    } catch (const EJxcError&) {}
     // Without settings this till prints no receipts: nothing is kept for them.
     if (!QFileInfo::exists(TXpszForm::iniPath()) || line.key <= 0) return;
     pending();
@@ -119,8 +112,7 @@ void TReceiptDesk::sold(QWidget* owner, const receiptbook::SoldLine& line)
     if (read.problem.isEmpty() && read.settings.autoPrint) printPending(owner);
 }
 
-void TReceiptDesk::printPending(QWidget* owner)
-{
+void TReceiptDesk::printPending(QWidget* owner) {
     receipt::Settings s;
     if (!readSettings(owner, s)) return;
     const std::shared_ptr<Store> store = connection_.handle();
@@ -130,8 +122,9 @@ void TReceiptDesk::printPending(QWidget* owner)
             receiptbook::makeReceipt(store, till, platform::now(), pending_);
         } catch (const EJxcError& e) {
             // The sales stay waiting for the next try; no printer was reached.
-            platform::notice(owner, "小票没有保存，也没有打印：" + e.message() +
-                                        QStringLiteral("\n销售已经保存，仍等着打印小票。请稍后按 Ctrl+P（打印小票）再试。"));
+            platform::notice(owner,
+                             "小票没有保存，也没有打印：" + e.message() +
+                                 QStringLiteral("\n销售已经保存，仍等着打印小票。请稍后按 Ctrl+P（打印小票）再试。"));
             return;
         }
         pending_.clear();
@@ -141,16 +134,16 @@ void TReceiptDesk::printPending(QWidget* owner)
     }
     const std::vector<qint64> unprinted = receiptbook::unprintedReceipts(*store, till);
     if (unprinted.empty()) {
-        platform::notice(owner, QStringLiteral("没有要打印的小票：上一张小票之后还没有销售。\n"
-                                               "要再打印一张已打印过的小票，请在销售明细里选中它的一行，用“补打小票”。"));
+        platform::notice(owner,
+                         QStringLiteral("没有要打印的小票：上一张小票之后还没有销售。\n"
+                                        "要再打印一张已打印过的小票，请在销售明细里选中它的一行，用“补打小票”。"));
         return;
     }
     for (const qint64 number : unprinted)
         if (!print(owner, s, number, false)) return;
 }
 
-void TReceiptDesk::reprint(QWidget* owner, const receiptbook::SoldLine& line)
-{
+void TReceiptDesk::reprint(QWidget* owner, const receiptbook::SoldLine& line) {
     const std::shared_ptr<Store> store = connection_.handle();
     const qint64 number = receiptbook::receiptOf(*store, line);
     if (number == 0) {
@@ -162,8 +155,7 @@ void TReceiptDesk::reprint(QWidget* owner, const receiptbook::SoldLine& line)
     print(owner, s, number, true);
 }
 
-bool TReceiptDesk::print(QWidget* owner, const receipt::Settings& s, qint64 number, bool reprint)
-{
+bool TReceiptDesk::print(QWidget* owner, const receipt::Settings& s, qint64 number, bool reprint) {
     const std::shared_ptr<Store> store = connection_.handle();
     const std::optional<receiptbook::KeptReceipt> kept = receiptbook::readReceipt(*store, number);
     if (!kept) {

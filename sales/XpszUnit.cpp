@@ -34,14 +34,10 @@ const std::pair<receipt::PrinterKind, const char*> kKinds[] = {
 };
 
 // The field that holds a key, as the window names it.
-QString fieldFor(const QString& key)
-{
-    if (key.endsWith(u"device"))
-        return QStringLiteral("设备文件");
-    if (key.endsWith(u"address"))
-        return QStringLiteral("网络地址");
-    if (key.endsWith(u"queue"))
-        return QStringLiteral("打印队列");
+QString fieldFor(const QString& key) {
+    if (key.endsWith(u"device")) return QStringLiteral("设备文件");
+    if (key.endsWith(u"address")) return QStringLiteral("网络地址");
+    if (key.endsWith(u"queue")) return QStringLiteral("打印队列");
     return QStringLiteral("PDF 文件");
 }
 
@@ -49,8 +45,7 @@ QString fieldFor(const QString& key)
 
 QString TXpszForm::iniPath() { return QDir::current().filePath(QStringLiteral("receipt.ini")); }
 
-TXpszForm::TXpszForm()
-{
+TXpszForm::TXpszForm() {
     setWindowTitle(QStringLiteral("小票设置"));
     setClientSize(kWidth, kHeight);
 
@@ -69,8 +64,7 @@ TXpszForm::TXpszForm()
     auto* form = new QFormLayout(body);
     form->setContentsMargins(24, 16, 24, 16);
     ComboBox1 = new QComboBox(body);
-    for (const auto& [kind, caption] : kKinds)
-        ComboBox1->addItem(QString::fromUtf8(caption));
+    for (const auto& [kind, caption] : kKinds) ComboBox1->addItem(QString::fromUtf8(caption));
     Edit1 = new QLineEdit(body);
     Edit1->setPlaceholderText(QStringLiteral("/dev/usb/lp0"));
     Edit2 = new QLineEdit(body);
@@ -116,20 +110,16 @@ TXpszForm::TXpszForm()
             [this] { platform::guarded(this, [this] { ComboBox1Change(); }); });
 }
 
-void TXpszForm::FormShow()
-{
+void TXpszForm::FormShow() {
     centreOnScreen();
     const receipt::SettingsRead read = receipt::readSettings(iniPath());
     showSettings(read.settings);
-    if (!read.problem.isEmpty())
-        platform::notice(this, read.problem);
+    if (!read.problem.isEmpty()) platform::notice(this, read.problem);
 }
 
-void TXpszForm::showSettings(const receipt::Settings& s)
-{
+void TXpszForm::showSettings(const receipt::Settings& s) {
     for (int i = 0; i < int(std::size(kKinds)); ++i)
-        if (kKinds[i].first == s.kind)
-            ComboBox1->setCurrentIndex(i);
+        if (kKinds[i].first == s.kind) ComboBox1->setCurrentIndex(i);
     Edit1->setText(s.device);
     Edit2->setText(s.host.isEmpty() ? QString() : s.host + u':' + QString::number(s.port));
     Edit3->setText(s.queue);
@@ -147,8 +137,7 @@ void TXpszForm::showSettings(const receipt::Settings& s)
     ComboBox1Change();
 }
 
-receipt::SettingsRead TXpszForm::fieldsSettings() const
-{
+receipt::SettingsRead TXpszForm::fieldsSettings() const {
     receipt::SettingsRead read;
     receipt::Settings& s = read.settings;
     s.kind = kKinds[qBound(0, ComboBox1->currentIndex(), int(std::size(kKinds)) - 1)].first;
@@ -173,11 +162,10 @@ receipt::SettingsRead TXpszForm::fieldsSettings() const
     return read;
 }
 
-void TXpszForm::ComboBox1Change()
-{
+void TXpszForm::ComboBox1Change() {
     const receipt::PrinterKind kind = kKinds[qBound(0, ComboBox1->currentIndex(), int(std::size(kKinds)) - 1)].first;
-    const bool escPos = kind == receipt::PrinterKind::Device || kind == receipt::PrinterKind::Network
-                        || kind == receipt::PrinterKind::Queue;
+    const bool escPos = kind == receipt::PrinterKind::Device || kind == receipt::PrinterKind::Network ||
+                        kind == receipt::PrinterKind::Queue;
     Edit1->setEnabled(kind == receipt::PrinterKind::Device);
     Edit2->setEnabled(kind == receipt::PrinterKind::Network);
     Edit3->setEnabled(kind == receipt::PrinterKind::Queue || kind == receipt::PrinterKind::System);
@@ -187,8 +175,7 @@ void TXpszForm::ComboBox1Change()
     CheckBox3->setEnabled(escPos);
 }
 
-void TXpszForm::SpeedButton1Click()
-{
+void TXpszForm::SpeedButton1Click() {
     const receipt::SettingsRead read = fieldsSettings();
     if (!read.problem.isEmpty()) {
         platform::notice(this, read.problem);
@@ -202,8 +189,7 @@ void TXpszForm::SpeedButton1Click()
     close();
 }
 
-void TXpszForm::SpeedButton2Click()
-{
+void TXpszForm::SpeedButton2Click() {
     const receipt::SettingsRead read = fieldsSettings();
     if (!read.problem.isEmpty()) {
         platform::notice(this, read.problem);
@@ -219,7 +205,8 @@ void TXpszForm::SpeedButton2Click()
     test.time = QDateTime::currentDateTime();
     test.lines = {{QStringLiteral("测试商品（中文与 ABC 123）"), 1, 1, 1}};
     const QString why = platform::printReceipt(this, read.settings, test);
-    platform::notice(this, why.isEmpty() ? QStringLiteral("测试小票已打印！") : QStringLiteral("测试小票没有打印：") + why);
+    platform::notice(this,
+                     why.isEmpty() ? QStringLiteral("测试小票已打印！") : QStringLiteral("测试小票没有打印：") + why);
 }
 
 void TXpszForm::SpeedButton3Click() { close(); }

@@ -10,8 +10,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 
-void TXsmxForm::FormShow()
-{
+void TXsmxForm::FormShow() {
     forgetReceipts();
     // The grid keeps the rows of the last search; only the inputs start afresh.
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6}) e->clear();
@@ -27,25 +26,21 @@ void TXsmxForm::FormShow()
     }
 }
 
-void TXsmxForm::CheckBox1Click()
-{
+void TXsmxForm::CheckBox1Click() {
     const bool on = CheckBox1->isChecked();
     DateTimePicker1->setEnabled(on);
     DateTimePicker2->setEnabled(on);
 }
 
-void TXsmxForm::Button1Click()
-{
+void TXsmxForm::Button1Click() {
     forgetReceipts();
-    if (CheckBox1->isChecked())
-        DateSearch(ADOQuery1, salesSearch(), DateTimePicker1->date(), DateTimePicker2->date());
+    if (CheckBox1->isChecked()) DateSearch(ADOQuery1, salesSearch(), DateTimePicker1->date(), DateTimePicker2->date());
     else
         TextSearch(ADOQuery1, salesSearch(),
                    {Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text(), Edit5->text(), Edit6->text()});
 }
 
-void TXsmxForm::Button2Click()
-{
+void TXsmxForm::Button2Click() {
     forgetReceipts();
     ShowAll(ADOQuery1, salesSearch());
 }

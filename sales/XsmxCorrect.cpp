@@ -17,8 +17,7 @@ QString text(TADOQuery& q, const char* field) { return q.FieldByName(QString::fr
 
 }  // namespace
 
-bool TXsmxForm::lineReadsEmpty()
-{
+bool TXsmxForm::lineReadsEmpty() {
     TADOQuery& q = ADOQuery1;
     if (q.RecordCount() <= 0 || q.RecNo() <= 0) return false;
     // Every sale writes its product and its day: a row with no cell at all
@@ -28,8 +27,7 @@ bool TXsmxForm::lineReadsEmpty()
     return true;
 }
 
-void TXsmxForm::correctCurrentLine()
-{
+void TXsmxForm::correctCurrentLine() {
     // The lookup holds the rows of the last click in the grid (or of an
     // earlier correction, or every product): a line whose product has gone
     // is refused here when it was clicked.

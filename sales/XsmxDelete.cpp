@@ -4,11 +4,10 @@
 #include "platform/DBGridEh.h"
 #include "platform/Platform.h"
 
-void TXsmxForm::deleteSelectedLines()
-{
+void TXsmxForm::deleteSelectedLines() {
     if (DBGridEh1->selectedRows().empty()) {
         platform::information(this, QStringLiteral("请单击左边的序号选中一条记录或拖选一段记录，\r\n"
-                                                    "也可以用Ctrl及Shift来进行多选，然后再删除信息。"));
+                                                   "也可以用Ctrl及Shift来进行多选，然后再删除信息。"));
         return;
     }
     if (!platform::confirmWarning(this, QStringLiteral("确定要删除选中的记录？"))) return;

@@ -5,8 +5,7 @@
 
 #include <QLineEdit>
 
-void TXsmxForm::lookUpProduct(const QString& code)
-{
+void TXsmxForm::lookUpProduct(const QString& code) {
     // Equality, not containment: the line of product 1 is never taken for
     // product 10 or 21. The code is bound, so a quote in it is just a character.
     ADOQuery2.clearParameters();
@@ -14,8 +13,7 @@ void TXsmxForm::lookUpProduct(const QString& code)
     OpenSql(ADOQuery2, QStringLiteral("select * from jxc where 商品编号 = :code"));
 }
 
-void TXsmxForm::DBGridEh1CellClick()
-{
+void TXsmxForm::DBGridEh1CellClick() {
     Edit7->setText(ADOQuery1.FieldByName(QStringLiteral("商品编号")).AsString());
     lookUpProduct(Edit7->text());
 }

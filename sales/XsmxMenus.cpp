@@ -12,8 +12,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-void TXsmxForm::buildMenus()
-{
+void TXsmxForm::buildMenus() {
     auto menu = [this] {
         auto* m = new QMenu(this);
         m->setFont(font());
@@ -33,8 +32,7 @@ void TXsmxForm::buildMenus()
     DBGridEh1->setPopupMenu(PopupMenu2);
 }
 
-void TXsmxForm::wire()
-{
+void TXsmxForm::wire() {
     using platform::onClick;
     using platform::onTriggered;
     onClick(SpeedButton1, this, [this] { SpeedButton1Click(); });
@@ -59,8 +57,7 @@ void TXsmxForm::wire()
     DBGridEh1->onCellClick = [this](int) { DBGridEh1CellClick(); };
 }
 
-QPoint TXsmxForm::menuPoint() const
-{
+QPoint TXsmxForm::menuPoint() const {
     const QRect frame = frameGeometry();
     return QPoint(frame.left() + SpeedButton1->x(), frame.top() + SpeedButton1->y() + SpeedButton1->height() + 30);
 }
@@ -68,13 +65,13 @@ QPoint TXsmxForm::menuPoint() const
 void TXsmxForm::SpeedButton1Click() { PopupMenu1->popup(menuPoint()); }
 
 // 补打小票: the receipt of the current line, as it was printed.
-void TXsmxForm::N7Click()
-{
+void TXsmxForm::N7Click() {
     if (ADOQuery1.RecordCount() <= 0) {
         platform::notice(this, QStringLiteral("没有选中的销售记录！"));
         return;
     }
-    const receiptbook::SoldLine line{ADOQuery1.CurrentKey(), ADOQuery1.FieldByName(QStringLiteral("商品编号")).AsString(),
+    const receiptbook::SoldLine line{ADOQuery1.CurrentKey(),
+                                     ADOQuery1.FieldByName(QStringLiteral("商品编号")).AsString(),
                                      ADOQuery1.FieldByName(QStringLiteral("销售日期")).AsDate()};
     ReceiptDesk->reprint(this, line);
 }

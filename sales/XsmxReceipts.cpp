@@ -8,8 +8,7 @@ namespace {
 constexpr int kRowsAtOnce = 100;
 }
 
-QString TXsmxForm::receiptText(int row)
-{
+QString TXsmxForm::receiptText(int row) {
     const int codeColumn = ADOQuery1.fieldIndex(QStringLiteral("商品编号"));
     const int dateColumn = ADOQuery1.fieldIndex(QStringLiteral("销售日期"));
     if (codeColumn < 0 || dateColumn < 0) return {};

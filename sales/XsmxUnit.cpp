@@ -21,8 +21,7 @@ constexpr int kTopHeight = 121, kStatusHeight = 19;
 
 }  // namespace
 
-TXsmxForm::TXsmxForm()
-{
+TXsmxForm::TXsmxForm() {
     setWindowTitle(QStringLiteral("销售明细"));
     setClientSize(kWidth, kHeight);
     buildTopPanel();
@@ -33,20 +32,19 @@ TXsmxForm::TXsmxForm()
     buildMenus();
     wire();
     centreOnScreen();
-    openAtCreation(this, ADOConnection1, connstr::longForm(),
-                   {{&ADOQuery1, QStringLiteral("select * from xsmx")}, {&ADOQuery2, QStringLiteral("select * from jxc")}},
-                   // Created hidden at start-up: the sales lines are read when first wanted.
-                   CreationRows::WhenShown);
+    openAtCreation(
+        this, ADOConnection1, connstr::longForm(),
+        {{&ADOQuery1, QStringLiteral("select * from xsmx")}, {&ADOQuery2, QStringLiteral("select * from jxc")}},
+        // Created hidden at start-up: the sales lines are read when first wanted.
+        CreationRows::WhenShown);
 }
 
-TXsmxForm::~TXsmxForm()
-{
+TXsmxForm::~TXsmxForm() {
     // The grid outlives the queries it shows; let go of them first.
     DBGridEh1->setDataSet(nullptr);
 }
 
-void TXsmxForm::buildTopPanel()
-{
+void TXsmxForm::buildTopPanel() {
     Panel1 = new QFrame(this);
     Panel1->setGeometry(0, 0, kWidth, kTopHeight);
     SpeedButton1 = platform::flatButton(Panel1, QStringLiteral("销售明细"), 8);
@@ -65,9 +63,12 @@ void TXsmxForm::buildTopPanel()
     Edit7->hide();
 }
 
-void TXsmxForm::buildSearchGroup()
-{
-    const platform::SearchGroup g = platform::searchGroup(Panel1, 228, {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("商品规格"), QStringLiteral("商品型号"), QStringLiteral("客户姓名"), QStringLiteral("联系电话")}, QStringLiteral("销售日期"));
+void TXsmxForm::buildSearchGroup() {
+    const platform::SearchGroup g =
+        platform::searchGroup(Panel1, 228,
+                              {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("商品规格"),
+                               QStringLiteral("商品型号"), QStringLiteral("客户姓名"), QStringLiteral("联系电话")},
+                              QStringLiteral("销售日期"));
     GroupBox1 = g.group;
     Edit1 = g.edits[0];
     Edit2 = g.edits[1];
@@ -82,8 +83,7 @@ void TXsmxForm::buildSearchGroup()
     Button2 = g.refresh;
 }
 
-void TXsmxForm::buildGrid()
-{
+void TXsmxForm::buildGrid() {
     Panel2 = new QFrame(this);
     Panel2->setGeometry(0, kTopHeight, kWidth, kHeight - kTopHeight - kStatusHeight);
     DBGridEh1 = new DBGridEh(Panel2);

@@ -33,10 +33,10 @@ public:
     TADOQuery ADOQuery1{&ADOConnection1};  // the sales lines, behind the grid
     TADOQuery ADOQuery2{&ADOConnection1};  // the product of the chosen line
 
-    QFrame* Panel1;  // the top panel
+    QFrame* Panel1;                                           // the top panel
     QToolButton *SpeedButton1, *SpeedButton2, *SpeedButton3;  // 销售明细, 数据导出, 关闭窗体
-    QFrame* Panel3;                                            // the line under them
-    QToolButton *SpeedButton4, *SpeedButton5;                  // 修改, 删除
+    QFrame* Panel3;                                           // the line under them
+    QToolButton *SpeedButton4, *SpeedButton5;                 // 修改, 删除
     QGroupBox* GroupBox1;
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6;
     QCheckBox* CheckBox1;
@@ -49,7 +49,7 @@ public:
     platform::FileDialog SaveDialog1{platform::FileDialog::Kind::Save};  // the export
 
     QMenu *PopupMenu1, *PopupMenu2;
-    QAction *N1, *N2;           // PopupMenu1
+    QAction *N1, *N2;                 // PopupMenu1
     QAction *N3, *N4, *N5, *N6, *N7;  // PopupMenu2 (N5 the separator; N7 补打小票)
 
     // Today's local date, which both date fields show at every showing; tests pin it.

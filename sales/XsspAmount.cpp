@@ -8,8 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 
-QString TXsspForm::amountFor(const QString& quantity) const
-{
+QString TXsspForm::amountFor(const QString& quantity) const {
     // In this order, in extended precision, and not rounded: 12.5 × 3 at 9.5 is 35.625.
     const long double q = StrToFloat(quantity);
     const long double price = StrToFloat(Edit1->text());
@@ -17,19 +16,14 @@ QString TXsspForm::amountFor(const QString& quantity) const
     return FloatToStr(((q * price) * discount) * 0.1L);
 }
 
-void TXsspForm::Edit1KeyUp()
-{
+void TXsspForm::Edit1KeyUp() {
     if (Edit1->text().isEmpty() || Edit2->text().isEmpty()) return;
     Edit4->setText(amountFor(Edit2->text()));
 }
 
-void TXsspForm::ComboBox1Change()
-{
-    Edit1KeyUp();
-}
+void TXsspForm::ComboBox1Change() { Edit1KeyUp(); }
 
-void TXsspForm::Edit2KeyUp()
-{
+void TXsspForm::Edit2KeyUp() {
     if (Edit2->text().isEmpty()) return;
     if (StrToFloat(Edit2->text()) > StrToFloat(Edit3->text())) {
         Edit2->setText(QStringLiteral("1"));

@@ -24,8 +24,7 @@ struct ShownLine {
     QString customer, phone, address, remark;
 };
 
-ShownLine shownLine(TADOQuery& line)
-{
+ShownLine shownLine(TADOQuery& line) {
     ShownLine s;
     s.price = Normalize2(text(line, "销售单价"));
     s.quantity = Normalize2(text(line, "销售数量"));
@@ -37,15 +36,13 @@ ShownLine shownLine(TADOQuery& line)
     return s;
 }
 
-void showIfChanged(QLineEdit* edit, const QString& before, const QString& now)
-{
+void showIfChanged(QLineEdit* edit, const QString& before, const QString& now) {
     if (now != before) edit->setText(now);
 }
 
 }  // namespace
 
-void TXsspForm::showCorrectionFigures(TADOQuery& line, TADOQuery& product)
-{
+void TXsspForm::showCorrectionFigures(TADOQuery& line, TADOQuery& product) {
     const long double oldQuantity = number(line, "销售数量");
     const QString purchasePrice = Normalize2(text(product, "进货单价"));
     const QString purchased = Normalize2(FloatToStr(oldQuantity + number(product, "进货数量")));
@@ -61,8 +58,7 @@ void TXsspForm::showCorrectionFigures(TADOQuery& line, TADOQuery& product)
     Edit3->setText(stock);
 }
 
-bool TXsspForm::catchUpCorrection()
-{
+bool TXsspForm::catchUpCorrection() {
     TADOQuery& line = detail_.ADOQuery1;
     TADOQuery& product = detail_.ADOQuery2;
     const ShownLine before = shownLine(line);
@@ -84,8 +80,7 @@ bool TXsspForm::catchUpCorrection()
     return true;
 }
 
-void TXsspForm::SpeedButton2Click()
-{
+void TXsspForm::SpeedButton2Click() {
     if (!takeDate()) return;
     TXsmxForm* detail = &detail_;
     if (detail->ADOQuery1.RecordCount() > 0 && detail->ADOQuery2.RecordCount() > 0) {
@@ -94,8 +89,7 @@ void TXsspForm::SpeedButton2Click()
         } catch (const EStockShort& e) {
             try {
                 showCorrectionFigures(detail->ADOQuery1, detail->ADOQuery2);
-            } catch (const EJxcError&) {
-            }
+            } catch (const EJxcError&) {}
             refuseQuantity(e.stock());
             return;
         } catch (const ERecordChanged& e) {
@@ -108,8 +102,7 @@ void TXsspForm::SpeedButton2Click()
             if (gone) {
                 try {
                     if (detail->ADOQuery1.state() == TADOQuery::State::Browse) detail->ADOQuery1.Resync();
-                } catch (const EJxcError&) {
-                }
+                } catch (const EJxcError&) {}
                 close();
                 if (e.gone()) throw;
                 throw RowWriter::gone(QStringLiteral("本次修改没有保存"));

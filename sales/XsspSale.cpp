@@ -11,8 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-SalesLineTexts TXsspForm::lineTexts() const
-{
+SalesLineTexts TXsspForm::lineTexts() const {
     SalesLineTexts line;
     line.code = Label18->text();
     line.name = Label19->text();
@@ -30,24 +29,21 @@ SalesLineTexts TXsspForm::lineTexts() const
     return line;
 }
 
-bool TXsspForm::takeDate()
-{
+bool TXsspForm::takeDate() {
     if (DateTimePicker1->takeTypedDate()) return true;
     platform::notice(this, QStringLiteral("销售日期不是有效的日期，请重新输入！"));
     DateTimePicker1->setFocus();
     return false;
 }
 
-void TXsspForm::refuseQuantity(const QString& stock)
-{
+void TXsspForm::refuseQuantity(const QString& stock) {
     Edit3->setText(stock);
     Edit2->setText(QStringLiteral("1"));
     if (!Edit1->text().isEmpty()) Edit4->setText(amountFor(Edit2->text()));
     platform::notice(this, QStringLiteral("库存不足，请重新输入！"));
 }
 
-void TXsspForm::catchUpSale()
-{
+void TXsspForm::catchUpSale() {
     TADOQuery& product = products_;
     // Only a row the refused command left unread needs reading; a failure
     // here leaves the window as it was, and the first error is the one told.
@@ -61,12 +57,10 @@ void TXsspForm::catchUpSale()
         const QString purchasePrice = Normalize2(product.FieldByName(QStringLiteral("进货单价")).AsString());
         Edit3->setText(stock);
         Edit9->setText(purchasePrice);
-    } catch (const EJxcError&) {
-    }
+    } catch (const EJxcError&) {}
 }
 
-void TXsspForm::SpeedButton1Click()
-{
+void TXsspForm::SpeedButton1Click() {
     // The line goes through the sales detail window's query, so its grid has
     // it already; the product row through the main grid's own query, whose
     // snapshot takes the row as the sale found it.

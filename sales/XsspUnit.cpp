@@ -32,24 +32,21 @@ constexpr int kRowHeight = 21;
 // The read-only figures stand out in RGB(255, 128, 64).
 const QColor kFigureColour(255, 128, 64);
 
-QLabel* caption(QWidget* parent, const QString& text, int rightEdge, int y)
-{
+QLabel* caption(QWidget* parent, const QString& text, int rightEdge, int y) {
     auto* l = new QLabel(text, parent);
     l->setGeometry(rightEdge - 72, y, 72, kRowHeight);
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return l;
 }
 
-QLabel* sideCaption(QWidget* parent, const QString& text, int x, int y)
-{
+QLabel* sideCaption(QWidget* parent, const QString& text, int x, int y) {
     auto* l = new QLabel(text, parent);
     l->setGeometry(x, y, 28, kRowHeight);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return l;
 }
 
-QLabel* value(QWidget* parent, int y)
-{
+QLabel* value(QWidget* parent, int y) {
     auto* l = new QLabel(parent);
     l->setGeometry(88, y, kWidth - 88 - 8, kRowHeight);
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -60,15 +57,13 @@ QLabel* value(QWidget* parent, int y)
     return l;
 }
 
-QLineEdit* edit(QWidget* parent, int x, int y, int width)
-{
+QLineEdit* edit(QWidget* parent, int x, int y, int width) {
     auto* e = new QLineEdit(parent);
     e->setGeometry(x, y, width, kRowHeight);
     return e;
 }
 
-QLineEdit* figure(QWidget* parent, int x, int y, int width)
-{
+QLineEdit* figure(QWidget* parent, int x, int y, int width) {
     QLineEdit* e = edit(parent, x, y, width);
     e->setReadOnly(true);
     // Shown, not typed in: Tab goes past it.
@@ -79,8 +74,7 @@ QLineEdit* figure(QWidget* parent, int x, int y, int width)
     return e;
 }
 
-QPushButton* button(QWidget* parent, const QString& text)
-{
+QPushButton* button(QWidget* parent, const QString& text) {
     auto* b = new QPushButton(text, parent);
     b->setGeometry(130, 332, 63, 25);
     b->setFont(platform::songti(15));
@@ -92,8 +86,7 @@ QPushButton* button(QWidget* parent, const QString& text)
 }  // namespace
 
 TXsspForm::TXsspForm(TADOQuery& products, TXsmxForm& detail, std::function<void()> rereadProducts)
-    : products_(products), detail_(detail), rereadProducts_(std::move(rereadProducts))
-{
+    : products_(products), detail_(detail), rereadProducts_(std::move(rereadProducts)) {
     setClientSize(kWidth, kHeight);
     buildHeader();
     buildBody();
@@ -107,13 +100,11 @@ TXsspForm::TXsspForm(TADOQuery& products, TXsmxForm& detail, std::function<void(
 
 TXsspForm::~TXsspForm() = default;
 
-void TXsspForm::FormShow()
-{
+void TXsspForm::FormShow() {
     if (startAtPrice_) Edit1->setFocus(Qt::TabFocusReason);
 }
 
-void TXsspForm::buildHeader()
-{
+void TXsspForm::buildHeader() {
     // The same strip as the other entry windows; each opening sets its title.
     const platform::HeaderStrip header = platform::headerStrip(this, kWidth, QString());
     Panel1 = header.panel;
@@ -121,8 +112,7 @@ void TXsspForm::buildHeader()
     Label2 = header.at;
 }
 
-void TXsspForm::buildBody()
-{
+void TXsspForm::buildBody() {
     Panel2 = new QFrame(this);
     Panel2->setGeometry(0, kHeaderHeight, kWidth, kHeight - kHeaderHeight - kStatusHeight);
     QWidget* p = Panel2;
@@ -179,13 +169,12 @@ void TXsspForm::buildBody()
     NumericKeyFilter::attach(Edit1);
     NumericKeyFilter::attach(Edit2);
 
-    QWidget* order[] = {DateTimePicker1, Edit1, ComboBox1, Edit2, Edit3, Edit4,
-                        Edit5, Edit6, Edit7, Edit8, SpeedButton1, SpeedButton2};
+    QWidget* order[] = {DateTimePicker1, Edit1, ComboBox1, Edit2, Edit3,        Edit4,
+                        Edit5,           Edit6, Edit7,     Edit8, SpeedButton1, SpeedButton2};
     for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
-void TXsspForm::buildHiddenPanel()
-{
+void TXsspForm::buildHiddenPanel() {
     Panel3 = new QFrame(Panel2);
     Panel3->setGeometry(184, 8, 137, 113);
     const char* captions[] = {"进货单价", "进货数量", "销售数量", "销售金额"};
@@ -198,8 +187,7 @@ void TXsspForm::buildHiddenPanel()
     Panel3->hide();
 }
 
-void TXsspForm::wire()
-{
+void TXsspForm::wire() {
     Edit1->installEventFilter(this);
     Edit2->installEventFilter(this);
     connect(ComboBox1, &QComboBox::currentTextChanged, this,
@@ -208,16 +196,14 @@ void TXsspForm::wire()
     platform::onClick(SpeedButton2, this, [this] { SpeedButton2Click(); });
 }
 
-bool TXsspForm::eventFilter(QObject* watched, QEvent* event)
-{
+bool TXsspForm::eventFilter(QObject* watched, QEvent* event) {
     // By keyboard alone: Enter in the price goes on to the quantity, Enter
     // in the quantity presses the window's button.
     if (event->type() == QEvent::KeyPress && (watched == Edit1 || watched == Edit2)) {
         const auto* press = static_cast<QKeyEvent*>(event);
         const int key = press->key();
         // A held Enter is one Enter: its repeats must not sell on.
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && press->isAutoRepeat())
-            return true;
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && press->isAutoRepeat()) return true;
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == Edit1) {
                 Edit2->setFocus(Qt::TabFocusReason);
@@ -232,8 +218,7 @@ bool TXsspForm::eventFilter(QObject* watched, QEvent* event)
                     covered = Edit2->text().isEmpty() || StrToFloat(Edit2->text()) <= StrToFloat(Edit3->text());
                     if (!covered) Edit2KeyUp();
                 });
-                if (covered)
-                    (SpeedButton1->isVisible() ? SpeedButton1 : SpeedButton2)->click();
+                if (covered) (SpeedButton1->isVisible() ? SpeedButton1 : SpeedButton2)->click();
             }
             return true;
         }
@@ -245,8 +230,7 @@ bool TXsspForm::eventFilter(QObject* watched, QEvent* event)
     return TForm::eventFilter(watched, event);
 }
 
-void TXsspForm::keyPressEvent(QKeyEvent* event)
-{
+void TXsspForm::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         close();
         return;
@@ -254,16 +238,14 @@ void TXsspForm::keyPressEvent(QKeyEvent* event)
     TForm::keyPressEvent(event);
 }
 
-void TXsspForm::setSaleMode()
-{
+void TXsspForm::setSaleMode() {
     setWindowTitle(QStringLiteral("销售管理"));
     Label1->setText(QStringLiteral("销售管理   销售商品"));
     SpeedButton1->show();
     SpeedButton2->hide();
 }
 
-void TXsspForm::setCorrectionMode()
-{
+void TXsspForm::setCorrectionMode() {
     setWindowTitle(QStringLiteral("销售明细"));
     Label1->setText(QStringLiteral("销售明细   修改"));
     SpeedButton1->hide();

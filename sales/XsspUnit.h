@@ -34,17 +34,17 @@ public:
 
     QFrame* Panel1;  // the header
     QLabel *Label1, *Label2;
-    QFrame* Panel2;  // the body
+    QFrame* Panel2;                                           // the body
     QLabel *Label18, *Label19, *Label20, *Label21, *Label22;  // code, name, size, model, unit
     TDateTimePicker* DateTimePicker1;
-    QLineEdit* Edit1;      // 销售单价
-    QComboBox* ComboBox1;  // 折扣, in tenths
-    QLineEdit* Edit2;      // 销售数量
-    QLineEdit* Edit3;      // 库存
-    QLineEdit* Edit4;      // 销售金额
+    QLineEdit* Edit1;                          // 销售单价
+    QComboBox* ComboBox1;                      // 折扣, in tenths
+    QLineEdit* Edit2;                          // 销售数量
+    QLineEdit* Edit3;                          // 库存
+    QLineEdit* Edit4;                          // 销售金额
     QLineEdit *Edit5, *Edit6, *Edit7, *Edit8;  // customer, telephone, address, remark
-    QPushButton* SpeedButton1;  // 销售
-    QPushButton* SpeedButton2;  // 修改
+    QPushButton* SpeedButton1;                 // 销售
+    QPushButton* SpeedButton2;                 // 修改
     // Hidden: what the opening hands on to the button press.
     QFrame* Panel3;
     QLineEdit* Edit9;   // 进货单价

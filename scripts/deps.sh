@@ -2,14 +2,15 @@
 # Installs the Debian packages the build, the tests and the program need,
 # only those that are missing, and the locales the tests run under.
 set -euo pipefail
-packages=(cmake g++ make pkg-config qt6-base-dev qt6-wayland libsqlite3-dev sqlite3 libqcustomplot-dev libxlsxwriter-dev
+packages=(cmake g++ make clang-format pkg-config qt6-base-dev qt6-wayland libsqlite3-dev sqlite3 libqcustomplot-dev libxlsxwriter-dev
           googletest libgtest-dev qt6-translations-l10n fonts-noto-cjk xvfb xauth python3-openpyxl tzdata locales
           dpkg-dev lintian desktop-file-utils postgresql libpq-dev clang libclang-rt-14-dev libzip-dev
           libcups2-dev)
 # postgresql: the server the tests start a throwaway cluster of (with its
 # client tools); libpq-dev: the tests' connection to it. clang and its
 # libFuzzer runtime: the fuzzers (scripts/fuzz). libzip-dev: reading workbooks.
-# libcups2-dev: receipts sent to a print queue as raw jobs.
+# libcups2-dev: receipts sent to a print queue as raw jobs. clang-format:
+# the layout check of every C++ file (tests/format_check.sh).
 # The tests run under these; a locale the C library lacks silently falls back
 # to "C", and a comma-decimal region would go untested.
 locales=(zh_CN.UTF-8 en_US.UTF-8 de_DE.UTF-8 ru_RU.UTF-8)

@@ -28,8 +28,7 @@ const QString kThreshold = QStringLiteral("库存报警数");
 
 }  // namespace
 
-TKcglForm::TKcglForm(std::function<void()> showMain) : showMain_(std::move(showMain))
-{
+TKcglForm::TKcglForm(std::function<void()> showMain) : showMain_(std::move(showMain)) {
     setWindowTitle(QStringLiteral("库存管理"));
     setClientSize(kWidth, kHeight);
 
@@ -65,13 +64,11 @@ TKcglForm::TKcglForm(std::function<void()> showMain) : showMain_(std::move(showM
 
 TKcglForm::~TKcglForm() = default;
 
-QString TKcglForm::ThresholdText()
-{
+QString TKcglForm::ThresholdText() {
     return ADOQuery1.RecordCount() > 0 ? ADOQuery1.FieldByName(kThreshold).AsString() : QString();
 }
 
-bool TKcglForm::eventFilter(QObject* watched, QEvent* event)
-{
+bool TKcglForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Edit1) {
         // Every release of a key pressed in the field counts, keys the filter
         // refused included. A release whose press went elsewhere (Enter on
@@ -80,8 +77,7 @@ bool TKcglForm::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyPress) {
             keyPressedInEdit1_ = true;
         } else if (event->type() == QEvent::KeyRelease && keyPressedInEdit1_) {
-            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
-                keyPressedInEdit1_ = false;
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) keyPressedInEdit1_ = false;
             platform::guarded(this, [this] { Edit1KeyUp(); });
         } else if (event->type() == QEvent::FocusOut) {
             keyPressedInEdit1_ = false;
@@ -90,23 +86,18 @@ bool TKcglForm::eventFilter(QObject* watched, QEvent* event)
     return TForm::eventFilter(watched, event);
 }
 
-void TKcglForm::Edit1KeyUp()
-{
+void TKcglForm::Edit1KeyUp() {
     // A text that is not a number counts as not above 0; this check never
     // raises the conversion error.
     long double value = 0;
-    if (TryTextToFloat(Edit1->text(), value) && value > 0)
-        return;
+    if (TryTextToFloat(Edit1->text(), value) && value > 0) return;
     Edit1->clear();
     platform::notice(this, QStringLiteral("库存报警数必须大于0！"));
 }
 
-void TKcglForm::SpeedButton1Click()
-{
-    if (ADOQuery1.RecordCount() == 0)
-        ADOQuery1.Append();
-    else
-        ADOQuery1.Edit();
+void TKcglForm::SpeedButton1Click() {
+    if (ADOQuery1.RecordCount() == 0) ADOQuery1.Append();
+    else ADOQuery1.Edit();
     // As typed: the column converts it, and an empty text leaves no value.
     ADOQuery1.FieldByName(kThreshold).SetAsString(Edit1->text());
     ADOQuery1.Post();
@@ -116,13 +107,9 @@ void TKcglForm::SpeedButton1Click()
     close();
 }
 
-void TKcglForm::FormShow()
-{
-    centreOnScreen();
-}
+void TKcglForm::FormShow() { centreOnScreen(); }
 
-void TKcglForm::FormClose()
-{
+void TKcglForm::FormClose() {
     // Becoming visible, the main window re-reads its products and threshold.
     showMain_();
 }

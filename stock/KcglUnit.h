@@ -27,8 +27,8 @@ public:
     QLabel *Label1, *Label2;
     QFrame* Panel2;  // the body
     QLabel* Label3;
-    QLineEdit* Edit1;            // 库存报警数
-    QToolButton* SpeedButton1;   // 确定
+    QLineEdit* Edit1;           // 库存报警数
+    QToolButton* SpeedButton1;  // 确定
     TStatusBar* StatusBar1;
 
     // The threshold of this window's own query as text; empty when the

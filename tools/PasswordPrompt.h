@@ -8,4 +8,3 @@
 // Shows `prompt` on the terminal and reads one line with the echo off;
 // nullopt when the standard input is no terminal or nothing was typed.
 std::optional<QByteArray> askForPassword(const QString& prompt);
-

@@ -144,15 +144,17 @@ int run(const QStringList& args) {
     const QStringList commands = {"init", "sample", "check", "backup", "load", "link", "import"};
     if (!commands.contains(command)) return usageError("未知的命令“" + command + "”");
     if (command == "load" || command == "link") {
-        if (args.size() != 3) return usageError(command == "load" ? QStringLiteral("load 需要连接地址和文件名")
-                                                                  : QStringLiteral("link 需要文件名和连接地址"));
+        if (args.size() != 3)
+            return usageError(command == "load" ? QStringLiteral("load 需要连接地址和文件名")
+                                                : QStringLiteral("link 需要文件名和连接地址"));
         const QString uri = command == "load" ? args[1] : args[2];
         const QString file = command == "load" ? args[2] : args[1];
         if (const QString why = stores::connectionTextFault(uri); !why.isEmpty()) return usageError(why);
         TerminalProgress progress(stderr);
-        const QString said = command == "load"
-                                 ? stores::load(uri, file, [&](double done) { progress.show(QStringLiteral("载入"), done); })
-                                 : stores::link(file, uri);
+        const QString said =
+            command == "load"
+                ? stores::load(uri, file, [&](double done) { progress.show(QStringLiteral("载入"), done); })
+                : stores::link(file, uri);
         progress.done();
         out(stdout, said);
         return 0;

@@ -31,20 +31,18 @@ using Clock = std::chrono::steady_clock;
 // The port the proxy's socket file is named with; it only names the file.
 constexpr int kPort = 55400;
 
-int unixSocket(const QByteArray& path, bool listening)
-{
+int unixSocket(const QByteArray& path, bool listening) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     if (fd < 0 || size_t(path.size()) >= sizeof a.sun_path) {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
         return -1;
     }
     qstrncpy(a.sun_path, path.constData(), sizeof a.sun_path);
     const auto* address = reinterpret_cast<sockaddr*>(&a);
-    const bool ok = listening ? ::bind(fd, address, sizeof a) == 0 && ::listen(fd, 64) == 0
-                              : ::connect(fd, address, sizeof a) == 0;
+    const bool ok =
+        listening ? ::bind(fd, address, sizeof a) == 0 && ::listen(fd, 64) == 0 : ::connect(fd, address, sizeof a) == 0;
     if (!ok) {
         ::close(fd);
         return -1;
@@ -52,13 +50,11 @@ int unixSocket(const QByteArray& path, bool listening)
     return fd;
 }
 
-int tcpSocket(const QByteArray& host, const QByteArray& port)
-{
+int tcpSocket(const QByteArray& host, const QByteArray& port) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (::getaddrinfo(host.constData(), port.constData(), &hints, &found) != 0)
-        return -1;
+    if (::getaddrinfo(host.constData(), port.constData(), &hints, &found) != 0) return -1;
     int fd = -1;
     for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
         fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
@@ -75,13 +71,11 @@ int tcpSocket(const QByteArray& host, const QByteArray& port)
 // `to` once it has been on its way for the delay.
 class Pump {
 public:
-    Pump(int from, int to, std::chrono::microseconds delay) : from_(from), to_(to), delay_(delay)
-    {
+    Pump(int from, int to, std::chrono::microseconds delay) : from_(from), to_(to), delay_(delay) {
         reader_ = std::thread([this] { read(); });
         writer_ = std::thread([this] { write(); });
     }
-    ~Pump()
-    {
+    ~Pump() {
         reader_.join();
         writer_.join();
     }
@@ -94,21 +88,17 @@ private:
         QByteArray data;  // empty: the sender closed
     };
 
-    void read()
-    {
+    void read() {
         QByteArray buffer(1 << 16, Qt::Uninitialized);
         for (;;) {
             const ssize_t n = ::read(from_, buffer.data(), size_t(buffer.size()));
-            if (n < 0 && errno == EINTR)
-                continue;
+            if (n < 0 && errno == EINTR) continue;
             push({Clock::now() + delay_, n > 0 ? buffer.left(n) : QByteArray()});
-            if (n <= 0)
-                return;
+            if (n <= 0) return;
         }
     }
 
-    void write()
-    {
+    void write() {
         for (;;) {
             Chunk c;
             {
@@ -124,8 +114,7 @@ private:
             }
             for (qsizetype done = 0; done < c.data.size();) {
                 const ssize_t n = ::write(to_, c.data.constData() + done, size_t(c.data.size() - done));
-                if (n < 0 && errno == EINTR)
-                    continue;
+                if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) {
                     // The other end is gone: so is this direction.
                     ::shutdown(from_, SHUT_RD);
@@ -136,8 +125,7 @@ private:
         }
     }
 
-    void push(Chunk c)
-    {
+    void push(Chunk c) {
         {
             const std::lock_guard lock(m_);
             queue_.push_back(std::move(c));
@@ -156,8 +144,7 @@ private:
 // Closed once both pumps are done with them.
 struct Sockets {
     int client, server;
-    ~Sockets()
-    {
+    ~Sockets() {
         ::close(client);
         ::close(server);
     }
@@ -166,12 +153,9 @@ struct Sockets {
 // One connection through the proxy.
 struct Link {
     Link(int client, int server, std::chrono::microseconds oneWay)
-        : sockets{client, server}, up(client, server, oneWay), down(server, client, oneWay)
-    {
-    }
+        : sockets{client, server}, up(client, server, oneWay), down(server, client, oneWay) {}
     // Both directions end; the pumps, destroyed before the sockets, wait for it.
-    ~Link()
-    {
+    ~Link() {
         ::shutdown(sockets.client, SHUT_RDWR);
         ::shutdown(sockets.server, SHUT_RDWR);
     }
@@ -190,21 +174,17 @@ struct DelayProxy::Impl {
     std::thread acceptor;
     std::list<std::unique_ptr<Link>> links;
 
-    int connectToServer() const
-    {
+    int connectToServer() const {
         return targetHost.startsWith('/') ? unixSocket(targetHost + "/.s.PGSQL." + targetPort, false)
                                           : tcpSocket(targetHost, targetPort);
     }
 
-    void accept()
-    {
+    void accept() {
         while (!stop) {
             pollfd p{listen, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
+            if (::poll(&p, 1, 50) <= 0) continue;
             const int client = ::accept4(listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0)
-                continue;
+            if (client < 0) continue;
             const int server = connectToServer();
             if (server < 0) {
                 ::close(client);
@@ -215,8 +195,7 @@ struct DelayProxy::Impl {
     }
 };
 
-DelayProxy::DelayProxy(const QString& uri, std::chrono::microseconds roundTrip) : d_(std::make_unique<Impl>())
-{
+DelayProxy::DelayProxy(const QString& uri, std::chrono::microseconds roundTrip) : d_(std::make_unique<Impl>()) {
     {
         // Where libpq itself finds the server.
         pg::Connection c(uri);
@@ -224,24 +203,21 @@ DelayProxy::DelayProxy(const QString& uri, std::chrono::microseconds roundTrip) 
         d_->targetPort = PQport(c.get());
     }
     d_->oneWay = roundTrip / 2;
-    if (!d_->folder.isValid())
-        throw std::runtime_error("cannot make a folder for the delaying proxy");
+    if (!d_->folder.isValid()) throw std::runtime_error("cannot make a folder for the delaying proxy");
     d_->listen = unixSocket(QFile::encodeName(d_->folder.path()) + "/.s.PGSQL." + QByteArray::number(kPort), true);
     if (d_->listen < 0)
         throw std::runtime_error("cannot listen for the delaying proxy in " + d_->folder.path().toStdString());
     d_->acceptor = std::thread([d = d_.get()] { d->accept(); });
 }
 
-DelayProxy::~DelayProxy()
-{
+DelayProxy::~DelayProxy() {
     d_->stop = true;
     d_->acceptor.join();
     ::close(d_->listen);
     d_->links.clear();
 }
 
-QString DelayProxy::through(const QString& uri) const
-{
+QString DelayProxy::through(const QString& uri) const {
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), &error);
     if (!options) {
@@ -255,8 +231,7 @@ QString DelayProxy::through(const QString& uri) const
     };
     for (PQconninfoOption* o = options; o->keyword; ++o) {
         const QByteArray key = o->keyword;
-        if (!o->val || key == "host" || key == "hostaddr" || key == "port")
-            continue;
+        if (!o->val || key == "host" || key == "hostaddr" || key == "port") continue;
         add(key, o->val);
     }
     PQconninfoFree(options);

@@ -8,8 +8,7 @@ namespace bench {
 
 class FloorSheet {
 public:
-    explicit FloorSheet(const QByteArray& file)
-    {
+    explicit FloorSheet(const QByteArray& file) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         book_ = workbook_new_opt(file.constData(), &options);
@@ -20,8 +19,7 @@ public:
     FloorSheet& operator=(const FloorSheet&) = delete;
 
     // Row 0 holds the column names; constant memory wants rows in order.
-    void write(lxw_row_t row, int column, const char* text)
-    {
+    void write(lxw_row_t row, int column, const char* text) {
         worksheet_write_string(sheet_, row, lxw_col_t(column), text, nullptr);
     }
 

@@ -26,8 +26,7 @@ struct Product {
     double price, quantity;
 };
 
-Product product(int i)
-{
+Product product(int i) {
     Product p;
     p.code = "IMP" + QByteArray::number(i).rightJustified(6, '0');
     p.name = QStringLiteral("导入商品%1").arg(i % 997).toUtf8();
@@ -43,13 +42,13 @@ Product product(int i)
     return p;
 }
 
-void writeWorkbook(const QString& path)
-{
+void writeWorkbook(const QString& path) {
     lxw_workbook* book = workbook_new(QFile::encodeName(path).constData());
     lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
     lxw_format* date = workbook_add_format(book);
     format_set_num_format(date, "yyyy-mm-dd");
-    for (int c = 0; c < int(std::size(kColumns)); ++c) worksheet_write_string(sheet, 0, lxw_col_t(c), kColumns[c], nullptr);
+    for (int c = 0; c < int(std::size(kColumns)); ++c)
+        worksheet_write_string(sheet, 0, lxw_col_t(c), kColumns[c], nullptr);
     for (int i = 0; i < kImportRows; ++i) {
         const Product p = product(i);
         const lxw_row_t r = lxw_row_t(i + 1);
@@ -66,24 +65,23 @@ void writeWorkbook(const QString& path)
     if (workbook_close(book) != LXW_NO_ERROR) throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-void check(int rc, sqlite3* db)
-{
+void check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
 }
 
 // The same rows, as the import stores them, by one prepared INSERT each in
 // one transaction; removed again afterwards, outside the time.
-double floorInsertMs(const QString& store)
-{
+double floorInsertMs(const QString& store) {
     sqlite3* db = nullptr;
     check(sqlite3_open(QFile::encodeName(store).constData(), &db), db);
     sqlite3_busy_timeout(db, 10000);
     sqlite3_stmt* insert = nullptr;
-    check(sqlite3_prepare_v2(db,
-                             "INSERT INTO jxc (商品编号,商品名称,商品规格,商品型号,单位,进货日期,进货单价,进货数量,进货金额,"
-                             "销售数量,销售金额,库存数量,库存金额,供货厂商,供货电话,备注) VALUES "
-                             "(?1,?2,?3,?4,?5,?6,?7,?8,?9,0,0,?8,?9,?10,?11,?12)",
-                             -1, &insert, nullptr),
+    check(sqlite3_prepare_v2(
+              db,
+              "INSERT INTO jxc (商品编号,商品名称,商品规格,商品型号,单位,进货日期,进货单价,进货数量,进货金额,"
+              "销售数量,销售金额,库存数量,库存金额,供货厂商,供货电话,备注) VALUES "
+              "(?1,?2,?3,?4,?5,?6,?7,?8,?9,0,0,?8,?9,?10,?11,?12)",
+              -1, &insert, nullptr),
           db);
     std::vector<Product> rows;
     rows.reserve(kImportRows);
@@ -114,8 +112,7 @@ double floorInsertMs(const QString& store)
 
 }  // namespace
 
-Operation importProducts(const QString& store)
-{
+Operation importProducts(const QString& store) {
     const QString sheet = store + QStringLiteral("-import.xlsx");
     const bool onServer = readStoreLink(store).has_value();
     return {QStringLiteral("import"),

@@ -41,8 +41,7 @@ QDate monthEnd() { return monthStart().addMonths(1).addDays(-1); }
 
 QString storeDate(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd 00:00:00")); }
 
-Operation textSearch(const QString& store)
-{
+Operation textSearch(const QString& store) {
     const QString text = QStringLiteral("螺丝");
     return {QStringLiteral("text search"),
             [text] {
@@ -55,8 +54,7 @@ Operation textSearch(const QString& store)
             }};
 }
 
-Operation dateSearch(const QString& store)
-{
+Operation dateSearch(const QString& store) {
     return {QStringLiteral("date search"),
             [] {
                 XsmxForm->CheckBox1->setChecked(true);
@@ -70,51 +68,48 @@ Operation dateSearch(const QString& store)
             }};
 }
 
-Operation refresh(const QString& store)
-{
+Operation refresh(const QString& store) {
     return {QStringLiteral("refresh"), [] {}, [] { XsmxForm->Button2->click(); },
             [store] { return floorReadMs(store, {kWholeXsmx}); }};
 }
 
 // 销售商品 on the main grid's current product: a price, then 销售.
-Operation sale(platform::ScriptedInteraction& user)
-{
+Operation sale(platform::ScriptedInteraction& user) {
     return {QStringLiteral("sale"), [&user] { answerSaleWindow(user); }, [] { MainForm->SpeedButton9->click(); }, {}};
 }
 
 // 修改 on a line in the middle of the sales grid, saved unchanged.
-Operation correction(const QString& store, platform::ScriptedInteraction& user)
-{
+Operation correction(const QString& store, platform::ScriptedInteraction& user) {
     return {QStringLiteral("correction"),
             [&user] {
                 XsmxForm->ADOQuery1.SetRecNo(XsmxForm->ADOQuery1.RecordCount() / 2);
                 user.onModal = [](QWidget*) { XsspForm->SpeedButton2->click(); };
             },
             [] { XsmxForm->SpeedButton4->click(); },
-            [store] { return floorReadMs(store, {kWholeJxc, kWholeXsmx, kWholeKcbj}); }};
+            [store] {
+                return floorReadMs(store, {kWholeJxc, kWholeXsmx, kWholeKcbj});
+            }};
 }
 
-Operation statistics(platform::ScriptedInteraction& user)
-{
+Operation statistics(platform::ScriptedInteraction& user) {
     return {QStringLiteral("statistics"), [&user] { user.onModal = {}; }, [] { MainForm->N7->trigger(); }, {}};
 }
 
-Operation summary(const QString& store, platform::ScriptedInteraction& user)
-{
+Operation summary(const QString& store, platform::ScriptedInteraction& user) {
     return {QStringLiteral("summary"), [&user] { user.onModal = {}; }, [] { MainForm->SpeedButton11->click(); },
-            [store] { return floorReadMs(store, {kWholeJxc, kWholeKcbj}); }};
+            [store] {
+                return floorReadMs(store, {kWholeJxc, kWholeKcbj});
+            }};
 }
 
-Operation exportLines(const QString& store, platform::ScriptedInteraction& user)
-{
+Operation exportLines(const QString& store, platform::ScriptedInteraction& user) {
     const QString file = store + QStringLiteral("-export");
     return {QStringLiteral("export"), [] {}, [&user, file] { exportAllSalesLines(user, file); },
             [store, file] { return floorExportMs(store, file + QStringLiteral("-floor.xlsx")); }};
 }
 
 // The sales grid, shown and scrolled to its last row, painted whole.
-Operation paint()
-{
+Operation paint() {
     return {QStringLiteral("paint"),
             [] {
                 XsmxForm->show();
@@ -129,17 +124,14 @@ Operation paint()
 // the next two operations catch up with.
 using OtherTillPtr = std::shared_ptr<std::unique_ptr<OtherTill>>;
 
-OtherTill& otherTill(const OtherTillPtr& till, const QString& store)
-{
-    if (!*till)
-        *till = std::make_unique<OtherTill>(store, QFileInfo(store).absolutePath());
+OtherTill& otherTill(const OtherTillPtr& till, const QString& store) {
+    if (!*till) *till = std::make_unique<OtherTill>(store, QFileInfo(store).absolutePath());
     return **till;
 }
 
 // 刷新 (显示全部) in the sales detail window after another till sold: the
 // lines the other till wrote are read, not every line.
-Operation refreshAfterOtherSale(const QString& store, const OtherTillPtr& till)
-{
+Operation refreshAfterOtherSale(const QString& store, const OtherTillPtr& till) {
     return {QStringLiteral("refresh after another till's sale"), [till, store] { otherTill(till, store).sell(); },
             [] { XsmxForm->Button2->click(); }, [store] { return floorReadMs(store, {kWholeXsmx}); }};
 }
@@ -147,20 +139,17 @@ Operation refreshAfterOtherSale(const QString& store, const OtherTillPtr& till)
 // 刷新 after another till sold `n` lines since this window last looked: the
 // lines the change log names are read in a statement or two. The floor is a
 // bare read of the same lines.
-Operation refreshAfterOtherSales(const QString& store, const OtherTillPtr& till, int n)
-{
+Operation refreshAfterOtherSales(const QString& store, const OtherTillPtr& till, int n) {
     const auto after = std::make_shared<qint64>(0);
-    return {QStringLiteral("refresh after %1 other-till sales").arg(n),
-            [till, store, n, after] { *after = otherTill(till, store).sellLines(n); },
-            [] { XsmxForm->Button2->click(); },
-            [store, after] {
-                return floorReadMs(store, {"select * from xsmx where rowid > " + QString::number(*after)});
-            }};
+    return {
+        QStringLiteral("refresh after %1 other-till sales").arg(n),
+        [till, store, n, after] { *after = otherTill(till, store).sellLines(n); }, [] { XsmxForm->Button2->click(); },
+        [store, after] { return floorReadMs(store, {"select * from xsmx where rowid > " + QString::number(*after)}); }};
 }
 
 // A correction after another till sold, as the row "correction".
-Operation correctionAfterOtherSale(const QString& store, platform::ScriptedInteraction& user, const OtherTillPtr& till)
-{
+Operation correctionAfterOtherSale(const QString& store, platform::ScriptedInteraction& user,
+                                   const OtherTillPtr& till) {
     Operation op = correction(store, user);
     op.name = QStringLiteral("correction after another till's sale");
     op.prepare = [till, store, prepare = op.prepare] {
@@ -170,8 +159,7 @@ Operation correctionAfterOtherSale(const QString& store, platform::ScriptedInter
     return op;
 }
 
-QString storeTool()
-{
+QString storeTool() {
     const QString tool = QCoreApplication::applicationDirPath() + QStringLiteral("/../jxcdb");
     return QFile::exists(tool) ? tool : QStringLiteral("jxcdb");
 }
@@ -180,8 +168,7 @@ QString storeTool()
 // as the end of a run that wrote pays the same: looking at the backups
 // folder, and starting the job, here a stand-in that does nothing, so that
 // no copy runs beside the other measurements.
-Operation autoBackupStart(const QString& store, platform::ScriptedInteraction& user)
-{
+Operation autoBackupStart(const QString& store, platform::ScriptedInteraction& user) {
     return {QStringLiteral("auto backup"),
             [&user, store] {
                 QDir(autobackup::folderFor(store)).removeRecursively();
@@ -196,8 +183,7 @@ Operation autoBackupStart(const QString& store, platform::ScriptedInteraction& u
 
 // The job itself, which runs beside the program: a copy of the whole store,
 // synced and checked. Its floor is a plain copy of the file.
-Operation backupJob(const QString& store)
-{
+Operation backupJob(const QString& store) {
     return {QStringLiteral("backup job"), [] {},
             [store] {
                 // Its report would mix with the figures this program prints.
@@ -211,8 +197,7 @@ Operation backupJob(const QString& store)
 
 }  // namespace
 
-void answerSaleWindow(platform::ScriptedInteraction& user)
-{
+void answerSaleWindow(platform::ScriptedInteraction& user) {
     user.onModal = [](QWidget*) {
         XsspForm->Edit1->setText(QStringLiteral("10"));
         // As a key typed into the price does: the amount follows.
@@ -223,27 +208,23 @@ void answerSaleWindow(platform::ScriptedInteraction& user)
 
 QStringList fileOnlyOperations() { return {QStringLiteral("auto backup"), QStringLiteral("backup job")}; }
 
-std::vector<Operation> operations(const QString& store, platform::ScriptedInteraction& user, bool onServer)
-{
-    std::vector<Operation> ops = {sale(user), correction(store, user), textSearch(store), dateSearch(store),
-                                  refresh(store), statistics(user), summary(store, user)};
-    if (exportAllSalesLines(user, {}))
-        ops.push_back(exportLines(store, user));
+std::vector<Operation> operations(const QString& store, platform::ScriptedInteraction& user, bool onServer) {
+    std::vector<Operation> ops = {sale(user),     correction(store, user), textSearch(store),   dateSearch(store),
+                                  refresh(store), statistics(user),        summary(store, user)};
+    if (exportAllSalesLines(user, {})) ops.push_back(exportLines(store, user));
     ops.push_back(paint());
     ops.push_back(scanToReceipt(user));
     if (onServer) {
         const auto till = std::make_shared<std::unique_ptr<OtherTill>>();
         ops.push_back(refreshAfterOtherSale(store, till));
         ops.push_back(correctionAfterOtherSale(store, user, till));
-        for (const int n : {100, 1000, 10000})
-            ops.push_back(refreshAfterOtherSales(store, till, n));
+        for (const int n : {100, 1000, 10000}) ops.push_back(refreshAfterOtherSales(store, till, n));
     }
     ops.push_back(autoBackupStart(store, user));
     ops.push_back(backupJob(store));
     // Last: the rows it brings in stay for nothing after it.
     ops.push_back(importProducts(store));
-    if (onServer)
-        std::erase_if(ops, [](const Operation& op) { return fileOnlyOperations().contains(op.name); });
+    if (onServer) std::erase_if(ops, [](const Operation& op) { return fileOnlyOperations().contains(op.name); });
     return ops;
 }
 

@@ -11,8 +11,7 @@
 
 namespace bench {
 
-Program::Program(int& argc, char** argv, platform::ScriptedInteraction& user)
-{
+Program::Program(int& argc, char** argv, platform::ScriptedInteraction& user) {
     platform::setInteraction(&user);
     app_ = std::make_unique<QApplication>(argc, argv);
     {
@@ -26,23 +25,19 @@ Program::Program(int& argc, char** argv, platform::ScriptedInteraction& user)
     MainForm->Timer1->stop();
 }
 
-Program::~Program()
-{
+Program::~Program() {
     MainForm->hide();
     DestroyWindows();
     app_.reset();
     platform::setInteraction(nullptr);
 }
 
-double storeRoundTrips()
-{
-    if (!MainForm || !MainForm->ADOConnection1.Connected())
-        return -1;
+double storeRoundTrips() {
+    if (!MainForm || !MainForm->ADOConnection1.Connected()) return -1;
     return double(MainForm->ADOConnection1.handle()->roundTrips());
 }
 
-void settle()
-{
+void settle() {
     QApplication::processEvents();
     QApplication::sendPostedEvents();
     QApplication::processEvents();

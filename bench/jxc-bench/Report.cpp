@@ -10,34 +10,28 @@ namespace {
 
 QString ms(double v) { return QString::number(v, 'f', 1); }
 QString floorText(const Timing& t) { return t.floorMs < 0 ? QStringLiteral("-") : ms(t.floorMs); }
-QString ratioText(const Timing& t)
-{
+QString ratioText(const Timing& t) {
     return t.floorMs <= 0 ? QStringLiteral("-") : QString::number(t.medianMs / t.floorMs, 'f', 2);
 }
 
-QString tripsText(const Timing& t)
-{
+QString tripsText(const Timing& t) {
     return t.roundTrips < 0 ? QStringLiteral("-") : QString::number(t.roundTrips, 'g', 6);
 }
 
 // A peak not measured in this run (--only left the correction out).
 QString kbText(long kb) { return kb > 0 ? QString::number(kb) : QStringLiteral("-"); }
 
-const Timing* find(const std::vector<Timing>& timings, const QString& op, const QString& size)
-{
+const Timing* find(const std::vector<Timing>& timings, const QString& op, const QString& size) {
     for (const Timing& t : timings)
-        if (t.operation == op && t.size == size)
-            return &t;
+        if (t.operation == op && t.size == size) return &t;
     return nullptr;
 }
 
 // How an operation's time at each larger size compares with its time at S:
 // what should stay flat as the store grows.
-QString growth(const std::vector<Timing>& timings, const QString& op)
-{
+QString growth(const std::vector<Timing>& timings, const QString& op) {
     const Timing* small = find(timings, op, QStringLiteral("S"));
-    if (!small || small->medianMs <= 0)
-        return {};
+    if (!small || small->medianMs <= 0) return {};
     QString out;
     for (const QString& size : {QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("XL")})
         if (const Timing* large = find(timings, op, size))
@@ -48,14 +42,12 @@ QString growth(const std::vector<Timing>& timings, const QString& op)
 
 }  // namespace
 
-QString tsvLines(const std::vector<Timing>& timings, const std::vector<Memory>& memory, const RunInfo& run)
-{
+QString tsvLines(const std::vector<Timing>& timings, const std::vector<Memory>& memory, const RunInfo& run) {
     QString out;
     if (!run.server.isEmpty()) {
         out += QStringLiteral("server\t") + run.server + '\n';
         out += QStringLiteral("rtt\t") + QString::number(run.rttMs) + '\n';
-        if (!run.leftOut.isEmpty())
-            out += QStringLiteral("left_out\t") + run.leftOut.join(',') + '\n';
+        if (!run.leftOut.isEmpty()) out += QStringLiteral("left_out\t") + run.leftOut.join(',') + '\n';
     }
     for (const Timing& t : timings)
         out += QStringList{t.operation, t.size, ms(t.medianMs), floorText(t), ratioText(t), tripsText(t)}.join('\t') +
@@ -72,8 +64,7 @@ QString tsvLines(const std::vector<Timing>& timings, const std::vector<Memory>& 
     return out;
 }
 
-bool parseTsv(const QString& text, std::vector<Timing>& timings, std::vector<Memory>& memory)
-{
+bool parseTsv(const QString& text, std::vector<Timing>& timings, std::vector<Memory>& memory) {
     for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
         const QStringList f = line.split('\t');
         if (f.size() == 5 && f[0] == QStringLiteral("peak_rss_kb")) {
@@ -94,18 +85,15 @@ bool parseTsv(const QString& text, std::vector<Timing>& timings, std::vector<Mem
     return true;
 }
 
-QString table(const std::vector<Timing>& timings, const std::vector<Memory>& memory, const RunInfo& run)
-{
+QString table(const std::vector<Timing>& timings, const std::vector<Memory>& memory, const RunInfo& run) {
     const bool onServer = !run.server.isEmpty();
     QString out;
     // Wide enough for the longest operation's name.
     int width = 12;
-    for (const Timing& t : timings)
-        width = std::max(width, int(t.operation.size()));
+    for (const Timing& t : timings) width = std::max(width, int(t.operation.size()));
     if (onServer) {
         out += QStringLiteral("server: ") + run.server + '\n';
-        if (run.rttMs > 0)
-            out += QStringLiteral("through a delay of %1 ms per round trip\n").arg(run.rttMs);
+        if (run.rttMs > 0) out += QStringLiteral("through a delay of %1 ms per round trip\n").arg(run.rttMs);
         if (!run.leftOut.isEmpty())
             out += QStringLiteral("left out, as they copy the store file: ") + run.leftOut.join(QStringLiteral(", ")) +
                    '\n';
@@ -114,12 +102,12 @@ QString table(const std::vector<Timing>& timings, const std::vector<Memory>& mem
     // A server run says how many times each command waited for the server.
     const QString tripsHeading = onServer ? QStringLiteral(" %1").arg(QStringLiteral("round trips"), 11) : QString();
     out += QStringLiteral("%1 %2 %3 %4 %5%6\n")
-                      .arg(QStringLiteral("operation"), -width)
-                      .arg(QStringLiteral("size"), -4)
-                      .arg(QStringLiteral("median ms"), 10)
-                      .arg(QStringLiteral("floor ms"), 10)
-                      .arg(QStringLiteral("ratio"), 6)
-                      .arg(tripsHeading);
+               .arg(QStringLiteral("operation"), -width)
+               .arg(QStringLiteral("size"), -4)
+               .arg(QStringLiteral("median ms"), 10)
+               .arg(QStringLiteral("floor ms"), 10)
+               .arg(QStringLiteral("ratio"), 6)
+               .arg(tripsHeading);
     for (const Timing& t : timings)
         out += QStringLiteral("%1 %2 %3 %4 %5%6\n")
                    .arg(t.operation, -width)
@@ -153,9 +141,9 @@ QString table(const std::vector<Timing>& timings, const std::vector<Memory>& mem
     if (onServer)
         out += QStringLiteral("store kB: the SQLite file loaded into the server (data.mdb is a link to it)\n");
     out += '\n';
-    for (const char* op : {"start-up", "sales detail", "first sale", "sale", "scan to receipt", "correction", "refresh",
-                           "statistics", "paint",
-                           "refresh after another till's sale", "correction after another till's sale"})
+    for (const char* op :
+         {"start-up", "sales detail", "first sale", "sale", "scan to receipt", "correction", "refresh", "statistics",
+          "paint", "refresh after another till's sale", "correction after another till's sale"})
         out += growth(timings, QString::fromLatin1(op));
     return out;
 }

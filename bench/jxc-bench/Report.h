@@ -10,7 +10,7 @@ namespace bench {
 struct Timing {
     QString operation, size;
     double medianMs = 0;
-    double floorMs = -1;  // negative: the operation has no floor
+    double floorMs = -1;     // negative: the operation has no floor
     double roundTrips = -1;  // the store's, median of the runs; negative: not counted
 };
 

@@ -14,8 +14,7 @@
 
 namespace bench {
 
-Operation scanToReceipt(platform::ScriptedInteraction& user)
-{
+Operation scanToReceipt(platform::ScriptedInteraction& user) {
     // One printer per run: it takes one receipt and keeps its bytes.
     auto printer = std::make_shared<std::unique_ptr<FakePrinter>>();
     auto code = std::make_shared<QString>();

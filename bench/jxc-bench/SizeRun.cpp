@@ -22,8 +22,7 @@ namespace bench {
 namespace {
 
 // The store's round trips during `work` (negative: not counted), and its time.
-double timeCountingMs(const std::function<void()>& work, std::vector<double>& trips)
-{
+double timeCountingMs(const std::function<void()>& work, std::vector<double>& trips) {
     const double before = storeRoundTrips();
     const double t = timeMs(work);
     const double after = storeRoundTrips();
@@ -32,8 +31,7 @@ double timeCountingMs(const std::function<void()>& work, std::vector<double>& tr
 }
 
 // A warm-up, then `runs` timed runs, each followed by its floor.
-Timing measure(const Operation& op, const QString& size, int runs)
-{
+Timing measure(const Operation& op, const QString& size, int runs) {
     std::vector<double> times, floors, trips;
     for (int i = 0; i <= runs; ++i) {
         op.prepare();
@@ -53,8 +51,7 @@ Timing measure(const Operation& op, const QString& size, int runs)
 
 // An error box shown during `what` means the command was cut short and its
 // figure is not the command's: said on stderr.
-void tellErrors(platform::ScriptedInteraction& user, const QString& what, const QString& size)
-{
+void tellErrors(platform::ScriptedInteraction& user, const QString& what, const QString& size) {
     for (const platform::MessageRecord& box : user.messages)
         if (box.icon == platform::Icon::Stop)
             std::fprintf(stderr, "jxc-bench: %s at %s failed: %s\n", qPrintable(what), qPrintable(size),
@@ -63,8 +60,7 @@ void tellErrors(platform::ScriptedInteraction& user, const QString& what, const 
 }
 
 // 销售明细 from the main window, the window left on screen until it has painted.
-void showSalesDetail(platform::ScriptedInteraction& user)
-{
+void showSalesDetail(platform::ScriptedInteraction& user) {
     user.onModal = [](QWidget*) { settle(); };
     MainForm->SpeedButton10->click();
     user.onModal = {};
@@ -73,8 +69,7 @@ void showSalesDetail(platform::ScriptedInteraction& user)
 }  // namespace
 
 SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString& runDir, const QString& sample,
-                   int runs, const QStringList& only)
-{
+                   int runs, const QStringList& only) {
     QDir::setCurrent(runDir);
     const QString store = QDir(runDir).filePath(QStringLiteral("data.mdb"));
     const bool onServer = readStoreLink(store).has_value();
@@ -82,8 +77,7 @@ SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString&
     // own, named in the user-dirs settings as a desktop session names it.
     QTemporaryDir desktop, config;
     QFile userDirs(QDir(config.path()).filePath(QStringLiteral("user-dirs.dirs")));
-    if (userDirs.open(QIODevice::WriteOnly))
-        userDirs.write("XDG_DESKTOP_DIR=\"" + desktop.path().toUtf8() + "\"\n");
+    if (userDirs.open(QIODevice::WriteOnly)) userDirs.write("XDG_DESKTOP_DIR=\"" + desktop.path().toUtf8() + "\"\n");
     userDirs.close();
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
 
@@ -109,8 +103,7 @@ SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString&
         // The program's store is made by the start.
         trips.push_back(storeRoundTrips());
         floors.push_back(floorReadMs(store, startupTables));
-        if (i == 0)
-            result.memory.afterStartupKb = peakRssKb();
+        if (i == 0) result.memory.afterStartupKb = peakRssKb();
         if (timeDetail) {
             settle();
             detailTimes.push_back(timeCountingMs([&] { showSalesDetail(user); }, detailTrips));
@@ -140,15 +133,13 @@ SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString&
         std::vector<double> saleTimes, saleTrips;
         for (int i = 0; i <= runs; ++i) {
             program.reset();
-            if (i == 1)
-                restartPeakRss();
+            if (i == 1) restartPeakRss();
             program.emplace(argc, argv, user);
             settle();
             answerSaleWindow(user);
             saleTimes.push_back(timeCountingMs([] { MainForm->SpeedButton9->click(); }, saleTrips));
             user.onModal = {};
-            if (i == 1)
-                result.memory.afterFirstSaleKb = peakRssKb();
+            if (i == 1) result.memory.afterFirstSaleKb = peakRssKb();
             if (i == 0) {
                 saleTimes.clear();
                 saleTrips.clear();
@@ -159,12 +150,10 @@ SizeResult runSize(int& argc, char** argv, const StoreSize& size, const QString&
     }
 
     for (const Operation& op : operations(store, user, onServer)) {
-        if (!only.isEmpty() && !only.contains(op.name))
-            continue;
+        if (!only.isEmpty() && !only.contains(op.name)) continue;
         result.timings.push_back(measure(op, size.name, runs));
         tellErrors(user, op.name, size.name);
-        if (op.name == QStringLiteral("correction"))
-            result.memory.afterCorrectionKb = peakRssKb();
+        if (op.name == QStringLiteral("correction")) result.memory.afterCorrectionKb = peakRssKb();
     }
     program.reset();
     return result;

@@ -35,8 +35,8 @@ struct Options {
     int runs = 5;
     QString dir = QDir::temp().filePath(QStringLiteral("jxc-bench"));
     bool tsv = false;
-    QString one;  // the size this process measures
-    QString only;  // operations to time besides start-up, e.g. "statistics,summary"; empty: all
+    QString one;     // the size this process measures
+    QString only;    // operations to time besides start-up, e.g. "statistics,summary"; empty: all
     QString server;  // a postgresql:// URI; empty: the books in store files
     int rttMs = 0;   // a delay put in front of the server, a round trip's
 };
@@ -52,56 +52,41 @@ const char kUsage[] =
     "  --rtt MS      the program and the floors reach the server through a proxy\n"
     "                that delays every chunk by MS/2 each way, as a distant server\n";
 
-bool parse(int argc, char** argv, Options& o)
-{
+bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         const bool hasValue = i + 1 < argc;
-        if (a == "--tsv")
-            o.tsv = true;
+        if (a == "--tsv") o.tsv = true;
         else if (a == "--sizes" && hasValue)
             o.sizes = QString::fromLocal8Bit(argv[++i]).toUpper().split(',', Qt::SkipEmptyParts);
-        else if (a == "--runs" && hasValue)
-            o.runs = std::max(5, std::atoi(argv[++i]));
-        else if (a == "--dir" && hasValue)
-            o.dir = QDir(QString::fromLocal8Bit(argv[++i])).absolutePath();
-        else if (a == "--only" && hasValue)
-            o.only = QString::fromLocal8Bit(argv[++i]);
-        else if (a == "--one" && hasValue)
-            o.one = QString::fromLocal8Bit(argv[++i]);
-        else if (a == "--server" && hasValue)
-            o.server = QString::fromLocal8Bit(argv[++i]);
-        else if (a == "--rtt" && hasValue)
-            o.rttMs = std::atoi(argv[++i]);
-        else
-            return false;
+        else if (a == "--runs" && hasValue) o.runs = std::max(5, std::atoi(argv[++i]));
+        else if (a == "--dir" && hasValue) o.dir = QDir(QString::fromLocal8Bit(argv[++i])).absolutePath();
+        else if (a == "--only" && hasValue) o.only = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--one" && hasValue) o.one = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--server" && hasValue) o.server = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--rtt" && hasValue) o.rttMs = std::atoi(argv[++i]);
+        else return false;
     }
     // The link file the program opens holds no password.
-    if (!o.server.isEmpty() && (!pg::isServerUri(o.server) || pg::hasPassword(o.server)))
-        return false;
+    if (!o.server.isEmpty() && (!pg::isServerUri(o.server) || pg::hasPassword(o.server))) return false;
     // A size's own run finds the server in its link file.
-    if (o.rttMs < 0 || (o.rttMs > 0 && o.server.isEmpty() && o.one.isEmpty()))
-        return false;
+    if (o.rttMs < 0 || (o.rttMs > 0 && o.server.isEmpty() && o.one.isEmpty())) return false;
     for (const QString& s : o.sizes)
-        if (!bench::findSize(s))
-            return false;
+        if (!bench::findSize(s)) return false;
     return true;
 }
 
-void print(const QString& text)
-{
+void print(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
     std::fflush(stdout);
 }
 
 // This process measures one size and prints its lines.
-int measureOne(int& argc, char** argv, const Options& o)
-{
+int measureOne(int& argc, char** argv, const Options& o) {
     const bench::StoreSize& size = *bench::findSize(o.one);
     const QString runDir = bench::runFolder(o.dir, size);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         qputenv("XDG_RUNTIME_DIR", QDir(runDir).absolutePath().toUtf8());
     // A distant server: the link the program reads goes through the delay.
@@ -118,8 +103,7 @@ int measureOne(int& argc, char** argv, const Options& o)
     return 0;
 }
 
-int measureAll(const Options& o, const QString& self)
-{
+int measureAll(const Options& o, const QString& self) {
     std::vector<bench::Timing> timings;
     std::vector<bench::Memory> memory;
     for (const QString& name : o.sizes) {
@@ -135,8 +119,8 @@ int measureAll(const Options& o, const QString& self)
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(self, {QStringLiteral("--one"), name, QStringLiteral("--runs"), QString::number(o.runs),
-                           QStringLiteral("--dir"), o.dir, QStringLiteral("--only"), o.only,
-                           QStringLiteral("--rtt"), QString::number(o.rttMs)});
+                           QStringLiteral("--dir"), o.dir, QStringLiteral("--only"), o.only, QStringLiteral("--rtt"),
+                           QString::number(o.rttMs)});
         if (!child.waitForFinished(-1) || child.exitCode() != 0 ||
             !bench::parseTsv(QString::fromUtf8(child.readAllStandardOutput()), timings, memory)) {
             std::fprintf(stderr, "jxc-bench: the run at size %s failed\n", qPrintable(name));
@@ -148,8 +132,7 @@ int measureAll(const Options& o, const QString& self)
         run.server = pg::withoutPassword(o.server);
         run.rttMs = o.rttMs;
         for (const QString& op : bench::fileOnlyOperations())
-            if (o.only.isEmpty() || o.only.split(',').contains(op))
-                run.leftOut << op;
+            if (o.only.isEmpty() || o.only.split(',').contains(op)) run.leftOut << op;
     }
     print(o.tsv ? bench::tsvLines(timings, memory, run) : bench::table(timings, memory, run));
     return 0;
@@ -157,16 +140,14 @@ int measureAll(const Options& o, const QString& self)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
         std::fputs(kUsage, stderr);
         return 2;
     }
     try {
-        if (!o.one.isEmpty())
-            return measureOne(argc, argv, o);
+        if (!o.one.isEmpty()) return measureOne(argc, argv, o);
         QCoreApplication app(argc, argv);
         return measureAll(o, QCoreApplication::applicationFilePath());
     } catch (const std::exception& e) {

@@ -33,7 +33,7 @@ public:
     bool Connected() const { return handle_ != nullptr; }
 
     const std::shared_ptr<Store>& handle();  // opens when closed
-    QString fileName() const;                      // the file in use (a store or a link), empty when closed
+    QString fileName() const;                // the file in use (a store or a link), empty when closed
 
 private:
     friend class TADOQuery;

@@ -39,10 +39,14 @@ QString paramText(const QVariant& v) {
 
 QString cellToText(const CellRef& r, FieldKind kind) {
     switch (r.type) {
-    case CellType::Null: return {};
-    case CellType::Real: return FloatToStr(r.real);
-    case CellType::Int: return QString::number(r.integer);
-    default: break;
+        case CellType::Null:
+            return {};
+        case CellType::Real:
+            return FloatToStr(r.real);
+        case CellType::Int:
+            return QString::number(r.integer);
+        default:
+            break;
     }
     if (kind == FieldKind::DateTime) {
         const regional::DayTime v = regional::fromStoreText(textOf(r));
@@ -78,24 +82,25 @@ namespace {
 // EConvertError and nothing is written.
 CellValue cellFromText(FieldKind kind, const QString& field, const QString& text) {
     switch (kind) {
-    case FieldKind::Text: return textValue(text);
-    case FieldKind::Number: {
-        if (text.isEmpty()) return CellValue{};
-        long double v = 0;
-        if (!TryTextToFloat(text, v) || !std::isfinite(double(v)))
-            throw EConvertError("'" + text + "' is not a valid floating point value for field '" + field + "'");
-        CellValue c;
-        c.type = CellType::Real;
-        c.real = double(v);
-        return c;
-    }
-    case FieldKind::DateTime: {
-        if (text.isEmpty()) return CellValue{};
-        regional::DayTime v = regional::fromStoreText(text);
-        if (!v.isValid()) v = regional::parseDisplayText(text);
-        if (!v.isValid()) throw EConvertError("'" + text + "' is not a valid date and time");
-        return textValue(regional::toStoreText(v));
-    }
+        case FieldKind::Text:
+            return textValue(text);
+        case FieldKind::Number: {
+            if (text.isEmpty()) return CellValue{};
+            long double v = 0;
+            if (!TryTextToFloat(text, v) || !std::isfinite(double(v)))
+                throw EConvertError("'" + text + "' is not a valid floating point value for field '" + field + "'");
+            CellValue c;
+            c.type = CellType::Real;
+            c.real = double(v);
+            return c;
+        }
+        case FieldKind::DateTime: {
+            if (text.isEmpty()) return CellValue{};
+            regional::DayTime v = regional::fromStoreText(text);
+            if (!v.isValid()) v = regional::parseDisplayText(text);
+            if (!v.isValid()) throw EConvertError("'" + text + "' is not a valid date and time");
+            return textValue(regional::toStoreText(v));
+        }
     }
     return textValue(text);
 }
@@ -241,8 +246,8 @@ void TADOQuery::openRows(bool withRows, bool anew) {
         adoptLoaded(sharedKeyOf(statement_.text), now, true))
         return;
     hold(withRows && readsByKey() ? loadKeys(connection_->handle(), statement_, now)
-         : withRows                   ? loadRows(store, statement_, params_, true)
-                                      : columnsOf(store),
+         : withRows               ? loadRows(store, statement_, params_, true)
+                                  : columnsOf(store),
          shareKey, now, !withRows);
     opened();
 }
@@ -294,9 +299,9 @@ bool TADOQuery::adoptLoaded(const QString& key, quint64 now, bool exactOnly) {
     meta_ = found->meta;
     unread_ = false;
     content_ = {key, now, now, serial};
-    changes_ = {found->exactAt != 0 && found->version != now && changes ? contentKeyOf(serial, found->exactAt, key)
-                                                                        : QString(),
-                contentKeyOf(serial, now, key), changes ? std::move(*changes) : std::vector<ChangedRow>{}};
+    changes_ = {
+        found->exactAt != 0 && found->version != now && changes ? contentKeyOf(serial, found->exactAt, key) : QString(),
+        contentKeyOf(serial, now, key), changes ? std::move(*changes) : std::vector<ChangedRow>{}};
     store.snapshots().remember(key, rows_, meta_, now);
     opened();
     return true;
@@ -387,8 +392,7 @@ void TADOQuery::dropRows() {
 // Rows that are exact, or can be made exact from the rows this program
 // wrote, stay for a query that opens the same statement again soon.
 void TADOQuery::keepForReopen(bool copy) {
-    if (unread_ || content_.shareKey.isEmpty() || !connection_ || !connection_->Connected() ||
-        rows_.hasGuessedKeys())
+    if (unread_ || content_.shareKey.isEmpty() || !connection_ || !connection_->Connected() || rows_.hasGuessedKeys())
         return;
     Store& store = *connection_->handle();
     if (store.inTransaction()) return;
@@ -630,7 +634,8 @@ bool TADOQuery::Resync() {
     // now shows in its place.
     bool sameRow = true;
     for (const QString& name : IdentityColumns(meta_.table))
-        if (const int col = fieldIndex(name); col >= 0 && !SameIdentity(old[size_t(col)].ref(), (*now)[size_t(col)].ref()))
+        if (const int col = fieldIndex(name);
+            col >= 0 && !SameIdentity(old[size_t(col)].ref(), (*now)[size_t(col)].ref()))
             sameRow = false;
     if (!std::equal(old.begin(), old.end(), now->begin(), now->end(), same)) {
         content_.exactAt = 0;
@@ -673,7 +678,8 @@ void TADOQuery::Post() {
     if (inserting) {
         // The new row shows once its key is known: at once on a file; on a
         // server, with the transaction's commit at the latest.
-        if (const auto done = std::exchange(insertedEarly_, std::nullopt)) inserted(store, done->key, done->now, wereExact);
+        if (const auto done = std::exchange(insertedEarly_, std::nullopt))
+            inserted(store, done->key, done->now, wereExact);
         else notify(DataSetEvent::StateChanged);
     } else {
         pos_.bof = pos_.eof = false;
@@ -798,8 +804,7 @@ void TADOQuery::Delete() {
         if (!store.inTransaction()) {
             try {
                 Resync();
-            } catch (const EJxcError&) {
-            }
+            } catch (const EJxcError&) {}
         }
         throw;
     }
@@ -859,14 +864,15 @@ int TADOQuery::fieldIndex(const QString& name) const {
 
 bool TADOQuery::cellIsNull(int row, int col) const { return rows_.cell(row, col).isNull(); }
 
-QString TADOQuery::cellText(int row, int col) const { return cellToText(rows_.cell(row, col), meta_.kinds[size_t(col)]); }
+QString TADOQuery::cellText(int row, int col) const {
+    return cellToText(rows_.cell(row, col), meta_.kinds[size_t(col)]);
+}
 
 double TADOQuery::cellNumber(int row, int col, bool* ok) const { return numberOf(rows_.cell(row, col), ok); }
 
 bool TADOQuery::cellDateTime(int row, int col, QDate& day, QTime& time) const {
     const CellRef r = rows_.cell(row, col);
-    if (!r.isText())
-        return false;
+    if (!r.isText()) return false;
     const regional::DayTime v = regional::fromStoreText(textOf(r));
     day = v.day;
     time = v.time;

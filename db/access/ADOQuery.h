@@ -90,7 +90,7 @@ public:
     void setParameter(const QString& name, const QVariant& value);
     void clearParameters() { params_.clear(); }
 
-    void Open();   // no-op when already open
+    void Open();  // no-op when already open
     // Opens like Open (the statement is checked, the columns are known) but
     // reads the rows only when something first looks at them: for a query
     // whose statement is replaced before anything reads it, so rows nobody
@@ -123,8 +123,13 @@ public:
     // command below that works on rows, asking how many there are, or
     // FieldByName. The const getters only tell what is held.
     // A row being appended to unread rows is written before they are read.
-    void Look() { if (unread_ && state_ != State::Insert) readRows(); }
-    int RecordCount() { Look(); return recordCount(); }
+    void Look() {
+        if (unread_ && state_ != State::Insert) readRows();
+    }
+    int RecordCount() {
+        Look();
+        return recordCount();
+    }
     int RecNo() const { return pos_.row + 1; }  // 1-based; 0 when there is no row
     void SetRecNo(int recNo);
     void First();
@@ -134,7 +139,7 @@ public:
     bool Eof() const { return pos_.eof; }
     bool Bof() const { return pos_.bof; }
 
-    void Edit();    // on an empty query this appends
+    void Edit();  // on an empty query this appends
     // The row in editing was computed from these columns as the snapshot
     // holds them: its post is refused, like a post over a changed column,
     // when another window or program has changed one of them since.
@@ -161,9 +166,7 @@ public:
     // The key of the row at `row` (0-based) as held; 0 when there is none.
     qint64 KeyAt(int row) const { return Active() && row >= 0 && row < rows_.rows() ? rows_.key(row) : 0; }
     // The current row's key; 0 when there is no current row.
-    qint64 CurrentKey() const {
-        return Active() && pos_.row >= 0 && pos_.row < rows_.rows() ? rows_.key(pos_.row) : 0;
-    }
+    qint64 CurrentKey() const { return Active() && pos_.row >= 0 && pos_.row < rows_.rows() ? rows_.key(pos_.row) : 0; }
     void Delete();  // the current row, from the store at once
     bool Modified() const { return edit_.modified(); }
 
@@ -171,7 +174,10 @@ public:
     // The same for a command that needs only the column (its kind, to check
     // a text) or the new row in editing: reads no rows.
     TField ColumnByName(const QString& name);
-    TField Fields(int col) { Look(); return TField(this, col); }
+    TField Fields(int col) {
+        Look();
+        return TField(this, col);
+    }
     QStringList GetFieldNames() const { return meta_.names; }
     QString Table() const { return meta_.table; }
 
@@ -317,7 +323,7 @@ private:
     // While a Posted or Deleted notice is told: the row before the change.
     std::optional<std::vector<CellValue>> previous_;
     bool previousKnown_ = true;
-    bool unread_ = false;  // see OpenUnread
+    bool unread_ = false;                              // see OpenUnread
     std::shared_ptr<DeferredReads::Reader> deferred_;  // see OpenDeferred
     qint64 insertedKey_ = 0;
     qint64 appendedUnread_ = 0;  // the key of a row appended to unread rows; 0: none

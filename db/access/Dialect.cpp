@@ -30,7 +30,10 @@ QString toSqlite(const QString& statement) {
             qsizetype j = i + 1;
             while (j < n) {
                 if (statement[j] == '\'') {
-                    if (j + 1 < n && statement[j + 1] == '\'') { j += 2; continue; }
+                    if (j + 1 < n && statement[j + 1] == '\'') {
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 ++j;
@@ -42,7 +45,11 @@ QString toSqlite(const QString& statement) {
             qsizetype j = i + 1;
             while (j < n) {
                 if (statement[j] == '"') {
-                    if (j + 1 < n && statement[j + 1] == '"') { body += '"'; j += 2; continue; }
+                    if (j + 1 < n && statement[j + 1] == '"') {
+                        body += '"';
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 body += statement[j++];

@@ -21,7 +21,10 @@ qsizetype quotedEnd(const QString& s, qsizetype i) {
     const qsizetype n = s.size();
     for (qsizetype j = i + 1; j < n; ++j) {
         if (s[j] != q) continue;
-        if (j + 1 < n && s[j + 1] == q) { ++j; continue; }
+        if (j + 1 < n && s[j + 1] == q) {
+            ++j;
+            continue;
+        }
         return j + 1;
     }
     return n;
@@ -71,7 +74,9 @@ public:
     Tokens(const QString& s) : s_(s), t_(tokenize(s)) {}
     int size() const { return int(t_.size()); }
     const Token& operator[](int i) const { return t_[size_t(i)]; }
-    QStringView text(int i) const { return QStringView(s_).mid(t_[size_t(i)].from, t_[size_t(i)].to - t_[size_t(i)].from); }
+    QStringView text(int i) const {
+        return QStringView(s_).mid(t_[size_t(i)].from, t_[size_t(i)].to - t_[size_t(i)].from);
+    }
     bool is(int i, const char* op) const { return i >= 0 && i < size() && text(i) == QLatin1String(op); }
 
     // The neighbouring token that is not white space, or -1 / size().

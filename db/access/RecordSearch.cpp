@@ -4,24 +4,21 @@
 #include "core/Regional.h"
 #include "db/access/mylib.h"
 
-SearchTable productSearch()
-{
+SearchTable productSearch() {
     return {QStringLiteral("jxc"),
             {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("商品规格"),
              QStringLiteral("商品型号"), QStringLiteral("供货厂商"), QStringLiteral("供货电话")},
             QStringLiteral("进货日期")};
 }
 
-SearchTable salesSearch()
-{
+SearchTable salesSearch() {
     return {QStringLiteral("xsmx"),
             {QStringLiteral("商品编号"), QStringLiteral("商品名称"), QStringLiteral("商品规格"),
              QStringLiteral("商品型号"), QStringLiteral("客户姓名"), QStringLiteral("联系电话")},
             QStringLiteral("销售日期")};
 }
 
-void TextSearch(TADOQuery& query, const SearchTable& table, const QStringList& texts)
-{
+void TextSearch(TADOQuery& query, const SearchTable& table, const QStringList& texts) {
     QString sql = "select * from " + table.table + " where 商品编号<>''";
     query.clearParameters();
     for (qsizetype i = 0; i < table.columns.size() && i < texts.size(); ++i) {
@@ -33,8 +30,7 @@ void TextSearch(TADOQuery& query, const SearchTable& table, const QStringList& t
     OpenSql(query, sql);
 }
 
-void DateSearch(TADOQuery& query, const SearchTable& table, const QDate& from, const QDate& to)
-{
+void DateSearch(TADOQuery& query, const SearchTable& table, const QDate& from, const QDate& to) {
     query.Close();
     query.SQL.Clear();
     query.SQL.Add("select * from " + table.table + " where [" + table.dateColumn + "] between #" +
@@ -43,7 +39,4 @@ void DateSearch(TADOQuery& query, const SearchTable& table, const QDate& from, c
     query.Open();
 }
 
-void ShowAll(TADOQuery& query, const SearchTable& table)
-{
-    OpenSql(query, "select * from " + table.table);
-}
+void ShowAll(TADOQuery& query, const SearchTable& table) { OpenSql(query, "select * from " + table.table); }

@@ -7,13 +7,13 @@
 class TADOQuery;
 
 struct SearchTable {
-    QString table;         // "jxc" or "xsmx"
-    QStringList columns;   // the six text columns, in the order of the fields
-    QString dateColumn;    // "进货日期" or "销售日期"
+    QString table;        // "jxc" or "xsmx"
+    QStringList columns;  // the six text columns, in the order of the fields
+    QString dateColumn;   // "进货日期" or "销售日期"
 };
 
-SearchTable productSearch();   // the main window's
-SearchTable salesSearch();     // the sales detail window's
+SearchTable productSearch();  // the main window's
+SearchTable salesSearch();    // the sales detail window's
 
 // Every non-empty text (a space counts) must be contained in its column; %
 // and _ in it stay wildcards. The texts are bound as values, so a quote is

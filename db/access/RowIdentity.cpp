@@ -2,8 +2,7 @@
 
 #include "db/store/RowStore.h"
 
-QStringList IdentityColumns(const QString& table)
-{
+QStringList IdentityColumns(const QString& table) {
     // A sales line is one sale of one product on one day: the product and
     // its copied descriptions are never corrected, and a line whose day
     // another program changed is no longer the sale the window showed.
@@ -13,8 +12,7 @@ QStringList IdentityColumns(const QString& table)
     return {};
 }
 
-bool SameIdentity(const CellRef& a, const CellRef& b)
-{
+bool SameIdentity(const CellRef& a, const CellRef& b) {
     const bool aNone = a.isNull() || (a.isText() && a.length == 0);
     const bool bNone = b.isNull() || (b.isText() && b.length == 0);
     if (aNone || bNone) return aNone && bNone;

@@ -37,8 +37,7 @@ void bindParameters(Cursor& st, const Parameters& params) {
                                                                          : regional::DayTime{};
             if (!day.isValid()) throw EDatabaseError("参数“" + name + "”不是有效的日期时间");
             st.bindText(i, regional::toStoreText(day).toUtf8());
-        }
-        else st.bindText(i, v.toString().toUtf8());
+        } else st.bindText(i, v.toString().toUtf8());
     }
 }
 
@@ -112,8 +111,7 @@ int keyPlace(const RowStore& rows, qint64 key) {
 
 namespace {
 // `tell`: the read is told to the read hook here; else the caller tells it.
-LoadedRows readRows(Store& store, const dialect::Shape& statement, const Parameters& params, bool withRows,
-                    bool tell) {
+LoadedRows readRows(Store& store, const dialect::Shape& statement, const Parameters& params, bool withRows, bool tell) {
     const std::unique_ptr<Cursor> cursor = store.prepare(statement.keyedText);
     Cursor& st = *cursor;
     bindParameters(st, params);
@@ -175,9 +173,13 @@ class TableFiller final : public RowFiller {
 public:
     // `basis`: the version of `table` the rows were first read at.
     TableFiller(std::weak_ptr<Store> store, const QString& table, quint64 basis)
-        : store_(std::move(store)), table_(table), basis_(basis),
-          sql_("SELECT rowid, * FROM " + RowWriter::quoteName(table) + " WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid"),
-          keysSql_("SELECT rowid FROM " + RowWriter::quoteName(table) + " WHERE rowid > ?1 AND rowid < ?2 ORDER BY rowid") {}
+        : store_(std::move(store)),
+          table_(table),
+          basis_(basis),
+          sql_("SELECT rowid, * FROM " + RowWriter::quoteName(table) +
+               " WHERE rowid >= ?1 AND rowid <= ?2 ORDER BY rowid"),
+          keysSql_("SELECT rowid FROM " + RowWriter::quoteName(table) +
+                   " WHERE rowid > ?1 AND rowid < ?2 ORDER BY rowid") {}
 
     void fill(RowStore& rows, int row) override {
         // Once a read failed the rows stay unfilled, and read as empty,
@@ -336,8 +338,7 @@ private:
     void markAhead(Store& store, RowStore& rows, const std::vector<int>& filled) {
         std::vector<qint64> written;
         // Inside a transaction no news is taken in: any of them may be.
-        const bool named =
-            !store.inTransaction() && store.catchUpHeard().rowsWrittenSince(table_, basis_, written);
+        const bool named = !store.inTransaction() && store.catchUpHeard().rowsWrittenSince(table_, basis_, written);
         for (const int r : filled)
             if (!named || std::binary_search(written.begin(), written.end(), rows.key(r))) rows.markFilledAhead(r);
     }
@@ -477,8 +478,7 @@ LoadedRows loadKeys(const std::shared_ptr<Store>& store, const dialect::Shape& s
     std::optional<LoadedRows> keyed;
     // Inside a transaction its rollback may bring back rows the log would
     // not tell from rows added: the keys are read now.
-    if (kept && !store->inTransaction())
-        keyed = endsWithKeptSums(*store, statement, first, *kept);
+    if (kept && !store->inTransaction()) keyed = endsWithKeptSums(*store, statement, first, *kept);
     if (kept && !keyed) keyed = keysWithKeptSums(*store, statement, first, *kept);
     LoadedRows loaded = keyed ? std::move(*keyed) : keysWithSums(*store, statement, first);
     loaded.rows.setFiller(std::make_shared<TableFiller>(store, statement.table, version));
@@ -547,8 +547,7 @@ std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, 
         } else if (held) {
             if (const auto* numbers = store.versions().numbersBefore(table, key, names, since))
                 change.before = *numbers;
-            else
-                known = false;
+            else known = false;
         }
         std::optional<std::vector<CellValue>> now;
         if (const std::vector<CellValue>* written = store.versions().rowAsWritten(table, key, names)) {
@@ -570,8 +569,7 @@ std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, 
     return changes;
 }
 
-std::optional<std::vector<CellValue>> readRow(Store& store, const QString& table, qint64 key, int columns,
-                                              bool hold) {
+std::optional<std::vector<CellValue>> readRow(Store& store, const QString& table, qint64 key, int columns, bool hold) {
     QString sql = byKey(table);
     if (hold) sql += QStringLiteral(" FOR UPDATE");
     const std::unique_ptr<Cursor> st = store.prepare(sql);

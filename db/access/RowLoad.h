@@ -70,8 +70,7 @@ std::vector<std::optional<double>> numbersOf(const RowStore& rows, int row);
 // The row of `table` with `key` as stored now, its first `columns` columns;
 // none when it is gone. With `hold`, inside a transaction it stays as read
 // until the transaction ends.
-std::optional<std::vector<CellValue>> readRow(Store& store, const QString& table, qint64 key, int columns,
-                                              bool hold);
+std::optional<std::vector<CellValue>> readRow(Store& store, const QString& table, qint64 key, int columns, bool hold);
 
 // The place of `key` in rows held in key order: where it is, or would go.
 int keyPlace(const RowStore& rows, qint64 key);

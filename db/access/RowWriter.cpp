@@ -7,14 +7,12 @@
 #include <algorithm>
 
 RowWriter::RowWriter(Store& store, const QString& table, const QStringList& names)
-    : store_(store), table_(quoteName(table)), names_(names)
-{
+    : store_(store), table_(quoteName(table)), names_(names) {
     for (const QString& name : IdentityColumns(table))
         if (const int col = int(names.indexOf(name)); col >= 0) identity_.push_back(col);
 }
 
-ERecordChanged RowWriter::gone(const QString& outcome)
-{
+ERecordChanged RowWriter::gone(const QString& outcome) {
     return ERecordChanged("该记录已被其他窗口或程序删除，" + outcome, true);
 }
 
@@ -61,9 +59,9 @@ void RowWriter::insert(const std::vector<int>& set, const std::vector<CellValue>
         names << quoteName(names_[set[i]]);
         marks << "?" + QString::number(i + 1);
     }
-    const QString sql = set.empty() ? "INSERT INTO " + table_ + " DEFAULT VALUES"
-                                    : "INSERT INTO " + table_ + " (" + names.join(',') + ") VALUES (" +
-                                          marks.join(',') + ")";
+    const QString sql = set.empty()
+                            ? "INSERT INTO " + table_ + " DEFAULT VALUES"
+                            : "INSERT INTO " + table_ + " (" + names.join(',') + ") VALUES (" + marks.join(',') + ")";
     const std::unique_ptr<Cursor> st = store_.prepare(sql);
     for (size_t i = 0; i < set.size(); ++i) st->bind(int(i + 1), values[i].ref());
     // An INSERT that fails throws; one that ran wrote its row.
@@ -80,8 +78,7 @@ void RowWriter::remove(qint64 key, const RowStore& snapshot, int row, const QStr
     st->writeOne({}, refusal(key, snapshot, row, outcome));
 }
 
-std::function<void()> RowWriter::refusal(qint64 key, const RowStore& snapshot, int row,
-                                         const QString& outcome) const {
+std::function<void()> RowWriter::refusal(qint64 key, const RowStore& snapshot, int row, const QString& outcome) const {
     // On a server the refusal may come only with the commit: what was read
     // of the row goes with it.
     std::vector<CellValue> read;

@@ -17,28 +17,25 @@ namespace {
 constexpr qsizetype kChunk = 64 * 1024;
 
 // Why a file cannot be read; the shared texts speak of writing for these two.
-QString readErrorText(int error)
-{
+QString readErrorText(int error) {
     switch (error) {
-    case ENOENT:
-        return QStringLiteral("文件不存在");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("没有读取权限");
-    default:
-        return fileErrorText(error);
+        case ENOENT:
+            return QStringLiteral("文件不存在");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("没有读取权限");
+        default:
+            return fileErrorText(error);
     }
 }
 
-[[noreturn]] void cannotRead(const QString& path, int error)
-{
+[[noreturn]] void cannotRead(const QString& path, int error) {
     throw EBadSheet("无法读取文件“" + path + "”：" + readErrorText(error));
 }
 
 class FileSource : public ByteSource {
 public:
-    FileSource(const QString& path) : path_(path)
-    {
+    FileSource(const QString& path) : path_(path) {
         fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) cannotRead(path, errno);
         struct stat info {};
@@ -55,8 +52,7 @@ public:
     }
     ~FileSource() override { ::close(fd_); }
     qint64 size() const override { return size_; }
-    qsizetype read(qint64 offset, char* buffer, qsizetype max) override
-    {
+    qsizetype read(qint64 offset, char* buffer, qsizetype max) override {
         for (;;) {
             const ssize_t got = ::pread(fd_, buffer, size_t(max), offset);
             if (got >= 0) return got;
@@ -75,8 +71,7 @@ class MemorySource : public ByteSource {
 public:
     explicit MemorySource(const QByteArray& data) : data_(data) {}
     qint64 size() const override { return data_.size(); }
-    qsizetype read(qint64 offset, char* buffer, qsizetype max) override
-    {
+    qsizetype read(qint64 offset, char* buffer, qsizetype max) override {
         if (offset >= data_.size()) return 0;
         const qsizetype n = qMin<qint64>(max, data_.size() - offset);
         std::copy_n(data_.constData() + offset, n, buffer);
@@ -94,8 +89,7 @@ private:
 std::unique_ptr<ByteSource> fileSource(const QString& path) { return std::make_unique<FileSource>(path); }
 std::unique_ptr<ByteSource> memorySource(const QByteArray& data) { return std::make_unique<MemorySource>(data); }
 
-QByteArray ChunkReader::next()
-{
+QByteArray ChunkReader::next() {
     QByteArray chunk(kChunk, Qt::Uninitialized);
     const qsizetype got = source_.read(offset_, chunk.data(), chunk.size());
     chunk.truncate(got);

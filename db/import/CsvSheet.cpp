@@ -14,12 +14,9 @@ namespace {
 class CharStream {
 public:
     CharStream(ByteSource& source, const TextEncoding& encoding)
-        : chunks_(source, encoding.bomBytes), decoder_(encoding.decoder())
-    {
-    }
+        : chunks_(source, encoding.bomBytes), decoder_(encoding.decoder()) {}
     // The next character without taking it; false at the end.
-    bool peek(QChar& c)
-    {
+    bool peek(QChar& c) {
         while (at_ >= text_.size()) {
             if (ended_) return false;
             const QByteArray bytes = chunks_.next();
@@ -47,8 +44,7 @@ private:
 
 // The separator a first line "sep=X" names (as Excel writes and reads it,
 // quoted or not); null when the first line is no such line.
-QChar namedSeparator(ByteSource& source, const TextEncoding& encoding)
-{
+QChar namedSeparator(ByteSource& source, const TextEncoding& encoding) {
     CharStream text(source, encoding);
     QString line;
     QChar c;
@@ -66,8 +62,7 @@ QChar namedSeparator(ByteSource& source, const TextEncoding& encoding)
 
 // The separator most used outside quotes in the first record that holds
 // anything; a comma when none is.
-QChar guessSeparator(ByteSource& source, const TextEncoding& encoding)
-{
+QChar guessSeparator(ByteSource& source, const TextEncoding& encoding) {
     CharStream text(source, encoding);
     const QChar candidates[] = {u',', u'\t', u';'};
     qint64 counts[3] = {};
@@ -97,8 +92,7 @@ class CsvReader : public SheetReader {
 public:
     CsvReader(std::unique_ptr<ByteSource> source, const TextEncoding& encoding, QChar separator, bool sepLine,
               const Limits& limits)
-        : source_(std::move(source)), text_(*source_, encoding), separator_(separator), limits_(limits)
-    {
+        : source_(std::move(source)), text_(*source_, encoding), separator_(separator), limits_(limits) {
         // The "sep=X" line tells the separator; the sheet starts after it.
         QChar c;
         if (sepLine)
@@ -109,8 +103,7 @@ public:
         record_ = 1;
     }
 
-    bool next(Row& row) override
-    {
+    bool next(Row& row) override {
         for (;;) {
             const int number = record_;
             if (!readRecord()) return false;
@@ -132,16 +125,14 @@ public:
         }
     }
 
-    double progress() const override
-    {
+    double progress() const override {
         const qint64 size = source_->size();
         return size > 0 ? qMin(1.0, double(text_.bytesRead()) / double(size)) : 1.0;
     }
 
 private:
     // A line break at the reader: CR LF, LF or CR, taken.
-    bool takeLineBreak(QChar c)
-    {
+    bool takeLineBreak(QChar c) {
         if (c == u'\n') {
             text_.take();
         } else if (c == u'\r') {
@@ -154,15 +145,13 @@ private:
         return true;
     }
 
-    void append(QString& field, QChar c)
-    {
+    void append(QString& field, QChar c) {
         if (field.size() >= limits_.cellChars)
             throw EBadSheet(QStringLiteral("第 %1 行有一格的文字超过 %2 个字").arg(record_).arg(limits_.cellChars));
         field.append(c);
     }
 
-    void endField(QString& field)
-    {
+    void endField(QString& field) {
         if (int(fields_.size()) >= limits_.csvFields)
             throw EBadSheet(QStringLiteral("第 %1 行超过 %2 列").arg(record_).arg(limits_.csvFields));
         fields_.push_back(field);
@@ -170,8 +159,7 @@ private:
     }
 
     // Reads one record into fields_; false at the end of the text.
-    bool readRecord()
-    {
+    bool readRecord() {
         fields_.clear();
         QChar c;
         if (!text_.peek(c)) return false;
@@ -206,8 +194,7 @@ private:
 
     // The inside of a quoted field, up to its closing quote (or the end of
     // the text, which closes it too).
-    void readQuoted(QString& field)
-    {
+    void readQuoted(QString& field) {
         QChar c;
         while (text_.peek(c)) {
             if (c == u'"') {
@@ -236,8 +223,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SheetReader> openCsv(std::unique_ptr<ByteSource> source, const Limits& limits)
-{
+std::unique_ptr<SheetReader> openCsv(std::unique_ptr<ByteSource> source, const Limits& limits) {
     const TextEncoding encoding = scanEncoding(*source);
     const QChar named = namedSeparator(*source, encoding);
     const QChar separator = named.isNull() ? guessSeparator(*source, encoding) : named;

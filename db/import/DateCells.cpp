@@ -6,14 +6,12 @@
 
 namespace sheet {
 
-bool isBuiltinDateFormat(int id)
-{
+bool isBuiltinDateFormat(int id) {
     return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58) ||
            (id >= 71 && id <= 81);
 }
 
-bool isDateFormatCode(const QString& code)
-{
+bool isDateFormatCode(const QString& code) {
     // "General" holds none of the letters, so it needs no rule of its own.
     for (qsizetype i = 0; i < code.size(); ++i) {
         const QChar c = code.at(i);
@@ -39,8 +37,7 @@ bool isDateFormatCode(const QString& code)
     return false;
 }
 
-std::optional<DayTime> serialDay(double serial, bool date1904)
-{
+std::optional<DayTime> serialDay(double serial, bool date1904) {
     if (!std::isfinite(serial) || serial < 0 || serial > 2958465.0) return std::nullopt;
     double whole = std::floor(serial);
     qint64 seconds = std::llround((serial - whole) * 86400.0);
@@ -57,8 +54,7 @@ std::optional<DayTime> serialDay(double serial, bool date1904)
     return DayTime{day, QTime(0, 0).addSecs(int(seconds))};
 }
 
-std::optional<DayTime> isoDay(const QString& text)
-{
+std::optional<DayTime> isoDay(const QString& text) {
     static const QRegularExpression iso(QStringLiteral(
         R"(^\s*(?:(\d{4})-(\d{2})-(\d{2}))?(?:[T ]?(\d{2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?)?(?:Z|[+-]\d{2}(?::?\d{2})?)?\s*$)"));
     const QRegularExpressionMatch m = iso.match(text);
@@ -84,8 +80,7 @@ std::optional<DayTime> isoDay(const QString& text)
     return out;
 }
 
-bool isNumberText(const QString& text)
-{
+bool isNumberText(const QString& text) {
     static const QRegularExpression number(QStringLiteral(R"(^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?$)"));
     return number.match(text).hasMatch();
 }

@@ -41,18 +41,20 @@ QDate dayOfText(const QString& text) {
 
 QString textOf(const sheet::Cell& cell) {
     switch (cell.kind) {
-    case sheet::Cell::Kind::Empty:
-    case sheet::Cell::Kind::Formula: return {};
-    case sheet::Cell::Kind::Text: return cell.text.trimmed();
-    case sheet::Cell::Kind::Number: {
-        long double v = 0;
-        if (!TryTextToFloat(cell.text, v)) return cell.text.trimmed();
-        return patterned(cell) ? cell.format->show(double(v)).trimmed() : FloatToStr(v);
-    }
-    case sheet::Cell::Kind::Date:
-        return cell.time.isValid() && cell.time != QTime(0, 0)
-                   ? cell.day.toString(QStringLiteral("yyyy-MM-dd ")) + cell.time.toString(QStringLiteral("HH:mm:ss"))
-                   : cell.day.toString(QStringLiteral("yyyy-MM-dd"));
+        case sheet::Cell::Kind::Empty:
+        case sheet::Cell::Kind::Formula:
+            return {};
+        case sheet::Cell::Kind::Text:
+            return cell.text.trimmed();
+        case sheet::Cell::Kind::Number: {
+            long double v = 0;
+            if (!TryTextToFloat(cell.text, v)) return cell.text.trimmed();
+            return patterned(cell) ? cell.format->show(double(v)).trimmed() : FloatToStr(v);
+        }
+        case sheet::Cell::Kind::Date:
+            return cell.time.isValid() && cell.time != QTime(0, 0) ? cell.day.toString(QStringLiteral("yyyy-MM-dd ")) +
+                                                                         cell.time.toString(QStringLiteral("HH:mm:ss"))
+                                                                   : cell.day.toString(QStringLiteral("yyyy-MM-dd"));
     }
     return {};
 }
@@ -64,10 +66,13 @@ CellText shownText(const sheet::Cell& cell, const QString& column) {
     // Past 15 significant digits the spreadsheet shows (and keeps) other
     // digits than were typed: which ones were meant, nobody can tell.
     if (!FigureHeldExactly(StrToFloat(FloatToStr(v))))
-        return {{}, column + "“" + cell.text.trimmed() + "”是超过 15 位的数字，表格程序已改了它的末几位：请把这一列设为文本后重新输入"};
+        return {{},
+                column + "“" + cell.text.trimmed() +
+                    "”是超过 15 位的数字，表格程序已改了它的末几位：请把这一列设为文本后重新输入"};
     if (cell.format && cell.format->kind() == sheet::NumberFormat::Kind::Unknown)
-        return {{}, column + "“" + cell.text.trimmed() + "”用的数字格式“" + cell.format->code() +
-                        "”本程序不认得，不知道表格里显示成什么：请在表格程序里把这一列设为文本格式"};
+        return {{},
+                column + "“" + cell.text.trimmed() + "”用的数字格式“" + cell.format->code() +
+                    "”本程序不认得，不知道表格里显示成什么：请在表格程序里把这一列设为文本格式"};
     return {patterned(cell) ? cell.format->show(double(v)).trimmed() : FloatToStr(v), {}};
 }
 
@@ -107,18 +112,22 @@ bool noSales(const sheet::Cell& cell) {
 CellDay dayOf(const sheet::Cell& cell, const QDate& today) {
     QDate day;
     switch (cell.kind) {
-    case sheet::Cell::Kind::Empty: return {today, {}};
-    case sheet::Cell::Kind::Formula: break;
-    case sheet::Cell::Kind::Date: day = cell.day; break;
-    case sheet::Cell::Kind::Number: {
-        long double v = 0;
-        if (TryTextToFloat(cell.text, v)) day = dayOfSerial(double(v));
-        break;
-    }
-    case sheet::Cell::Kind::Text:
-        if (cell.text.trimmed().isEmpty()) return {today, {}};
-        day = dayOfText(cell.text.trimmed());
-        break;
+        case sheet::Cell::Kind::Empty:
+            return {today, {}};
+        case sheet::Cell::Kind::Formula:
+            break;
+        case sheet::Cell::Kind::Date:
+            day = cell.day;
+            break;
+        case sheet::Cell::Kind::Number: {
+            long double v = 0;
+            if (TryTextToFloat(cell.text, v)) day = dayOfSerial(double(v));
+            break;
+        }
+        case sheet::Cell::Kind::Text:
+            if (cell.text.trimmed().isEmpty()) return {today, {}};
+            day = dayOfText(cell.text.trimmed());
+            break;
     }
     if (!inRange(day)) return {{}, "进货日期“" + textOf(cell) + "”不是日期"};
     return {day, {}};

@@ -30,7 +30,7 @@ ColumnUse useOf(int c) {
             const QString name = columnName(i);
             u[size_t(i)] = name == u"进货金额" || name == u"库存数量" || name == u"库存金额"   ? ColumnUse::Computed
                            : name == u"销售数量" || name == u"销售金额" || name == u"销售利润" ? ColumnUse::NoSales
-                                                                                                : ColumnUse::Taken;
+                                                                                               : ColumnUse::Taken;
         }
         return u;
     }();
@@ -67,10 +67,10 @@ HeaderMap mapHeader(const sheet::Row& header, const QString& sheetName) {
         if (useOf(match) == ColumnUse::Computed) m.computed << columnName(match);
     }
     if (known == 0)
-        throw sheet::EBadSheet(at + QStringLiteral("没有认得的列：第一行要写列名，如商品编号、商品名称、商品规格、"
-                                                   "商品型号、单位、进货日期、进货单价、进货数量、供货厂商、供货电话、备注"));
-    if (m.sheetColumn[0] < 0)
-        throw sheet::EBadSheet(at + QStringLiteral("没有“商品编号”列：每个商品都要有编号"));
+        throw sheet::EBadSheet(
+            at + QStringLiteral("没有认得的列：第一行要写列名，如商品编号、商品名称、商品规格、"
+                                "商品型号、单位、进货日期、进货单价、进货数量、供货厂商、供货电话、备注"));
+    if (m.sheetColumn[0] < 0) throw sheet::EBadSheet(at + QStringLiteral("没有“商品编号”列：每个商品都要有编号"));
     for (int c = 0; c < kProductColumns; ++c)
         if (useOf(c) == ColumnUse::Taken && m.sheetColumn[size_t(c)] < 0) m.absent << columnName(c);
     return m;

@@ -19,14 +19,10 @@ const QChar kGeneral = u'G';  // the placeholder "General" stands for
 bool isPlaceholder(QChar c) { return c == u'0' || c == u'#' || c == u'?'; }
 
 // Characters a format shows as they are without quotes.
-bool isPlainLiteral(QChar c)
-{
-    return c.unicode() >= 128 || QStringLiteral(" $-+():!^&'~{}<>=").contains(c);
-}
+bool isPlainLiteral(QChar c) { return c.unicode() >= 128 || QStringLiteral(" $-+():!^&'~{}<>=").contains(c); }
 
 // The format split at its ";" (outside quotes, brackets and escapes).
-std::vector<QString> splitSections(const QString& code)
-{
+std::vector<QString> splitSections(const QString& code) {
     std::vector<QString> out(1);
     for (qsizetype i = 0; i < code.size(); ++i) {
         const QChar c = code.at(i);
@@ -47,20 +43,16 @@ std::vector<QString> splitSections(const QString& code)
     return out;
 }
 
-void addText(std::vector<Piece>& pieces, const QString& text)
-{
+void addText(std::vector<Piece>& pieces, const QString& text) {
     if (text.isEmpty()) return;
-    if (!pieces.empty() && pieces.back().placeholder.isNull())
-        pieces.back().text += text;
-    else
-        pieces.push_back({QChar(), text});
+    if (!pieces.empty() && pieces.back().placeholder.isNull()) pieces.back().text += text;
+    else pieces.push_back({QChar(), text});
 }
 
 // A bracketed part: a colour or a locale (with its currency sign) shows
 // nothing of the number; a condition, a number system and the rest are
 // looks the reader does not follow.
-bool bracket(const QString& inside, QString& shown)
-{
+bool bracket(const QString& inside, QString& shown) {
     static const QStringList colours = {QStringLiteral("black"), QStringLiteral("blue"),    QStringLiteral("cyan"),
                                         QStringLiteral("green"), QStringLiteral("magenta"), QStringLiteral("red"),
                                         QStringLiteral("white"), QStringLiteral("yellow")};
@@ -79,8 +71,7 @@ bool bracket(const QString& inside, QString& shown)
     return false;
 }
 
-std::optional<Section> parseSection(const QString& s)
-{
+std::optional<Section> parseSection(const QString& s) {
     Section out;
     bool anyPlaceholder = false;
     for (qsizetype i = 0; i < s.size(); ++i) {
@@ -155,8 +146,7 @@ struct Decimal {
     int point = 0;
 };
 
-Decimal decimalOf(double value)
-{
+Decimal decimalOf(double value) {
     Decimal d;
     if (value == 0) return d;
     const QString text = FloatToStr(value);  // "123.45", "1E+20", "1.5E-7"
@@ -177,8 +167,7 @@ Decimal decimalOf(double value)
 }
 
 // Rounded half away from zero to `decimals` places.
-void roundTo(Decimal& d, int decimals)
-{
+void roundTo(Decimal& d, int decimals) {
     const int keep = d.point + decimals;
     if (keep >= int(d.digits.size())) return;
     if (keep < 0) {
@@ -190,8 +179,7 @@ void roundTo(Decimal& d, int decimals)
     if (up) {
         int k = keep - 1;
         while (k >= 0 && d.digits[size_t(k)] == '9') d.digits[size_t(k--)] = '0';
-        if (k >= 0)
-            ++d.digits[size_t(k)];
+        if (k >= 0) ++d.digits[size_t(k)];
         else {
             d.digits.insert(d.digits.begin(), '1');
             ++d.point;
@@ -199,8 +187,7 @@ void roundTo(Decimal& d, int decimals)
     }
 }
 
-QString groupThousands(const QString& digits)
-{
+QString groupThousands(const QString& digits) {
     QString out;
     for (qsizetype i = 0; i < digits.size(); ++i) {
         if (i > 0 && (digits.size() - i) % 3 == 0) out += u',';
@@ -209,8 +196,7 @@ QString groupThousands(const QString& digits)
     return out;
 }
 
-QString showSection(const Section& s, double value)
-{
+QString showSection(const Section& s, double value) {
     if (s.general) {
         QString out;
         for (const Piece& p : s.integer) out += p.placeholder.isNull() ? p.text : FloatToStr(value);
@@ -243,14 +229,15 @@ QString showSection(const Section& s, double value)
         }
         ++seen;
         if (seen == placeholders) {
-            filled[size_t(k)] = left > 0 ? whole.left(left) : p.placeholder == u'0' ? QStringLiteral("0")
-                                                          : p.placeholder == u'?'   ? QStringLiteral(" ")
-                                                                                    : QString();
+            filled[size_t(k)] = left > 0                ? whole.left(left)
+                                : p.placeholder == u'0' ? QStringLiteral("0")
+                                : p.placeholder == u'?' ? QStringLiteral(" ")
+                                                        : QString();
             left = 0;
         } else if (left > 0) {
             filled[size_t(k)] = whole.at(--left);
         } else {
-            filled[size_t(k)] = p.placeholder == u'0' ? QStringLiteral("0")
+            filled[size_t(k)] = p.placeholder == u'0'   ? QStringLiteral("0")
                                 : p.placeholder == u'?' ? QStringLiteral(" ")
                                                         : QString();
         }
@@ -308,8 +295,7 @@ QString showSection(const Section& s, double value)
 
 }  // namespace
 
-NumberFormat NumberFormat::builtin(int id)
-{
+NumberFormat NumberFormat::builtin(int id) {
     static const std::pair<int, const char*> known[] = {
         {1, "0"},
         {2, "0.00"},
@@ -332,14 +318,13 @@ NumberFormat NumberFormat::builtin(int id)
     return f;
 }
 
-NumberFormat NumberFormat::ofCode(const QString& code)
-{
+NumberFormat NumberFormat::ofCode(const QString& code) {
     NumberFormat f;
     f.code_ = code;
     const QString trimmed = code.trimmed();
     // "G/通用格式" is General as Chinese spreadsheet programs write it.
-    if (trimmed.isEmpty() || trimmed.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || trimmed == u"@"
-        || trimmed == QStringLiteral("G/通用格式"))
+    if (trimmed.isEmpty() || trimmed.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || trimmed == u"@" ||
+        trimmed == QStringLiteral("G/通用格式"))
         return f;
     if (isDateFormatCode(code)) {
         f.kind_ = Kind::Date;
@@ -362,8 +347,7 @@ NumberFormat NumberFormat::ofCode(const QString& code)
     return f;
 }
 
-QString NumberFormat::show(double value) const
-{
+QString NumberFormat::show(double value) const {
     if (kind_ != Kind::Pattern || sections_.empty() || !std::isfinite(value)) return FloatToStr(value);
     if (value < 0 && sections_.size() >= 2) return showSection(sections_[1], -value);
     if (value == 0 && sections_.size() >= 3) return showSection(sections_[2], 0);

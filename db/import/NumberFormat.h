@@ -36,7 +36,7 @@ public:
 
     struct Piece;
     struct Section {
-        std::vector<Piece> integer;  // before the decimal point
+        std::vector<Piece> integer;   // before the decimal point
         std::vector<Piece> decimals;  // after it
         bool point = false;
         bool grouped = false;  // thousands separated by ","

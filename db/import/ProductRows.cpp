@@ -118,8 +118,7 @@ Products readProducts(sheet::SheetReader& sheet, const QDate& today, const Progr
     const QString sheetName = sheet.sheetName();
     const QString where = sheetName.isEmpty() ? QString() : "工作表“" + sheetName + "”";
     bool any = false;
-    while ((any = sheet.next(row)) && blank(row)) {
-    }
+    while ((any = sheet.next(row)) && blank(row)) {}
     if (!any)
         throw sheet::EBadSheet((where.isEmpty() ? QStringLiteral("表格") : where) +
                                QStringLiteral("里什么也没有：第一行应是列名，下面每行一个商品"));

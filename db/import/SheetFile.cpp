@@ -11,8 +11,7 @@ namespace sheet {
 namespace {
 
 // By content, not by name: a zip is a workbook, anything else CSV text.
-std::unique_ptr<SheetReader> openSource(std::unique_ptr<ByteSource> source, const Limits& limits)
-{
+std::unique_ptr<SheetReader> openSource(std::unique_ptr<ByteSource> source, const Limits& limits) {
     if (source->size() == 0) throw EBadSheet(QStringLiteral("文件是空的"));
     if (looksLikeZip(*source)) return openXlsx(std::move(source), limits);
     return openCsv(std::move(source), limits);
@@ -24,8 +23,7 @@ std::unique_ptr<SheetReader> openSheet(const QString& path) { return openSource(
 
 std::unique_ptr<SheetReader> openSheetBytes(const QByteArray& data) { return openSheetBytes(data, Limits{}); }
 
-std::unique_ptr<SheetReader> openSheetBytes(const QByteArray& data, const Limits& limits)
-{
+std::unique_ptr<SheetReader> openSheetBytes(const QByteArray& data, const Limits& limits) {
     return openSource(memorySource(data), limits);
 }
 

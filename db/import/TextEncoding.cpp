@@ -10,8 +10,7 @@ namespace {
 // surrogates, nothing past U+10FFFF.
 class Utf8Check {
 public:
-    bool feed(unsigned char b)
-    {
+    bool feed(unsigned char b) {
         if (need_ > 0) {
             if (b < low_ || b > high_) return false;
             low_ = 0x80;
@@ -48,27 +47,26 @@ private:
 // 40–7E or 80–FE), or four (81–FE, 30–39, 81–FE, 30–39).
 class Gb18030Check {
 public:
-    bool feed(unsigned char b)
-    {
+    bool feed(unsigned char b) {
         switch (state_) {
-        case 0:
-            if (b < 0x80) return true;
-            if (b == 0x80 || b == 0xFF) return false;
-            state_ = 1;
-            return true;
-        case 1:
-            if (b >= 0x30 && b <= 0x39) {
-                state_ = 2;
+            case 0:
+                if (b < 0x80) return true;
+                if (b == 0x80 || b == 0xFF) return false;
+                state_ = 1;
                 return true;
-            }
-            state_ = 0;
-            return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
-        case 2:
-            state_ = 3;
-            return b >= 0x81 && b <= 0xFE;
-        default:
-            state_ = 0;
-            return b >= 0x30 && b <= 0x39;
+            case 1:
+                if (b >= 0x30 && b <= 0x39) {
+                    state_ = 2;
+                    return true;
+                }
+                state_ = 0;
+                return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
+            case 2:
+                state_ = 3;
+                return b >= 0x81 && b <= 0xFE;
+            default:
+                state_ = 0;
+                return b >= 0x30 && b <= 0x39;
         }
     }
     bool complete() const { return state_ == 0; }
@@ -81,8 +79,7 @@ bool isBlank(unsigned char b) { return b == ' ' || b == '\t' || b == '\r' || b =
 
 [[noreturn]] void emptyFile() { throw EBadSheet(QStringLiteral("文件是空的")); }
 
-TextEncoding scanUtf16(ByteSource& source, TextEncoding encoding)
-{
+TextEncoding scanUtf16(ByteSource& source, TextEncoding encoding) {
     QStringDecoder decoder = encoding.decoder();
     ChunkReader chunks(source, encoding.bomBytes);
     bool blank = true;
@@ -100,29 +97,26 @@ TextEncoding scanUtf16(ByteSource& source, TextEncoding encoding)
 
 }  // namespace
 
-void notText()
-{
+void notText() {
     throw EBadSheet(QStringLiteral(
         "这个文件既不是 Excel 工作簿（.xlsx），也不是 CSV 文本文件。旧的 .xls 工作簿请先在 Excel 或 WPS 里另存为 .xlsx"));
 }
 
-QStringDecoder TextEncoding::decoder() const
-{
+QStringDecoder TextEncoding::decoder() const {
     switch (kind) {
-    case Kind::Utf16LE:
-        return QStringDecoder(QStringConverter::Utf16LE);
-    case Kind::Utf16BE:
-        return QStringDecoder(QStringConverter::Utf16BE);
-    case Kind::Gb18030:
-        return QStringDecoder("GB18030");
-    case Kind::Utf8:
-        break;
+        case Kind::Utf16LE:
+            return QStringDecoder(QStringConverter::Utf16LE);
+        case Kind::Utf16BE:
+            return QStringDecoder(QStringConverter::Utf16BE);
+        case Kind::Gb18030:
+            return QStringDecoder("GB18030");
+        case Kind::Utf8:
+            break;
     }
     return QStringDecoder(QStringConverter::Utf8);
 }
 
-TextEncoding scanEncoding(ByteSource& source)
-{
+TextEncoding scanEncoding(ByteSource& source) {
     char head[3] = {};
     const qsizetype got = source.read(0, head, 3);
     const auto byte = [&](int i) { return i < got ? static_cast<unsigned char>(head[i]) : -1; };

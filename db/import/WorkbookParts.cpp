@@ -16,8 +16,7 @@ const QString kWorkbookRels = QStringLiteral("xl/_rels/workbook.xml.rels");
 
 using Token = QXmlStreamReader::TokenType;
 
-bool isStart(const XmlEntry& xml, QStringView name)
-{
+bool isStart(const XmlEntry& xml, QStringView name) {
     return xml.xml().tokenType() == QXmlStreamReader::StartElement && xml.xml().name() == name;
 }
 
@@ -29,16 +28,14 @@ struct Relationship {
 };
 
 // A relationship's target as an entry name: relative to xl/, or from the root.
-QString entryOf(const QString& target)
-{
+QString entryOf(const QString& target) {
     QString path = target.startsWith(u'/') ? target.mid(1) : "xl/" + target;
     path = QDir::cleanPath(path);
     if (path.startsWith(QLatin1String("../")) || path.startsWith(u'/')) return {};
     return path;
 }
 
-std::map<QString, Relationship> readRelationships(const ZipArchive& archive, const Limits& limits)
-{
+std::map<QString, Relationship> readRelationships(const ZipArchive& archive, const Limits& limits) {
     std::map<QString, Relationship> out;
     XmlEntry xml(archive, kWorkbookRels, limits);
     while (xml.next() != QXmlStreamReader::EndDocument) {
@@ -59,8 +56,7 @@ struct SheetEntry {
 };
 
 // Each sheet in the workbook's order, and the date system.
-std::vector<SheetEntry> readSheets(const ZipArchive& archive, const Limits& limits, bool& date1904)
-{
+std::vector<SheetEntry> readSheets(const ZipArchive& archive, const Limits& limits, bool& date1904) {
     std::vector<SheetEntry> sheets;
     XmlEntry xml(archive, kWorkbook, limits);
     while (xml.next() != QXmlStreamReader::EndDocument) {
@@ -82,8 +78,7 @@ std::vector<SheetEntry> readSheets(const ZipArchive& archive, const Limits& limi
 }
 
 void readStyles(const ZipArchive& archive, const QString& entry, const Limits& limits,
-                std::vector<NumberFormat>& styles)
-{
+                std::vector<NumberFormat>& styles) {
     std::map<int, NumberFormat> custom;
     XmlEntry xml(archive, entry, limits);
     int cellXfsDepth = 0;
@@ -108,8 +103,7 @@ void readStyles(const ZipArchive& archive, const QString& entry, const Limits& l
     }
 }
 
-void readSharedStrings(const ZipArchive& archive, const QString& entry, const Limits& limits, SharedStrings& strings)
-{
+void readSharedStrings(const ZipArchive& archive, const QString& entry, const Limits& limits, SharedStrings& strings) {
     XmlEntry xml(archive, entry, limits);
     while (xml.next() != QXmlStreamReader::EndDocument) {
         if (!isStart(xml, u"si")) continue;
@@ -124,20 +118,17 @@ void readSharedStrings(const ZipArchive& archive, const QString& entry, const Li
 
 }  // namespace
 
-void SharedStrings::add(const QString& text)
-{
+void SharedStrings::add(const QString& text) {
     text_.append(text);
     ends_.push_back(std::uint32_t(text_.size()));
 }
 
-QString SharedStrings::at(qsizetype index) const
-{
+QString SharedStrings::at(qsizetype index) const {
     const qsizetype begin = index == 0 ? 0 : ends_[size_t(index - 1)];
     return text_.mid(begin, ends_[size_t(index)] - begin);
 }
 
-QString stringItemText(XmlEntry& xml, int maxChars)
-{
+QString stringItemText(XmlEntry& xml, int maxChars) {
     QString text;
     const int level = xml.depth();
     int skipBelow = 0;  // inside a phonetic run (<rPh>) or its properties
@@ -162,8 +153,7 @@ QString stringItemText(XmlEntry& xml, int maxChars)
     return text;
 }
 
-WorkbookParts readWorkbookParts(const ZipArchive& archive, const Limits& limits)
-{
+WorkbookParts readWorkbookParts(const ZipArchive& archive, const Limits& limits) {
     if (!archive.has(kWorkbook))
         throw EBadSheet(QStringLiteral("这个压缩文件不是 Excel 工作簿（.xlsx）：里面没有 xl/workbook.xml"));
     WorkbookParts parts;

@@ -14,8 +14,7 @@ struct CellRef {
     int row = 0;
 };
 
-CellRef parseRef(const QString& ref, const Limits& limits)
-{
+CellRef parseRef(const QString& ref, const Limits& limits) {
     CellRef out;
     qsizetype i = 0;
     qint64 column = 0;
@@ -40,13 +39,13 @@ CellRef parseRef(const QString& ref, const Limits& limits)
 class XlsxReader : public SheetReader {
 public:
     XlsxReader(std::unique_ptr<ByteSource> source, const Limits& limits)
-        : source_(std::move(source)), limits_(limits), archive_(*source_), parts_(readWorkbookParts(archive_, limits)),
-          xml_(archive_, parts_.sheetEntry, limits)
-    {
-    }
+        : source_(std::move(source)),
+          limits_(limits),
+          archive_(*source_),
+          parts_(readWorkbookParts(archive_, limits)),
+          xml_(archive_, parts_.sheetEntry, limits) {}
 
-    bool next(Row& row) override
-    {
+    bool next(Row& row) override {
         while (!ended_) {
             const QXmlStreamReader::TokenType token = xml_.next();
             if (token == QXmlStreamReader::EndDocument) {
@@ -71,8 +70,7 @@ public:
     QString sheetName() const override { return parts_.sheetName; }
 
 private:
-    void readRow(Row& row)
-    {
+    void readRow(Row& row) {
         row.cells.clear();
         const QString r = attribute(xml_.xml(), u"r");
         int number = lastRow_ + 1;
@@ -115,8 +113,7 @@ private:
     }
 
     // The cell element just started, to its end.
-    Cell readCell()
-    {
+    Cell readCell() {
         const QString type = attribute(xml_.xml(), u"t");
         const QString style = attribute(xml_.xml(), u"s");
         const int level = xml_.depth();
@@ -189,8 +186,7 @@ private:
         return cell;
     }
 
-    static Cell text(const QString& value)
-    {
+    static Cell text(const QString& value) {
         Cell cell;
         if (value.isEmpty()) return cell;
         cell.kind = Cell::Kind::Text;
@@ -198,8 +194,7 @@ private:
         return cell;
     }
 
-    static Cell date(const DayTime& at)
-    {
+    static Cell date(const DayTime& at) {
         Cell cell;
         cell.kind = Cell::Kind::Date;
         cell.day = at.day;
@@ -218,8 +213,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SheetReader> openXlsx(std::unique_ptr<ByteSource> source, const Limits& limits)
-{
+std::unique_ptr<SheetReader> openXlsx(std::unique_ptr<ByteSource> source, const Limits& limits) {
     return std::make_unique<XlsxReader>(std::move(source), limits);
 }
 

@@ -22,15 +22,13 @@ constexpr zip_flags_t kNameFlags = ZIP_FL_NOCASE;
 
 void damaged(const QString& why) { throw EBadSheet("这个 Excel 工作簿已损坏，读不出来（" + why + "）"); }
 
-bool looksLikeZip(ByteSource& source)
-{
+bool looksLikeZip(ByteSource& source) {
     char head[4] = {};
     if (source.read(0, head, 4) != 4 || head[0] != 'P' || head[1] != 'K') return false;
     return (head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6) || (head[2] == 7 && head[3] == 8);
 }
 
-ZipArchive::ZipArchive(ByteSource& source)
-{
+ZipArchive::ZipArchive(ByteSource& source) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* zipSource = nullptr;
@@ -62,11 +60,12 @@ ZipArchive::ZipArchive(ByteSource& source)
 
 ZipArchive::~ZipArchive() { zip_discard(zip_); }
 
-bool ZipArchive::has(const QString& name) const { return zip_name_locate(zip_, name.toUtf8().constData(), kNameFlags) >= 0; }
+bool ZipArchive::has(const QString& name) const {
+    return zip_name_locate(zip_, name.toUtf8().constData(), kNameFlags) >= 0;
+}
 
 XmlEntry::XmlEntry(const ZipArchive& archive, const QString& name, const Limits& limits)
-    : name_(name), limits_(limits)
-{
+    : name_(name), limits_(limits) {
     const QByteArray utf8 = name.toUtf8();
     zip_stat_t stat;
     zip_stat_init(&stat);
@@ -81,8 +80,7 @@ XmlEntry::XmlEntry(const ZipArchive& archive, const QString& name, const Limits&
 
 XmlEntry::~XmlEntry() { zip_fclose(file_); }
 
-void XmlEntry::feed(bool parse)
-{
+void XmlEntry::feed(bool parse) {
     QByteArray chunk(kChunk, Qt::Uninitialized);
     const zip_int64_t got = zip_fread(file_, chunk.data(), zip_uint64_t(chunk.size()));
     if (got < 0) damaged(name_ + "：" + QString::fromLocal8Bit(zip_file_strerror(file_)));
@@ -96,14 +94,12 @@ void XmlEntry::feed(bool parse)
                             .arg(limits_.entryBytes >> 20));
     if (!parse) return;
     sinceToken_ += got;
-    if (sinceToken_ > limits_.tokenBytes)
-        damaged(name_ + QStringLiteral("：其中一段内容长得不正常"));
+    if (sinceToken_ > limits_.tokenBytes) damaged(name_ + QStringLiteral("：其中一段内容长得不正常"));
     chunk.truncate(qsizetype(got));
     xml_.addData(chunk);
 }
 
-QXmlStreamReader::TokenType XmlEntry::next()
-{
+QXmlStreamReader::TokenType XmlEntry::next() {
     if (done_) return QXmlStreamReader::EndDocument;
     for (;;) {
         const QXmlStreamReader::TokenType token = xml_.readNext();
@@ -128,16 +124,14 @@ QXmlStreamReader::TokenType XmlEntry::next()
     }
 }
 
-void XmlEntry::finish()
-{
+void XmlEntry::finish() {
     if (done_) return;
     // The zip's checksum of an entry is checked once its last byte is read.
     while (!ended_) feed(false);
     done_ = true;
 }
 
-QString XmlEntry::readText(int maxChars)
-{
+QString XmlEntry::readText(int maxChars) {
     QString text;
     const int level = depth_;
     while (depth_ >= level) {
@@ -151,22 +145,19 @@ QString XmlEntry::readText(int maxChars)
     return text;
 }
 
-void XmlEntry::skipElement()
-{
+void XmlEntry::skipElement() {
     const int level = depth_;
     while (depth_ >= level)
         if (next() == QXmlStreamReader::EndDocument) break;
 }
 
-double XmlEntry::progress() const
-{
+double XmlEntry::progress() const {
     if (done_) return 1.0;
     if (declared_ <= 0) return 0.0;
     return qMin(1.0, double(unpacked_) / double(declared_));
 }
 
-QString attribute(const QXmlStreamReader& xml, QStringView localName)
-{
+QString attribute(const QXmlStreamReader& xml, QStringView localName) {
     for (const QXmlStreamAttribute& a : xml.attributes())
         if (a.name() == localName) return a.value().toString();
     return {};

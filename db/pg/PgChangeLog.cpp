@@ -42,8 +42,8 @@ QByteArray logStatement(const QByteArray& since) {
         sql += " UNION ALL SELECT NULL, '" + name + "', rowid, ARRAY[";
         for (size_t i = 0; i < t.columns.size(); ++i)
             sql += (i > 0 ? ", \"" : "\"") + QByteArray(t.columns[i].name) + "\"::text";
-        sql += "] FROM " + name + " WHERE rowid IN (SELECT DISTINCT row_key FROM c WHERE tbl = '" + name +
-               "' LIMIT " + QByteArray::number(kMostRowsWithLog + 1) + ")";
+        sql += "] FROM " + name + " WHERE rowid IN (SELECT DISTINCT row_key FROM c WHERE tbl = '" + name + "' LIMIT " +
+               QByteArray::number(kMostRowsWithLog + 1) + ")";
     }
     return sql;
 }
@@ -113,9 +113,7 @@ QByteArray ChangeLog::catchUpAhead(Session& session, TableVersions& versions, bo
     return logStatement("'" + seen_ + "'::pg_snapshot");
 }
 
-bool ChangeLog::readsAll(const Session& session) const {
-    return session.serial() == followedOn_ && !seen_.isEmpty();
-}
+bool ChangeLog::readsAll(const Session& session) const { return session.serial() == followedOn_ && !seen_.isEmpty(); }
 
 void ChangeLog::readAll(Session& session, TableVersions& versions) {
     // What was announced so far is in what the log tells.
@@ -206,7 +204,8 @@ void ChangeLog::logRead(const Result& r, TableVersions& versions) {
                 if (r.isNull(row, 0) && !r.isNull(row, 3) && r.text(row, 1) == table) {
                     const qint64 key = std::atoll(r.value(row, 2));
                     if (!named.count({table, key})) continue;
-                    const std::vector<std::optional<QByteArray>> cells = arrayElements(r.value(row, 3), r.length(row, 3));
+                    const std::vector<std::optional<QByteArray>> cells =
+                        arrayElements(r.value(row, 3), r.length(row, 3));
                     // Should the server ever write them otherwise, the row is read as before.
                     if (cells.size() != t.columns.size()) continue;
                     std::vector<CellValue> values;

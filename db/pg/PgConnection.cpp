@@ -79,8 +79,7 @@ bool finishConnecting(PGconn* conn, SocketWait& wait, serverwait::GaveUp& gaveUp
 Connection::Connection(const QString& uri, serverwait::Millis waitLimit, const std::vector<Statement>& askedAhead)
     : shownUri_(pg::shownUri(uri)), waitLimit_(waitLimit) {
     const QString shown = "“" + shownUri_ + "”";
-    if (!isConnectionText(uri))
-        throw EDatabaseError(shown + "不是 PostgreSQL 的连接地址：它应以 postgresql:// 开头");
+    if (!isConnectionText(uri)) throw EDatabaseError(shown + "不是 PostgreSQL 的连接地址：它应以 postgresql:// 开头");
     if (const QString why = uriFault(uri); !why.isEmpty())
         throw EDatabaseError(shown + "不是有效的 PostgreSQL 连接地址（" + why + "）");
     // Nothing of an earlier attempt is held against this one: a server that
@@ -91,11 +90,12 @@ Connection::Connection(const QString& uri, serverwait::Millis waitLimit, const s
     // Settings before the connection text are defaults it may override;
     // those after it override its own. The keepalives and the user timeout
     // let the system notice a server or network that vanished without a word.
-    std::vector<const char*> keys = {"connect_timeout",  "keepalives", "keepalives_idle", "keepalives_interval",
-                                     "keepalives_count", "tcp_user_timeout", "dbname",      "client_encoding",
-                                     "fallback_application_name"};
+    std::vector<const char*> keys = {
+        "connect_timeout",  "keepalives", "keepalives_idle", "keepalives_interval",      "keepalives_count",
+        "tcp_user_timeout", "dbname",     "client_encoding", "fallback_application_name"};
     const QByteArray timeout = QByteArray::number(kConnectTimeoutSeconds);
-    std::vector<const char*> values = {timeout.constData(), "1", "10", "5", "3", "20000", text.constData(), "UTF8", "jxc"};
+    std::vector<const char*> values = {timeout.constData(), "1",    "10", "5", "3", "20000",
+                                       text.constData(),    "UTF8", "jxc"};
     // The windows' box says which server is being connected to, its
     // settings and the caller's questions included.
     const serverwait::Connecting connecting(shownUri_);
@@ -142,9 +142,8 @@ Connection::Connection(const QString& uri, serverwait::Millis waitLimit, const s
     try {
         // Date-times as 'YYYY-MM-DD HH:MM:SS', every float text the shortest
         // that reads back exactly, and no zone ever shifting a time.
-        std::vector<Statement> setup{{"SET DateStyle = ISO, YMD", {}},
-                                     {"SET extra_float_digits = 1", {}},
-                                     {"SET TimeZone = 'UTC'", {}}};
+        std::vector<Statement> setup{
+            {"SET DateStyle = ISO, YMD", {}}, {"SET extra_float_digits = 1", {}}, {"SET TimeZone = 'UTC'", {}}};
         setup.insert(setup.end(), askedAhead.begin(), askedAhead.end());
         askAhead(setup);
         for (size_t i = 0; i < 3; ++i) exec(setup[i].sql);
@@ -168,12 +167,14 @@ namespace {
 
 bool succeeded(const PGresult* r) {
     switch (PQresultStatus(r)) {
-    case PGRES_COMMAND_OK:
-    case PGRES_TUPLES_OK:
-    case PGRES_EMPTY_QUERY:
-    case PGRES_COPY_IN:
-    case PGRES_COPY_OUT: return r != nullptr;
-    default: return false;
+        case PGRES_COMMAND_OK:
+        case PGRES_TUPLES_OK:
+        case PGRES_EMPTY_QUERY:
+        case PGRES_COPY_IN:
+        case PGRES_COPY_OUT:
+            return r != nullptr;
+        default:
+            return false;
     }
 }
 
@@ -300,7 +301,8 @@ void Connection::askAhead(const std::vector<Statement>& statements) {
     // it comes, and fails or runs then on its own.
     for (const Result& a : answers)
         if (!succeeded(a.get())) return;
-    for (size_t i = 0; i < statements.size(); ++i) ahead_[{statements[i].sql, statements[i].params}] = std::move(answers[i]);
+    for (size_t i = 0; i < statements.size(); ++i)
+        ahead_[{statements[i].sql, statements[i].params}] = std::move(answers[i]);
 }
 
 bool Connection::stillThere() {
@@ -331,8 +333,7 @@ void Connection::aboutToSend() {
     // has arrived once the request is answered, which takes a moment.
     if (const std::shared_ptr<std::atomic<bool>> sent = std::exchange(cancelSent_, nullptr)) {
         SocketWait wait(kCancelGrace, false);
-        while (!*sent && wait.pause(serverwait::Millis(10))) {
-        }
+        while (!*sent && wait.pause(serverwait::Millis(10))) {}
     }
     gaveUp_ = serverwait::GaveUp::No;
     sent_ = true;

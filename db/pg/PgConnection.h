@@ -180,8 +180,8 @@ private:
     bool sent_ = false;  // something sent whose answer has not been waited for yet
     quint64 roundTrips_ = 0;
     quint64 exchanges_ = 0;
-    quint64 heardAtRest_ = 0;  // the last exchange answered whole outside a transaction
-    bool endedByServer_ = false;  // its session's last words came (FATAL)
+    quint64 heardAtRest_ = 0;                                // the last exchange answered whole outside a transaction
+    bool endedByServer_ = false;                             // its session's last words came (FATAL)
     std::map<std::pair<QByteArray, Params>, Result> ahead_;  // answers asked for ahead
     int requestsLeft_ = 0;  // of a pipeline sent with sendAfter whose results are being read
 };

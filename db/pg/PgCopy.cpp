@@ -17,34 +17,46 @@ namespace pg {
 
 namespace {
 
-
 // ---- into the server ---------------------------------------------------------
 
 // A cell in COPY's text form.
 void appendCell(QByteArray& line, const CellRef& c) {
     switch (c.type) {
-    case CellType::Null: line += "\\N"; return;
-    case CellType::Int: line += QByteArray::number(c.integer); return;
-    case CellType::Real: {
-        // The shortest text that reads back as the same double.
-        char text[32];
-        const auto end = std::to_chars(text, text + sizeof text, c.real).ptr;
-        line.append(text, end - text);
-        return;
-    }
-    default: break;
+        case CellType::Null:
+            line += "\\N";
+            return;
+        case CellType::Int:
+            line += QByteArray::number(c.integer);
+            return;
+        case CellType::Real: {
+            // The shortest text that reads back as the same double.
+            char text[32];
+            const auto end = std::to_chars(text, text + sizeof text, c.real).ptr;
+            line.append(text, end - text);
+            return;
+        }
+        default:
+            break;
     }
     for (uint32_t i = 0; i < c.length; ++i) {
         switch (c.text[i]) {
-        case '\\': line += "\\\\"; break;
-        case '\t': line += "\\t"; break;
-        case '\n': line += "\\n"; break;
-        case '\r': line += "\\r"; break;
-        default: line += c.text[i];
+            case '\\':
+                line += "\\\\";
+                break;
+            case '\t':
+                line += "\\t";
+                break;
+            case '\n':
+                line += "\\n";
+                break;
+            case '\r':
+                line += "\\r";
+                break;
+            default:
+                line += c.text[i];
         }
     }
 }
-
 
 // COPY … FROM STDIN in text format; abandoned unless finished, so that the
 // connection can roll the transaction back.
@@ -103,7 +115,8 @@ void loadIntoServer(Connection& c, TableSource& source) {
     for (const schema::Table& table : schema::kTables)
         c.execScript(QByteArray("ALTER TABLE ") + table.name + " DISABLE TRIGGER jxc_change_row");
     // The lines' count and sums are made once from all of them, not a row at a time.
-    for (const QString& trigger : keptSumsTriggers()) c.execScript("ALTER TABLE xsmx DISABLE TRIGGER " + trigger.toUtf8());
+    for (const QString& trigger : keptSumsTriggers())
+        c.execScript("ALTER TABLE xsmx DISABLE TRIGGER " + trigger.toUtf8());
     for (const schema::Table& table : schema::kTables) {
         CopyIn copy(c, table);
         source.readTable(table, copy);
@@ -111,13 +124,15 @@ void loadIntoServer(Connection& c, TableSource& source) {
     }
     for (const schema::Table& table : schema::kTables)
         c.execScript(QByteArray("ALTER TABLE ") + table.name + " ENABLE TRIGGER jxc_change_row");
-    for (const QString& trigger : keptSumsTriggers()) c.execScript("ALTER TABLE xsmx ENABLE TRIGGER " + trigger.toUtf8());
+    for (const QString& trigger : keptSumsTriggers())
+        c.execScript("ALTER TABLE xsmx ENABLE TRIGGER " + trigger.toUtf8());
     c.execScript(keptSumsRefill().toUtf8());
     // New rows get keys after the loaded ones.
     for (const schema::Table& table : schema::kTables)
-        c.exec(QByteArray("SELECT setval(pg_get_serial_sequence($1, 'rowid'), coalesce(max(rowid), 0) + 1, false) FROM ") +
-                   table.name,
-               {QByteArray(table.name)});
+        c.exec(
+            QByteArray("SELECT setval(pg_get_serial_sequence($1, 'rowid'), coalesce(max(rowid), 0) + 1, false) FROM ") +
+                table.name,
+            {QByteArray(table.name)});
     t.commit();
 }
 
@@ -135,13 +150,26 @@ QByteArray unescaped(const char* from, const char* to) {
             continue;
         }
         switch (*++p) {
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'v': out += '\v'; break;
-        default: out += *p;  // the server writes no other escapes but \\.
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'v':
+                out += '\v';
+                break;
+            default:
+                out += *p;  // the server writes no other escapes but \\.
         }
     }
     return out;
@@ -169,7 +197,8 @@ CellRef fieldCell(FieldKind kind, bool isKey, const char* from, const char* to, 
 
 void copyTableOut(Connection& c, const schema::Table& t, RowSink& into) {
     const QString context = "无法读取服务器上的表 " + QString::fromUtf8(t.name);
-    const QByteArray copy = "COPY (SELECT " + schema::keyedColumnList(t) + " FROM " + t.name + " ORDER BY rowid) TO STDOUT";
+    const QByteArray copy =
+        "COPY (SELECT " + schema::keyedColumnList(t) + " FROM " + t.name + " ORDER BY rowid) TO STDOUT";
     // Sent and read without blocking: a server that stalls is waited for as
     // any other, with the windows alive, and up to the limit.
     c.aboutToSend();
@@ -229,7 +258,8 @@ void copyServerBooks(Connection& c, TableTarget& file) {
         const std::unique_ptr<RowSink> sink = file.writeTable(t);
         // A server made before a table was added (no jxcdb init since) has
         // none of its rows: the backup is taken all the same.
-        if (!t.addedLater || !c.exec("SELECT to_regclass($1) IS NOT NULL", {QByteArray(t.name)}).text(0, 0).startsWith('f'))
+        if (!t.addedLater ||
+            !c.exec("SELECT to_regclass($1) IS NOT NULL", {QByteArray(t.name)}).text(0, 0).startsWith('f'))
             copyTableOut(c, t, *sink);
         sink->finish();
     }

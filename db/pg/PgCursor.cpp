@@ -9,22 +9,26 @@
 namespace {
 
 // Type Oids of the values the store's tables and statements return.
-constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701,
-              kNumeric = 1700, kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184;
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700,
+              kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184;
 
 enum class ValueKind { Int, Real, Bool, Text };
 
 ValueKind valueKind(Oid type) {
     switch (type) {
-    case kInt8:
-    case kInt2:
-    case kInt4:
-    case kOid: return ValueKind::Int;
-    case kFloat4:
-    case kFloat8:
-    case kNumeric: return ValueKind::Real;
-    case kBool: return ValueKind::Bool;
-    default: return ValueKind::Text;
+        case kInt8:
+        case kInt2:
+        case kInt4:
+        case kOid:
+            return ValueKind::Int;
+        case kFloat4:
+        case kFloat8:
+        case kNumeric:
+            return ValueKind::Real;
+        case kBool:
+            return ValueKind::Bool;
+        default:
+            return ValueKind::Text;
     }
 }
 
@@ -35,16 +39,21 @@ FieldKind fieldKind(Oid type) {
 
 QByteArray textOf(const CellRef& v) {
     switch (v.type) {
-    case CellType::Real: return QByteArray::number(v.real, 'g', 17);
-    case CellType::Int: return QByteArray::number(v.integer);
-    default: return QByteArray(v.text, qsizetype(v.length));
+        case CellType::Real:
+            return QByteArray::number(v.real, 'g', 17);
+        case CellType::Int:
+            return QByteArray::number(v.integer);
+        default:
+            return QByteArray(v.text, qsizetype(v.length));
     }
 }
 
 }  // namespace
 
 PgCursor::PgCursor(std::shared_ptr<PgStore> store, const QString& statement)
-    : store_(std::move(store)), statement_(statement), p_(store_->statementFor(statement)),
+    : store_(std::move(store)),
+      statement_(statement),
+      p_(store_->statementFor(statement)),
       values_(static_cast<size_t>(p_.parameters.size())) {}
 
 const PGresult* PgCursor::description() const {
@@ -105,22 +114,22 @@ CellRef PgCursor::cell(int col) const {
     const char* text = PQgetvalue(row_->get(), 0, col);
     const int length = PQgetlength(row_->get(), 0, col);
     switch (valueKind(PQftype(description(), col))) {
-    case ValueKind::Int:
-        r.type = CellType::Int;
-        std::from_chars(text, text + length, r.integer);
-        break;
-    case ValueKind::Real:
-        r.type = CellType::Real;
-        std::from_chars(text, text + length, r.real);
-        break;
-    case ValueKind::Bool:
-        r.type = CellType::Int;
-        r.integer = text[0] == 't' ? 1 : 0;
-        break;
-    case ValueKind::Text:
-        r.type = CellType::ShortText;
-        r.text = text;
-        r.length = uint32_t(length);
+        case ValueKind::Int:
+            r.type = CellType::Int;
+            std::from_chars(text, text + length, r.integer);
+            break;
+        case ValueKind::Real:
+            r.type = CellType::Real;
+            std::from_chars(text, text + length, r.real);
+            break;
+        case ValueKind::Bool:
+            r.type = CellType::Int;
+            r.integer = text[0] == 't' ? 1 : 0;
+            break;
+        case ValueKind::Text:
+            r.type = CellType::ShortText;
+            r.text = text;
+            r.length = uint32_t(length);
     }
     return r;
 }

@@ -21,7 +21,10 @@ QString rewriteOutsideQuotes(const QString& s, F outside) {
             qsizetype j = i + 1;
             while (j < s.size()) {
                 if (s[j] == c) {
-                    if (j + 1 < s.size() && s[j + 1] == c) { j += 2; continue; }
+                    if (j + 1 < s.size() && s[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 ++j;
@@ -90,7 +93,7 @@ constexpr int kMostParameters = 32766;
 QString numberParameters(const QString& s, QStringList& parameters) {
     return rewriteOutsideQuotes(s, [&](qsizetype i, QString& out) -> qsizetype {
         const QChar c = s[i];
-        if (c == '?' ) {
+        if (c == '?') {
             qsizetype j = i + 1;
             while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
             if (j == i + 1) return 0;
@@ -127,9 +130,9 @@ QString numberParameters(const QString& s, QStringList& parameters) {
 bool aliased(const QString& s, qsizetype at) {
     static const QRegularExpression word(QStringLiteral(R"(^\s*([\p{L}_][\p{L}\p{N}_]*))"),
                                          QRegularExpression::UseUnicodePropertiesOption);
-    static const QStringList keywords = {"where", "group", "order", "union", "limit", "having", "join", "inner",
-                                         "left", "right", "full", "cross", "on", "natural", "except", "intersect",
-                                         "window", "offset", "fetch", "for"};
+    static const QStringList keywords = {"where",  "group",     "order",  "union",  "limit", "having", "join",
+                                         "inner",  "left",      "right",  "full",   "cross", "on",     "natural",
+                                         "except", "intersect", "window", "offset", "fetch", "for"};
     const auto m = word.match(s.mid(at));
     return m.hasMatch() && !keywords.contains(m.captured(1).toLower());
 }
@@ -182,8 +185,9 @@ bool hasOrderBy(const QString& s) {
                                             QRegularExpression::CaseInsensitiveOption);
     bool found = false;
     rewriteOutsideQuotes(s, [&](qsizetype i, QString&) -> qsizetype {
-        if (!found && orderBy.match(s, i, QRegularExpression::NormalMatch,
-                                    QRegularExpression::AnchorAtOffsetMatchOption).hasMatch())
+        if (!found &&
+            orderBy.match(s, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+                .hasMatch())
             found = true;
         return 0;
     });

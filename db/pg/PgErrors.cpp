@@ -27,8 +27,9 @@ constexpr Case kCases[] = {
     {"28", "数据库服务器拒绝登录：用户不存在、没有登录权限，或服务器不允许从这台电脑登录"},
     {"3D000", "数据库服务器上没有这个数据库，请检查连接地址里的数据库名"},
     {"42501", "数据库服务器不允许当前用户做这一步，修改没有保存。请让管理员授予权限"},
-    {"55P03", "要修改的数据正被另一台电脑（或本程序的另一个副本）锁定，等待后仍无法修改，这一步没有完成，修改没有保存。"
-              "请稍后再试"},
+    {"55P03",
+     "要修改的数据正被另一台电脑（或本程序的另一个副本）锁定，等待后仍无法修改，这一步没有完成，修改没有保存。"
+     "请稍后再试"},
     {"40P01", "这一步与另一台电脑的操作互相等待（死锁），数据库服务器取消了它，修改没有保存。请再试一次"},
     {"40001", "另一台电脑同时改动了同样的数据，数据库服务器取消了这一步，修改没有保存。请再试一次"},
     {"40", "数据库服务器撤销了这一步，修改没有保存。请再试一次"},
@@ -53,8 +54,10 @@ constexpr Case kCases[] = {
 
 constexpr char kGeneral[] = "数据库服务器操作失败";
 // Before the server answered: no SQLSTATE to go by.
-constexpr char kUnreachable[] = "无法连接数据库服务器：服务器没有运行、地址或端口有误，或网络不通。请检查连接地址、网络和服务器";
-constexpr char kNoPassword[] = "数据库服务器要求密码，但没有提供。请把密码写在 ~/.pgpass 文件里，或由环境变量 PGPASSWORD 提供";
+constexpr char kUnreachable[] =
+    "无法连接数据库服务器：服务器没有运行、地址或端口有误，或网络不通。请检查连接地址、网络和服务器";
+constexpr char kNoPassword[] =
+    "数据库服务器要求密码，但没有提供。请把密码写在 ~/.pgpass 文件里，或由环境变量 PGPASSWORD 提供";
 
 // A SQLSTATE in a verbose message: five letters and digits, at least one a
 // digit, which tells it from the severity before it ("FATAL:  3D000: ...").
@@ -210,11 +213,13 @@ QString connectionErrorText(const pg_conn* conn, const QString& uri) {
               " 个字符；连接时送给服务器的参数共 " + QString::number(packet.bytes) + " 字节，服务器最多接受 " +
               QString::number(kMostStartupBytes) + " 字节）。请检查连接地址";
     } else if (libpqSaid(said, "server does not support SSL, but SSL was required\n")) {
-        why = QStringLiteral("数据库服务器不接受加密连接（SSL），而连接地址要求加密（sslmode）。"
-                             "请让管理员在服务器上打开 SSL，或改连接地址里的 sslmode");
+        why = QStringLiteral(
+            "数据库服务器不接受加密连接（SSL），而连接地址要求加密（sslmode）。"
+            "请让管理员在服务器上打开 SSL，或改连接地址里的 sslmode");
     } else if (said.contains(QLatin1String("SSL"))) {
-        why = QStringLiteral("无法与数据库服务器建立加密连接（SSL）：证书或服务器的 SSL 设置有误。"
-                             "请检查连接地址里的 sslmode 和证书，或问管理员");
+        why = QStringLiteral(
+            "无法与数据库服务器建立加密连接（SSL）：证书或服务器的 SSL 设置有误。"
+            "请检查连接地址里的 sslmode 和证书，或问管理员");
     }
     QString text = context + "：" + why;
     if (const QString libpq = elideLongWords(scrubPasswords(libpqText(message), uri)); !libpq.isEmpty())

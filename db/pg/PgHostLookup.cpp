@@ -57,8 +57,8 @@ QByteArray hostToLookUp(const QByteArray& conninfo) {
     // PGHOST and PGHOSTADDR count as the text's own.
     if (host.isEmpty()) host = qgetenv("PGHOST");
     if (hostaddr.isEmpty()) hostaddr = qgetenv("PGHOSTADDR");
-    if (host.isEmpty() || !hostaddr.isEmpty() || host.contains(',') || host.startsWith('/') ||
-        host.startsWith('@') || isAddress(host))
+    if (host.isEmpty() || !hostaddr.isEmpty() || host.contains(',') || host.startsWith('/') || host.startsWith('@') ||
+        isAddress(host))
         return {};
     return host;
 }

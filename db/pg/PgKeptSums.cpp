@@ -41,9 +41,7 @@ QString counted(const QString& v) {
            " < 0 THEN -0.5::float8 ELSE 0.5::float8 END)::bigint ELSE 0 END)";
 }
 // 1 for a value the rule does not count (past the bound), else 0.
-QString uncounted(const QString& v) {
-    return "(CASE WHEN abs(" + v + ") >= " + bound() + " THEN 1 ELSE 0 END)";
-}
+QString uncounted(const QString& v) { return "(CASE WHEN abs(" + v + ") >= " + bound() + " THEN 1 ELSE 0 END)"; }
 QString uncountedOf(const QString& row) {
     QStringList terms;
     for (const QString& c : numberColumns()) terms << uncounted(row + "." + quoted(c));
@@ -69,8 +67,9 @@ QString addedOn() {
 QString keepBody() {
     QString declare = "DECLARE\n  d_rows bigint := 0;\n  d_uncounted bigint := 0;\n";
     QStringList took{"-count(*)", "-coalesce(sum(" + uncountedOf("o") + "), 0)"},
-        added{"d_rows + count(*)", "d_uncounted + coalesce(sum(" + uncountedOf("n") + "), 0)"}, into{"d_rows", "d_uncounted"},
-        values{"pg_backend_pid()", "d_rows", "d_uncounted"}, unchanged{"d_rows = 0", "d_uncounted = 0"};
+        added{"d_rows + count(*)", "d_uncounted + coalesce(sum(" + uncountedOf("n") + "), 0)"},
+        into{"d_rows", "d_uncounted"}, values{"pg_backend_pid()", "d_rows", "d_uncounted"},
+        unchanged{"d_rows = 0", "d_uncounted = 0"};
     int i = 0;
     for (const QString& c : numberColumns()) {
         const QString d = "d" + QString::number(++i);
@@ -81,12 +80,16 @@ QString keepBody() {
         values << d;
         unchanged << d + " = 0";
     }
-    return "\n" + declare + "BEGIN\n  IF TG_OP <> 'INSERT' THEN\n    SELECT " + took.join(", ") + " INTO " + into.join(", ") +
-           " FROM old_rows AS o;\n  END IF;\n  IF TG_OP <> 'DELETE' THEN\n    SELECT " + added.join(", ") + " INTO " +
-           into.join(", ") + " FROM new_rows AS n;\n  END IF;\n"
+    return "\n" + declare + "BEGIN\n  IF TG_OP <> 'INSERT' THEN\n    SELECT " + took.join(", ") + " INTO " +
+           into.join(", ") + " FROM old_rows AS o;\n  END IF;\n  IF TG_OP <> 'DELETE' THEN\n    SELECT " +
+           added.join(", ") + " INTO " + into.join(", ") +
+           " FROM new_rows AS n;\n  END IF;\n"
            // A write that changed no figure (a name, a note) leaves the row be.
-           "  IF " + unchanged.join(" AND ") + " THEN\n    RETURN NULL;\n  END IF;\n"
-           "  INSERT INTO " + keptSumsTableName() + " AS k VALUES (" + values.join(", ") + ") " + addedOn() +
+           "  IF " +
+           unchanged.join(" AND ") +
+           " THEN\n    RETURN NULL;\n  END IF;\n"
+           "  INSERT INTO " +
+           keptSumsTableName() + " AS k VALUES (" + values.join(", ") + ") " + addedOn() +
            ";\n  IF random() < 0.01 THEN\n    PERFORM " + QString::fromLatin1(kFold) +
            "();\n  END IF;\n  RETURN NULL;\nEND\n";
 }
@@ -103,11 +106,15 @@ QString foldBody() {
     const QString sums = keptSumsTableName();
     return "\nBEGIN\n  IF NOT pg_try_advisory_xact_lock(" + QString::number(kFoldLock) +
            ") THEN\n    RETURN;\n  END IF;\n"
-           "  WITH idle AS (SELECT slot FROM " + sums + " WHERE slot <> 0 AND slot <> pg_backend_pid() AND slot NOT IN "
+           "  WITH idle AS (SELECT slot FROM " +
+           sums +
+           " WHERE slot <> 0 AND slot <> pg_backend_pid() AND slot NOT IN "
            "(SELECT pid FROM pg_stat_activity WHERE pid IS NOT NULL) FOR UPDATE SKIP LOCKED),\n"
-           "  gone AS (DELETE FROM " + sums + " WHERE slot IN (SELECT slot FROM idle) RETURNING *)\n"
-           "  INSERT INTO " + sums + " AS k SELECT 0, " + sumsOf("gone") + " HAVING count(*) > 0 " + addedOn() +
-           ";\nEND\n";
+           "  gone AS (DELETE FROM " +
+           sums +
+           " WHERE slot IN (SELECT slot FROM idle) RETURNING *)\n"
+           "  INSERT INTO " +
+           sums + " AS k SELECT 0, " + sumsOf("gone") + " HAVING count(*) > 0 " + addedOn() + ";\nEND\n";
 }
 
 QString readBody() {
@@ -159,14 +166,13 @@ constexpr char kFunctionOf[] = "SELECT prosrc FROM pg_proc WHERE oid = to_regpro
 // How many of the three are there as made: 3.
 QByteArray triggersOf() {
     return "SELECT count(DISTINCT tgtype & 28) FROM pg_trigger WHERE tgrelid = to_regclass($1) AND NOT tgisinternal "
-           "AND tgfoid = to_regprocedure($2) AND tgenabled <> 'D' AND " + QByteArray(kTriggersWith);
+           "AND tgfoid = to_regprocedure($2) AND tgenabled <> 'D' AND " +
+           QByteArray(kTriggersWith);
 }
 
 QByteArray utf8(const QString& s) { return s.toUtf8(); }
 
-Params triggerParams() {
-    return {utf8(linesName()), utf8(QString::fromLatin1(kKeep) + "()")};
-}
+Params triggerParams() { return {utf8(linesName()), utf8(QString::fromLatin1(kKeep) + "()")}; }
 
 // The columns the table has: the slot, the count, the values not counted
 // and each number column's sum.
@@ -221,8 +227,9 @@ QString keptSumsStatements() {
                "$body$;\n";
     for (const Trigger& t : kTriggers)
         sql += "CREATE TRIGGER " + keptSumsTableName() + QString::fromLatin1(t.suffix) + " AFTER " +
-               QString::fromLatin1(t.event) + " ON " + linesName() + " REFERENCING " + QString::fromLatin1(t.referencing) +
-               " FOR EACH STATEMENT EXECUTE FUNCTION " + QString::fromLatin1(kKeep) + "();\n";
+               QString::fromLatin1(t.event) + " ON " + linesName() + " REFERENCING " +
+               QString::fromLatin1(t.referencing) + " FOR EACH STATEMENT EXECUTE FUNCTION " +
+               QString::fromLatin1(kKeep) + "();\n";
     return sql + keptSumsRefill();
 }
 
@@ -259,7 +266,8 @@ QString keptSumsStructureFault(Connection& c) {
     const QString table = keptSumsTableName();
     const QByteArray name = utf8(table);
     if (c.exec(kIsTable, {name}).text(0, 0).startsWith('f'))
-        return "缺少记下销售明细行数和合计的表 " + table + "（这个数据库是本程序较早的版本建立的；用 jxcdb init 加上它）";
+        return "缺少记下销售明细行数和合计的表 " + table +
+               "（这个数据库是本程序较早的版本建立的；用 jxcdb init 加上它）";
     const Result r = c.exec(kColumnsOf, {name});
     const auto expected = expectedColumns();
     bool same = r.rows() == int(expected.size());
@@ -286,15 +294,15 @@ QString keptSumsDiffer(Connection& c) {
     const QStringList kept = keptColumns();
     QStringList pairs, named;
     for (int i = 0; i < summed.size(); ++i) {
-        pairs << "k." + kept[i] + "::text" << "l.l" + QString::number(i) + "::text";
+        pairs << "k." + kept[i] + "::text"
+              << "l.l" + QString::number(i) + "::text";
         named << summed[i] + " AS l" + QString::number(i);
     }
-    const Result r = c.exec(("SELECT " + pairs.join(", ") + " FROM " + QString::fromLatin1(kRead) + "() AS k, (SELECT " +
-                             named.join(", ") + " FROM " + linesName() + ") AS l")
+    const Result r = c.exec(("SELECT " + pairs.join(", ") + " FROM " + QString::fromLatin1(kRead) +
+                             "() AS k, (SELECT " + named.join(", ") + " FROM " + linesName() + ") AS l")
                                 .toUtf8());
     QStringList differ;
-    if (r.text(0, 0) != r.text(0, 1))
-        differ << "记下 " + r.text(0, 0) + " 行，实有 " + r.text(0, 1) + " 行";
+    if (r.text(0, 0) != r.text(0, 1)) differ << "记下 " + r.text(0, 0) + " 行，实有 " + r.text(0, 1) + " 行";
     if (r.text(0, 2) != r.text(0, 3))
         differ << "记下 " + r.text(0, 2) + " 个不能按四位小数合计的值，实有 " + r.text(0, 3) + " 个";
     const std::vector<QString> names = numberColumns();

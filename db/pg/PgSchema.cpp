@@ -146,8 +146,8 @@ constexpr Function kFunctions[] = {
      "SELECT extract(month FROM $1)::integer"},
     {"day(timestamp without time zone)", "day(timestamp without time zone)", "integer", kSqlImmutable,
      "SELECT extract(day FROM $1)::integer"},
-    {"compared_number(text)", "compared_number(t text)", "double precision", "LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE",
-     kComparedNumberText},
+    {"compared_number(text)", "compared_number(t text)", "double precision",
+     "LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE", kComparedNumberText},
     {"compared_number(double precision)", "compared_number(double precision)", "double precision", kSqlImmutable,
      "SELECT $1"},
     {"compared_number(integer)", "compared_number(integer)", "integer", kSqlImmutable, "SELECT $1"},
@@ -191,14 +191,16 @@ QString quoted(const char* name) { return "\"" + QString::fromUtf8(name) + "\"";
 QString serverKindCondition(const schema::Column& c) {
     const QString q = quoted(c.name);
     switch (c.kind) {
-    case FieldKind::Number:
-        return q + " <> ALL (ARRAY['NaN'::double precision, 'Infinity'::double precision, "
+        case FieldKind::Number:
+            return q +
+                   " <> ALL (ARRAY['NaN'::double precision, 'Infinity'::double precision, "
                    "'-Infinity'::double precision])";
-    case FieldKind::DateTime:
-        // What a file holds: four-digit years, no infinities.
-        return q + " >= '0001-01-01 00:00:00'::timestamp without time zone AND " + q +
-               " <= '9999-12-31 23:59:59'::timestamp without time zone";
-    case FieldKind::Text: break;
+        case FieldKind::DateTime:
+            // What a file holds: four-digit years, no infinities.
+            return q + " >= '0001-01-01 00:00:00'::timestamp without time zone AND " + q +
+                   " <= '9999-12-31 23:59:59'::timestamp without time zone";
+        case FieldKind::Text:
+            break;
     }
     return {};
 }
@@ -297,9 +299,12 @@ QString storeMarker() { return "JXC5 " + QString::number(schema::kUserVersion); 
 
 QString serverType(FieldKind kind) {
     switch (kind) {
-    case FieldKind::Text: return QStringLiteral("text");
-    case FieldKind::Number: return QStringLiteral("double precision");
-    case FieldKind::DateTime: return QStringLiteral("timestamp(0) without time zone");
+        case FieldKind::Text:
+            return QStringLiteral("text");
+        case FieldKind::Number:
+            return QStringLiteral("double precision");
+        case FieldKind::DateTime:
+            return QStringLiteral("timestamp(0) without time zone");
     }
     return QStringLiteral("text");
 }
@@ -318,8 +323,9 @@ QString changeLogStatements() {
     QString sql = QString::fromLatin1(kChangeLog);
     for (const Function& f : kLogFunctions) sql += createFunction(f);
     for (const schema::Table& t : schema::kTables)
-        sql += QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 FOR EACH ROW "
-                              "EXECUTE FUNCTION jxc_change_row();\n")
+        sql += QStringLiteral(
+                   "CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 FOR EACH ROW "
+                   "EXECUTE FUNCTION jxc_change_row();\n")
                    .arg(QString::fromLatin1(kRowTrigger), QString::fromUtf8(t.name));
     return sql;
 }
@@ -342,12 +348,14 @@ QString tableStatements(const schema::Table& t, bool logged) {
     const QString name = QString::fromUtf8(t.name);
     QString sql = "CREATE TABLE " + name + " (\n  " + defs.join(",\n  ") + "\n);\n";
     // Another till learns from this that it should read again.
-    sql += QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 FOR EACH STATEMENT "
-                          "EXECUTE FUNCTION jxc_changed();\n")
+    sql += QStringLiteral(
+               "CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 FOR EACH STATEMENT "
+               "EXECUTE FUNCTION jxc_changed();\n")
                .arg(QString::fromLatin1(kTrigger), name);
     if (logged)
-        sql += QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 FOR EACH ROW "
-                              "EXECUTE FUNCTION jxc_change_row();\n")
+        sql += QStringLiteral(
+                   "CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 FOR EACH ROW "
+                   "EXECUTE FUNCTION jxc_change_row();\n")
                    .arg(QString::fromLatin1(kRowTrigger), name);
     return sql + schema::indexStatements(t);
 }
@@ -467,11 +475,11 @@ QString changeLogFault(Connection& c, bool readsRows) {
     const Result r = c.exec(kLogColumns);
     std::vector<ColumnInfo> columns;
     for (int row = 0; row < r.rows(); ++row) columns.push_back({r.text(row, 0), r.text(row, 1)});
-    if (const QString fault = columnFault(QStringLiteral("jxc_change"), expected, columns); !fault.isEmpty()) return fault;
+    if (const QString fault = columnFault(QStringLiteral("jxc_change"), expected, columns); !fault.isEmpty())
+        return fault;
     if (!readsRows) return {};
     const qint64 horizons = c.exec("SELECT count(*) FROM jxc_change_pruned").text(0, 0).toLongLong();
-    if (horizons != 1)
-        return "表 jxc_change_pruned 应有一行，实有 " + QString::number(horizons) + " 行";
+    if (horizons != 1) return "表 jxc_change_pruned 应有一行，实有 " + QString::number(horizons) + " 行";
     return {};
 }
 
@@ -548,11 +556,12 @@ QStringList kindFaults(Connection& c, bool values = true) {
                 const QByteArray example = "SELECT " + quoted(col.name).toUtf8() + "::text FROM " + t.name +
                                            " WHERE NOT (" + cond.toUtf8() + ") LIMIT 1";
                 wrong << "表 " + name + " 的列“" + column + "”有 " + count + " 个值不是" + kind + "（如“" +
-                              c.exec(example).text(0, 0) + "”）";
+                             c.exec(example).text(0, 0) + "”）";
             }
             bool found = false;
             for (int row = 0; row < defined.rows() && !found; ++row)
-                found = defined.text(row, 0) == column && canonical(defined.text(row, 1)) == canonical("CHECK (" + cond + ")");
+                found = defined.text(row, 0) == column &&
+                        canonical(defined.text(row, 1)) == canonical("CHECK (" + cond + ")");
             if (!found) constraints << "表 " + name + " 的列“" + column + "”没有只收" + kind + "的约束";
         }
     }
@@ -598,8 +607,8 @@ QByteArray rightsQuestion() {
     QByteArrayList tables, rights;
     for (const schema::Table& t : schema::kTables) tables << "'" + QByteArray(t.name) + "'";
     for (const char* right : kTillRights) rights << "'" + QByteArray(right) + "'";
-    return "SELECT t, p FROM unnest(ARRAY[" + tables.join(',') + "]) WITH ORDINALITY AS a(t, n) CROSS JOIN unnest(ARRAY[" +
-           rights.join(',') +
+    return "SELECT t, p FROM unnest(ARRAY[" + tables.join(',') +
+           "]) WITH ORDINALITY AS a(t, n) CROSS JOIN unnest(ARRAY[" + rights.join(',') +
            "]) WITH ORDINALITY AS b(p, o) WHERE to_regclass(t) IS NOT NULL AND NOT has_table_privilege(to_regclass(t), p) "
            "ORDER BY n, o";
 }

@@ -69,8 +69,7 @@ void Session::roomForOneMore() {
 
 void Session::keep(const Prepared& p, Result described) {
     Prepared& kept = prepared_[p.statement] = p;
-    kept.description =
-        std::shared_ptr<void>(described.release(), [](void* r) { PQclear(static_cast<PGresult*>(r)); });
+    kept.description = std::shared_ptr<void>(described.release(), [](void* r) { PQclear(static_cast<PGresult*>(r)); });
 }
 
 const Prepared& Session::prepare(const QString& statement) {

@@ -305,8 +305,7 @@ pg::Result PgStore::sendWaitingWrites(bool commit) {
         // nothing more of the transaction may be sent after that.
         try {
             connection().exec("ROLLBACK");
-        } catch (const EDatabaseError&) {
-        }
+        } catch (const EDatabaseError&) {}
         const char* state = PQresultErrorField(run.get(), PG_DIAG_SQLSTATE);
         if (state && std::strcmp(state, "55P03") == 0) lockwait::ranOut();
         try {
@@ -411,7 +410,7 @@ void PgStore::commitTransaction() {
         // The step keeps to its limit, the question what became of it
         // included: each wait for the COMMIT's answer leaves room for it.
         const serverwait::Reserve toAsk(xid.isEmpty() ? serverwait::Millis(0)
-                                                       : std::min(kOutcomeReserve, waitLimit_ / 3));
+                                                      : std::min(kOutcomeReserve, waitLimit_ / 3));
         const pg::Result r = waiting_.empty() ? connection().exec("COMMIT") : sendWaitingWrites(true);
         // A transaction the server had already aborted answers COMMIT with ROLLBACK.
         if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
@@ -422,12 +421,14 @@ void PgStore::commitTransaction() {
         // itself, when it broke before any wait).
         const serverwait::Deadline step(std::max(connection().waitEnd(), start + waitLimit_));
         switch (commitOutcome(xid, backend)) {
-        case CommitOutcome::Committed: break;
-        case CommitOutcome::Aborted: throw;
-        case CommitOutcome::Unknown:
-            throw EConnectionLost(QStringLiteral(
-                "提交这一步时与数据库服务器的连接中断了，无法确定修改是否已经保存。请先按“刷新”查看，"
-                "确认没有保存后再做一次，以免重复"));
+            case CommitOutcome::Committed:
+                break;
+            case CommitOutcome::Aborted:
+                throw;
+            case CommitOutcome::Unknown:
+                throw EConnectionLost(QStringLiteral(
+                    "提交这一步时与数据库服务器的连接中断了，无法确定修改是否已经保存。请先按“刷新”查看，"
+                    "确认没有保存后再做一次，以免重复"));
         }
     }
     if (wroteInTransaction_) countCommittedWrite();
@@ -457,9 +458,10 @@ PgStore::CommitOutcome PgStore::commitOutcome(const QByteArray& xid, int backend
             if (!stopped) {
                 stopped = true;
                 try {
-                    c.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = $1 "
-                           "AND backend_xid = (($2::xid8)::text::numeric % 4294967296)::text::xid",
-                           {QByteArray::number(backend), xid});
+                    c.exec(
+                        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid = $1 "
+                        "AND backend_xid = (($2::xid8)::text::numeric % 4294967296)::text::xid",
+                        {QByteArray::number(backend), xid});
                 } catch (const EDatabaseError&) {
                     if (!c.ok()) return CommitOutcome::Unknown;
                 }
@@ -474,7 +476,7 @@ PgStore::CommitOutcome PgStore::commitOutcome(const QByteArray& xid, int backend
 void PgStore::rollbackTransaction() {
     wroteInTransaction_ = false;
     writesLost_ = false;
-    waiting_.clear();  // never sent
+    waiting_.clear();                                 // never sent
     if (std::exchange(beginPending_, false)) return;  // nothing of it was sent
     session_.lockTimeoutUndone();
     try {

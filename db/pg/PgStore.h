@@ -145,7 +145,7 @@ private:
     serverwait::Millis waitLimit_;
     QString missingRights_;  // of the connection made last
     bool wroteInTransaction_ = false;
-    QByteArray xid_;  // of the transaction open, from its BEGIN
+    QByteArray xid_;             // of the transaction open, from its BEGIN
     bool beginPending_ = false;  // a transaction begun whose BEGIN is not sent yet
     quint64 transactionOn_ = 0;  // the session's connection the open transaction is on
     // The stretch of a command last caught up in, on which connection, and

@@ -106,7 +106,7 @@ const QRegularExpression& settingPassword() {
     // cannot swallow the next setting's keyword and leave its value.
     static const QRegularExpression re(
         QStringLiteral("password(?:\\s*=\\s*(?:'(?:(?!password\\s*=)(?:[^'\\\\]|\\\\.))*'?|[^\\s&=]*))+&?"),
-                                       QRegularExpression::CaseInsensitiveOption);
+        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -162,9 +162,7 @@ QString withoutPassword(const QString& uri) {
     return scrubPasswords(out.trimmed());
 }
 
-QString shownUri(const QString& uri) {
-    return elided(withoutPassword(uri));
-}
+QString shownUri(const QString& uri) { return elided(withoutPassword(uri)); }
 
 QString elided(const QString& text, qsizetype most) {
     if (text.size() <= most) return text;
@@ -196,7 +194,8 @@ QString uriFault(const QString& uri) {
         PQconninfoFree(options);
         return {};
     }
-    const QString why = elideLongWords(scrubPasswords(QString::fromUtf8(error ? error : "out of memory").simplified(), uri));
+    const QString why =
+        elideLongWords(scrubPasswords(QString::fromUtf8(error ? error : "out of memory").simplified(), uri));
     PQfreemem(error);
     return why;
 }
@@ -251,7 +250,8 @@ QString loginRole(const QString& uri) {
         PQconninfoFree(options);
     }
     if (role.isEmpty()) role = qEnvironmentVariable("PGUSER");
-    if (const passwd* pw = role.isEmpty() ? ::getpwuid(::geteuid()) : nullptr) role = QString::fromLocal8Bit(pw->pw_name);
+    if (const passwd* pw = role.isEmpty() ? ::getpwuid(::geteuid()) : nullptr)
+        role = QString::fromLocal8Bit(pw->pw_name);
     return role;
 }
 

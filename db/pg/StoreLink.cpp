@@ -22,8 +22,7 @@ constexpr char kFirstLine[] = "JXC-SERVER";
 // A link is two short lines; anything longer is something else gone wrong.
 constexpr qint64 kMaxSize = 64 * 1024;
 
-const QString kPasswordAdvice =
-    QStringLiteral("请把密码写在 ~/.pgpass 文件里，或由环境变量 PGPASSWORD 提供");
+const QString kPasswordAdvice = QStringLiteral("请把密码写在 ~/.pgpass 文件里，或由环境变量 PGPASSWORD 提供");
 
 QString notAUri(const QString& text) {
     return "“" + pg::shownUri(text) + "”不是 PostgreSQL 的连接地址：它应以 postgresql:// 或 postgres:// 开头";
@@ -97,8 +96,9 @@ std::optional<StoreLinkTarget> readStoreLinkTarget(const QString& path) {
         bool ok = false;
         const int seconds = setting.size() == 2 && setting[0].trimmed() == "wait" ? setting[1].trimmed().toInt(&ok) : 0;
         if (i != 2 || !ok || seconds < 1 || seconds > 3600)
-            throw EDatabaseError(badForm + "它只应有两行：JXC-SERVER 和服务器的连接地址；第三行可以是“wait=秒数”"
-                                           "（1 到 3600），即等待服务器应答的最长时间");
+            throw EDatabaseError(badForm +
+                                 "它只应有两行：JXC-SERVER 和服务器的连接地址；第三行可以是“wait=秒数”"
+                                 "（1 到 3600），即等待服务器应答的最长时间");
         target.waitSeconds = seconds;
     }
     return target;
@@ -106,7 +106,8 @@ std::optional<StoreLinkTarget> readStoreLinkTarget(const QString& path) {
 
 void writeStoreLink(const QString& path, const QString& uri) {
     if (!pg::isServerUri(uri) || uri.contains('\n') || uri.contains('\r')) throw EJxcError(notAUri(uri));
-    if (pg::hasPassword(uri)) throw EJxcError("连接地址里有密码，链接文件不保存密码。" + kPasswordAdvice + "，再写不带密码的地址");
+    if (pg::hasPassword(uri))
+        throw EJxcError("连接地址里有密码，链接文件不保存密码。" + kPasswordAdvice + "，再写不带密码的地址");
     // What libpq cannot read would only fail at every start of the program.
     if (const QString why = pg::uriFault(uri); !why.isEmpty())
         throw EJxcError("“" + pg::shownUri(uri) + "”不是有效的 PostgreSQL 连接地址（libpq：" + why + "）");

@@ -115,8 +115,7 @@ qint64 makeReceipt(const std::shared_ptr<Store>& store, const QString& till, con
         store->prepare(QStringLiteral("INSERT INTO xp (收银台, 小票时间, 打印次数) VALUES (?1, ?2, 0)"));
     head->bindText(1, till.toUtf8());
     head->bindText(2, time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8());
-    while (head->step()) {
-    }
+    while (head->step()) {}
     const qint64 number = head->insertedKey();
     if (number <= 0) throw EDatabaseError(QStringLiteral("无法保存小票：没有得到小票号"));
 
@@ -143,8 +142,7 @@ qint64 makeReceipt(const std::shared_ptr<Store>& store, const QString& till, con
             bindNumber(*insert, first + 7, s.line.quantity);
             bindNumber(*insert, first + 8, s.line.amount);
         }
-        while (insert->step()) {
-        }
+        while (insert->step()) {}
         if (insert->rowsChanged() != qint64(n)) throw EDatabaseError(QStringLiteral("无法保存小票的各行"));
     }
     tx.commit();
@@ -161,8 +159,7 @@ std::optional<KeptReceipt> readReceipt(Store& store, qint64 number) {
     r.till = textOf(head->cell(0));
     r.time = QDateTime::fromString(textOf(head->cell(1)).left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     r.printed = int(numberOf(head->cell(2)).value_or(0));
-    while (head->step()) {
-    }
+    while (head->step()) {}
     const std::unique_ptr<Cursor> lines = store.prepare(QStringLiteral(
         "SELECT 行号, 商品编号, 商品名称, 销售单价, 销售数量, 销售金额 FROM xpmx WHERE 小票号 = ?1 ORDER BY rowid"));
     lines->bindInt(1, number);
@@ -180,8 +177,8 @@ std::optional<KeptReceipt> readReceipt(Store& store, qint64 number) {
 }
 
 std::vector<qint64> unprintedReceipts(Store& store, const QString& till) {
-    const std::unique_ptr<Cursor> c = store.prepare(QStringLiteral(
-        "SELECT rowid FROM xp WHERE 收银台 = ?1 AND (打印次数 IS NULL OR 打印次数 = 0) ORDER BY rowid"));
+    const std::unique_ptr<Cursor> c = store.prepare(
+        QStringLiteral("SELECT rowid FROM xp WHERE 收银台 = ?1 AND (打印次数 IS NULL OR 打印次数 = 0) ORDER BY rowid"));
     c->bindText(1, till.toUtf8());
     std::vector<qint64> numbers;
     while (c->step()) numbers.push_back(keyOf(c->cell(0)));
@@ -193,8 +190,7 @@ void markPrinted(const std::shared_ptr<Store>& store, qint64 number) {
     const std::unique_ptr<Cursor> c =
         store->prepare(QStringLiteral("UPDATE xp SET 打印次数 = coalesce(打印次数, 0) + 1 WHERE rowid = ?1"));
     c->bindInt(1, number);
-    while (c->step()) {
-    }
+    while (c->step()) {}
     tx.commit();
 }
 
@@ -203,8 +199,7 @@ qint64 keyTaken(const std::shared_ptr<Store>& store, qint64 key) {
     if (store->sharedByTills()) return 0;
     const std::unique_ptr<Cursor> c = store->prepare(QStringLiteral("UPDATE xpmx SET 行号 = NULL WHERE 行号 = ?1"));
     c->bindInt(1, key);
-    while (c->step()) {
-    }
+    while (c->step()) {}
     return c->rowsChanged();
 }
 
@@ -214,17 +209,17 @@ std::map<qint64, qint64> receiptsOf(Store& store, const std::vector<SoldLine>& l
     std::vector<qint64> keys;
     for (const auto& [key, _] : wanted) keys.push_back(key);
     std::map<qint64, qint64> found;
-    eachByKeys(store, QStringLiteral("SELECT 行号, 小票号, 商品编号, 销售日期 FROM xpmx WHERE 行号 IN (%1)"), keys,
-               [&](Cursor& c) {
-                   const qint64 key = keyOf(c.cell(0));
-                   const auto it = wanted.find(key);
-                   if (it == wanted.end() || textOf(c.cell(2)) != it->second.first ||
-                       dateOf(c.cell(3)) != it->second.second)
-                       return;
-                   // The newest receipt of the line: a reprint's own is never older.
-                   qint64& number = found[key];
-                   number = std::max(number, keyOf(c.cell(1)));
-               });
+    eachByKeys(
+        store, QStringLiteral("SELECT 行号, 小票号, 商品编号, 销售日期 FROM xpmx WHERE 行号 IN (%1)"), keys,
+        [&](Cursor& c) {
+            const qint64 key = keyOf(c.cell(0));
+            const auto it = wanted.find(key);
+            if (it == wanted.end() || textOf(c.cell(2)) != it->second.first || dateOf(c.cell(3)) != it->second.second)
+                return;
+            // The newest receipt of the line: a reprint's own is never older.
+            qint64& number = found[key];
+            number = std::max(number, keyOf(c.cell(1)));
+        });
     return found;
 }
 

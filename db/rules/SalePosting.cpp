@@ -15,13 +15,14 @@ long double N(const QString& text) { return StrToFloat(text); }
 QString T(long double value) { return FloatToStr(value); }
 
 QString field(TADOQuery& q, const char* name) { return q.FieldByName(QString::fromUtf8(name)).AsString(); }
-void set(TADOQuery& q, const char* name, const QString& text) { q.ColumnByName(QString::fromUtf8(name)).SetAsString(text); }
+void set(TADOQuery& q, const char* name, const QString& text) {
+    q.ColumnByName(QString::fromUtf8(name)).SetAsString(text);
+}
 
 // The line's number texts are checked as its columns would take them, in the
 // order they are set, so a text that is no number fails with the column's own
 // message before anything is written.
-void checkLine(TADOQuery& lines, const SalesLineTexts& line)
-{
+void checkLine(TADOQuery& lines, const SalesLineTexts& line) {
     lines.ColumnByName(QStringLiteral("销售单价")).CheckString(line.price);
     lines.ColumnByName(QStringLiteral("销售数量")).CheckString(line.quantity);
     lines.ColumnByName(QStringLiteral("销售金额")).CheckString(line.amount);
@@ -31,8 +32,7 @@ void checkLine(TADOQuery& lines, const SalesLineTexts& line)
     CheckEnteredFigure(QStringLiteral("销售金额"), line.amount);
 }
 
-void checkAmount(const char* what, const QString& text)
-{
+void checkAmount(const char* what, const QString& text) {
     long double value = 0;
     if (!TryTextToFloat(text, value)) throw EConvertError(FigureBeyondBooks(QString::fromUtf8(what)));
     CheckAmount(QString::fromUtf8(what), value);
@@ -40,8 +40,7 @@ void checkAmount(const char* what, const QString& text)
 
 // What a sale or a correction works out from figures held exactly may still
 // overflow what the books hold: the line's profit and the product's totals.
-void checkWorkedOut(const QString& profit, const ProductTotals& t)
-{
+void checkWorkedOut(const QString& profit, const ProductTotals& t) {
     checkAmount("销售利润", profit);
     checkAmount("销售数量", t.soldQuantity);
     checkAmount("销售金额", t.soldAmount);
@@ -50,8 +49,7 @@ void checkWorkedOut(const QString& profit, const ProductTotals& t)
     checkAmount("库存金额", t.stockAmount);
 }
 
-void fillLine(TADOQuery& lines, const SalesLineTexts& line, const QString& profit)
-{
+void fillLine(TADOQuery& lines, const SalesLineTexts& line, const QString& profit) {
     set(lines, "商品编号", line.code);
     set(lines, "商品名称", line.name);
     set(lines, "商品规格", line.size);
@@ -74,8 +72,7 @@ void fillLine(TADOQuery& lines, const SalesLineTexts& line, const QString& profi
 const QStringList kTotalsComputedFrom = {QStringLiteral("进货单价"), QStringLiteral("销售数量"),
                                          QStringLiteral("销售金额"), QStringLiteral("库存数量")};
 
-void fillTotals(TADOQuery& products, const ProductTotals& totals)
-{
+void fillTotals(TADOQuery& products, const ProductTotals& totals) {
     set(products, "销售数量", totals.soldQuantity);
     set(products, "销售金额", totals.soldAmount);
     set(products, "销售利润", totals.profit);
@@ -83,8 +80,7 @@ void fillTotals(TADOQuery& products, const ProductTotals& totals)
     set(products, "库存金额", totals.stockAmount);
 }
 
-std::shared_ptr<Store> handleOf(TADOQuery& q)
-{
+std::shared_ptr<Store> handleOf(TADOQuery& q) {
     if (!q.connection()) throw EDatabaseError(QStringLiteral("查询没有连接到数据库"));
     return q.connection()->handle();
 }
@@ -93,15 +89,13 @@ std::shared_ptr<Store> handleOf(TADOQuery& q)
 // share one handle per file; should they ever sit on two, each gets its own.
 class BothRows {
 public:
-    BothRows(TADOQuery& first, TADOQuery& second)
-    {
+    BothRows(TADOQuery& first, TADOQuery& second) {
         auto a = handleOf(first);
         auto b = handleOf(second);
         first_.emplace(a);
         if (b != a) second_.emplace(b);
     }
-    void commit()
-    {
+    void commit() {
         if (second_) second_->commit();
         first_->commit();
     }
@@ -112,10 +106,8 @@ private:
 
 // The product row as it is stored now, in the snapshot and held for the
 // transaction. A product another till deleted cannot be written.
-void readProductAgain(TADOQuery& products, const QString& outcome)
-{
-    if (!products.Resync())
-        throw ERecordChanged("该商品已被其他窗口或程序删除，" + outcome, true);
+void readProductAgain(TADOQuery& products, const QString& outcome) {
+    if (!products.Resync()) throw ERecordChanged("该商品已被其他窗口或程序删除，" + outcome, true);
 }
 
 // The window showed a stock worked out from a 库存数量 of `stockBefore`. A
@@ -123,8 +115,7 @@ void readProductAgain(TADOQuery& products, const QString& outcome)
 // as the quantity's own check does while typing; one that did not change
 // is left to that check, as ever.
 template <class Shown>
-void checkStock(const QString& stockBefore, const QString& stockNow, Shown shownNow, const QString& quantity)
-{
+void checkStock(const QString& stockBefore, const QString& stockNow, Shown shownNow, const QString& quantity) {
     if (stockNow == stockBefore) return;
     const QString shown = shownNow();
     if (N(quantity) > N(shown)) throw EStockShort(shown);
@@ -132,8 +123,7 @@ void checkStock(const QString& stockBefore, const QString& stockNow, Shown shown
 
 }  // namespace
 
-QString LineProfit(const SalesLineTexts& line, const QString& purchasePrice)
-{
+QString LineProfit(const SalesLineTexts& line, const QString& purchasePrice) {
     const long double amount = N(line.amount);
     const long double quantity = N(line.quantity);
     const long double price = N(purchasePrice);
@@ -142,13 +132,11 @@ QString LineProfit(const SalesLineTexts& line, const QString& purchasePrice)
 
 QString StockShownForSale(TADOQuery& products) { return Normalize2(field(products, "库存数量")); }
 
-QString StockShownForCorrection(TADOQuery& lines, TADOQuery& products)
-{
+QString StockShownForCorrection(TADOQuery& lines, TADOQuery& products) {
     return Normalize2(T(N(field(products, "库存数量")) + N(field(lines, "销售数量"))));
 }
 
-ProductTotals TotalsAfterSale(TADOQuery& products, const QString& quantity, const QString& amount)
-{
+ProductTotals TotalsAfterSale(TADOQuery& products, const QString& quantity, const QString& amount) {
     // Each figure is read as the row would show it once the ones before are written.
     ProductTotals t;
     t.soldQuantity = T(N(quantity) + N(field(products, "销售数量")));
@@ -161,8 +149,7 @@ ProductTotals TotalsAfterSale(TADOQuery& products, const QString& quantity, cons
 }
 
 ProductTotals TotalsAfterCorrection(TADOQuery& products, const QString& soldWithout, const QString& amountWithout,
-                                    const QString& oldQuantity, const QString& quantity, const QString& amount)
-{
+                                    const QString& oldQuantity, const QString& quantity, const QString& amount) {
     ProductTotals t;
     t.soldQuantity = T(N(quantity) + N(soldWithout));
     t.soldAmount = T(N(amount) + N(amountWithout));
@@ -173,8 +160,7 @@ ProductTotals TotalsAfterCorrection(TADOQuery& products, const QString& soldWith
     return t;
 }
 
-void PostSale(TADOQuery& lines, const SalesLineTexts& line, TADOQuery& products)
-{
+void PostSale(TADOQuery& lines, const SalesLineTexts& line, TADOQuery& products) {
     checkLine(lines, line);
     const QString stockBefore = field(products, "库存数量");
 
@@ -183,7 +169,8 @@ void PostSale(TADOQuery& lines, const SalesLineTexts& line, TADOQuery& products)
     // Every figure before the first write, so a text that is no number
     // leaves nothing half-written.
     const QString profit = LineProfit(line, Normalize2(field(products, "进货单价")));
-    checkStock(stockBefore, field(products, "库存数量"), [&] { return StockShownForSale(products); }, line.quantity);
+    checkStock(
+        stockBefore, field(products, "库存数量"), [&] { return StockShownForSale(products); }, line.quantity);
     const ProductTotals totals = TotalsAfterSale(products, line.quantity, line.amount);
     checkWorkedOut(profit, totals);
 
@@ -198,8 +185,7 @@ void PostSale(TADOQuery& lines, const SalesLineTexts& line, TADOQuery& products)
     tx.commit();
 }
 
-void PostCorrection(TADOQuery& lines, const SalesLineTexts& line, TADOQuery& products)
-{
+void PostCorrection(TADOQuery& lines, const SalesLineTexts& line, TADOQuery& products) {
     checkLine(lines, line);
     const QString stockBefore = field(products, "库存数量");
     const QString oldQuantity = field(lines, "销售数量");
@@ -212,8 +198,9 @@ void PostCorrection(TADOQuery& lines, const SalesLineTexts& line, TADOQuery& pro
     const QString soldWithout = Normalize2(T(N(field(products, "销售数量")) - N(oldQuantity)));
     const QString amountWithout = Normalize2(T(N(field(products, "销售金额")) - N(oldAmount)));
     const QString profit = LineProfit(line, Normalize2(field(products, "进货单价")));
-    checkStock(stockBefore, field(products, "库存数量"), [&] { return StockShownForCorrection(lines, products); },
-               line.quantity);
+    checkStock(
+        stockBefore, field(products, "库存数量"), [&] { return StockShownForCorrection(lines, products); },
+        line.quantity);
     const ProductTotals totals =
         TotalsAfterCorrection(products, soldWithout, amountWithout, oldQuantity, line.quantity, line.amount);
     checkWorkedOut(profit, totals);

@@ -73,8 +73,8 @@ QString keptSumsRefill(const Table& t) {
     QStringList names{QString::fromUtf8(kKeptRows), QString::fromUtf8(kKeptExact)};
     for (const Column& c : t.columns)
         if (c.kind == FieldKind::Number) names << quoted(c);
-    return "UPDATE " + keptSumsTable(t) + " SET (" + names.join(", ") + ") = (SELECT " +
-           filledFromLines(t).join(", ") + " FROM " + QString::fromUtf8(t.name) + ")";
+    return "UPDATE " + keptSumsTable(t) + " SET (" + names.join(", ") + ") = (SELECT " + filledFromLines(t).join(", ") +
+           " FROM " + QString::fromUtf8(t.name) + ")";
 }
 
 QString keptSumsStatements(const Table& t) {

@@ -8,9 +8,12 @@ namespace schema {
 
 const char* declaredType(FieldKind kind) {
     switch (kind) {
-    case FieldKind::Text: return "TEXT";
-    case FieldKind::Number: return "REAL";
-    case FieldKind::DateTime: return "DATETIME";
+        case FieldKind::Text:
+            return "TEXT";
+        case FieldKind::Number:
+            return "REAL";
+        case FieldKind::DateTime:
+            return "DATETIME";
     }
     return "TEXT";
 }
@@ -18,11 +21,13 @@ const char* declaredType(FieldKind kind) {
 QString kindCondition(const Column& c) {
     const QString q = "\"" + QString::fromUtf8(c.name) + "\"";
     switch (c.kind) {
-    case FieldKind::Number: return "typeof(" + q + ") IN ('real','integer','null')";
-    case FieldKind::DateTime:
-        return q + " IS NULL OR (typeof(" + q + ")='text' AND " + q +
-               " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]')";
-    case FieldKind::Text: break;
+        case FieldKind::Number:
+            return "typeof(" + q + ") IN ('real','integer','null')";
+        case FieldKind::DateTime:
+            return q + " IS NULL OR (typeof(" + q + ")='text' AND " + q +
+                   " GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]')";
+        case FieldKind::Text:
+            break;
     }
     return {};
 }
@@ -67,8 +72,7 @@ QString indexStatements(const Table& t) {
 QString createTableStatements(const Table& t) {
     QStringList defs;
     for (const Column& c : t.columns) defs << columnDefinition(c);
-    return "CREATE TABLE " + QString::fromUtf8(t.name) + " (\n  " + defs.join(",\n  ") + "\n);\n" +
-           indexStatements(t);
+    return "CREATE TABLE " + QString::fromUtf8(t.name) + " (\n  " + defs.join(",\n  ") + "\n);\n" + indexStatements(t);
 }
 
 const Table* findTable(QStringView name) {

@@ -53,17 +53,14 @@ inline constexpr Column kXpColumns[] = {
 };
 
 inline constexpr Column kXpmxColumns[] = {
-    {"小票号", FieldKind::Number},   {"行号", FieldKind::Number},     {"商品编号", FieldKind::Text},
+    {"小票号", FieldKind::Number},   {"行号", FieldKind::Number},       {"商品编号", FieldKind::Text},
     {"商品名称", FieldKind::Text},   {"销售日期", FieldKind::DateTime}, {"销售单价", FieldKind::Number},
     {"销售数量", FieldKind::Number}, {"销售金额", FieldKind::Number},
 };
 
 inline constexpr Table kTables[] = {
-    {"jxc", kJxcColumns},
-    {"xsmx", kXsmxColumns},
-    {"kcbj", kKcbjColumns},
-    {"xp", kXpColumns, true},
-    {"xpmx", kXpmxColumns, true},
+    {"jxc", kJxcColumns},     {"xsmx", kXsmxColumns},       {"kcbj", kKcbjColumns},
+    {"xp", kXpColumns, true}, {"xpmx", kXpmxColumns, true},
 };
 
 // Marks a SQLite file as a store of this program ("JXC5").

@@ -12,13 +12,17 @@ namespace {
 // statement's error and gives false.
 bool readNumber(sqlite3_context* ctx, sqlite3_value* v, double& number) {
     switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return true;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT: number = sqlite3_value_double(v); return true;
-    default: break;
+        case SQLITE_NULL:
+            return true;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            number = sqlite3_value_double(v);
+            return true;
+        default:
+            break;
     }
-    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                           sqlite3_value_bytes(v));
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
     long double value = 0;
     if (TryTextToFloat(text, value)) {
         number = double(value);

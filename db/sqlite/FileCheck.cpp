@@ -117,7 +117,8 @@ QString integrityFault(sqlite3* db) {
 // The kind constraints the schema gives each table, as stored in the file.
 QStringList constraintFaults(sqlite3* db, const schema::Table& table) {
     QString sql;
-    eachRow(db, "SELECT sql FROM sqlite_master WHERE type='table' AND name='" + QByteArray(table.name) + "' COLLATE NOCASE",
+    eachRow(db,
+            "SELECT sql FROM sqlite_master WHERE type='table' AND name='" + QByteArray(table.name) + "' COLLATE NOCASE",
             [&](sqlite3_stmt* st) { sql = simplified(textAt(st, 0)); });
     QStringList faults;
     for (const schema::Column& c : table.columns) {
@@ -133,8 +134,8 @@ QStringList constraintFaults(sqlite3* db, const schema::Table& table) {
 QStringList kindFaults(sqlite3* db, const schema::Table& table, bool* readable) {
     QStringList faults;
     for (const schema::Column& c : table.columns) {
-        const QByteArray where = " FROM \"" + QByteArray(table.name) + "\" WHERE NOT (" +
-                                 schema::storedKindCondition(c).toUtf8() + ")";
+        const QByteArray where =
+            " FROM \"" + QByteArray(table.name) + "\" WHERE NOT (" + schema::storedKindCondition(c).toUtf8() + ")";
         qint64 count = 0;
         QString example;
         const bool ok =
@@ -165,10 +166,12 @@ StoreCheckResult unreadable(const QString& file, sqlite3* db) {
 // with the file itself.
 bool passingTrouble(sqlite3* db) {
     switch (sqlite3_errcode(db) & 0xff) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-    case SQLITE_ERROR: return false;
-    default: return true;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_ERROR:
+            return false;
+        default:
+            return true;
     }
 }
 
@@ -179,7 +182,7 @@ bool passingTrouble(sqlite3* db) {
 struct Identity {
     ReadOnlyDb h;
     std::optional<StoreCheckResult> fault;  // none: it is this program's books
-    bool passed = false;                     // could not be looked at now
+    bool passed = false;                    // could not be looked at now
 };
 
 void checkIdentity(const QString& path, bool rollBack, Identity& id) {
@@ -207,7 +210,8 @@ void checkIdentity(const QString& path, bool rollBack, Identity& id) {
         }
         // At start a lock is no fault of the file: opening the store waits for it.
         if (rollBack) sqlite3_busy_timeout(id.h.db, 2000);
-        read = eachRow(id.h.db, "PRAGMA application_id", [&](sqlite3_stmt* st) { appId = sqlite3_column_int64(st, 0); });
+        read =
+            eachRow(id.h.db, "PRAGMA application_id", [&](sqlite3_stmt* st) { appId = sqlite3_column_int64(st, 0); });
         // A write cut off by a crash left its journal behind: the store is
         // what it was before that write, once SQLite has rolled it back, as
         // the program's next start does too. Only a writer can do that.
@@ -222,10 +226,9 @@ void checkIdentity(const QString& path, bool rollBack, Identity& id) {
         return;
     }
     if (appId != schema::kApplicationId) {
-        id.fault = StoreCheckResult{
-            false, file + "：这是另一个程序的数据库文件，不是本程序的账本（应用标识为 0x" +
-                       QString::number(quint32(appId), 16).toUpper() + "，本程序的是 0x" +
-                       QString::number(quint32(schema::kApplicationId), 16).toUpper() + "）"};
+        id.fault = StoreCheckResult{false, file + "：这是另一个程序的数据库文件，不是本程序的账本（应用标识为 0x" +
+                                               QString::number(quint32(appId), 16).toUpper() + "，本程序的是 0x" +
+                                               QString::number(quint32(schema::kApplicationId), 16).toUpper() + "）"};
         return;
     }
 
@@ -248,7 +251,8 @@ void checkIdentity(const QString& path, bool rollBack, Identity& id) {
         // The program adds a table of a later version at opening.
         if (tables == 0 && table.addedLater) continue;
         if (tables == 0) return notOurs("缺少表 " + t);
-        if (const QString fault = columnFault(t, schemaColumns(table), columns); !fault.isEmpty()) return notOurs(fault);
+        if (const QString fault = columnFault(t, schemaColumns(table), columns); !fault.isEmpty())
+            return notOurs(fault);
     }
 }
 
@@ -283,8 +287,9 @@ StoreCheckResult checkStore(const QString& path, const CheckProgress& progress) 
                     "' COLLATE NOCASE",
                 [&](sqlite3_stmt* st) { tables = sqlite3_column_int(st, 0); });
         present.push_back(tables > 0);
-        if (tables > 0) eachRow(db, "SELECT count(*) FROM \"" + QByteArray(table.name) + "\"",
-                [&](sqlite3_stmt* st) { n = sqlite3_column_int64(st, 0); });
+        if (tables > 0)
+            eachRow(db, "SELECT count(*) FROM \"" + QByteArray(table.name) + "\"",
+                    [&](sqlite3_stmt* st) { n = sqlite3_column_int64(st, 0); });
         tableRows.push_back(double(n) + 1);
         allRows += tableRows.back();
     }
@@ -368,8 +373,9 @@ QString keptSumsFault(const QString& path) {
         for (const auto& [name, value] : kept) columns << "\"" + QString::fromUtf8(name) + "\"";
         std::vector<long double> summed(kept.size(), 0);
         bool countable = true;
-        const bool read = eachRow(db, "SELECT " + (columns.isEmpty() ? QStringLiteral("1") : columns.join(", ")).toUtf8() +
-                                          " FROM \"" + QByteArray(t.name) + "\"",
+        const bool read = eachRow(db,
+                                  "SELECT " + (columns.isEmpty() ? QStringLiteral("1") : columns.join(", ")).toUtf8() +
+                                      " FROM \"" + QByteArray(t.name) + "\"",
                                   [&](sqlite3_stmt* st) {
                                       ++rows;
                                       for (size_t c = 0; c < kept.size(); ++c) {
@@ -379,20 +385,21 @@ QString keptSumsFault(const QString& path) {
                                           if ((type != SQLITE_FLOAT && type != SQLITE_INTEGER) ||
                                               !(std::fabs(v) < tenthousandths::kRoundedBelow))
                                               countable = false;
-                                          else
-                                              summed[c] += tenthousandths::of(v);
+                                          else summed[c] += tenthousandths::of(v);
                                       }
                                   });
         if (!read) continue;
         QStringList differ;
-        if (keptRows != rows) differ << "记下 " + QString::number(keptRows) + " 行，实有 " + QString::number(rows) + " 行";
+        if (keptRows != rows)
+            differ << "记下 " + QString::number(keptRows) + " 行，实有 " + QString::number(rows) + " 行";
         for (size_t c = 0; c < kept.size(); ++c)
             if (static_cast<long double>(kept[c].second) != summed[c])
                 differ << "“" + QString::fromUtf8(kept[c].first) + "”记下 " + figure(kept[c].second) + "，各行合计 " +
                               figure(summed[c]);
         if (!countable) differ << QStringLiteral("有的值大到不能按四位小数合计，却仍记为精确");
         if (!differ.isEmpty())
-            faults << "销售明细（表 " + QString::fromUtf8(t.name) + "）记下的行数和合计与各行不符（" + differ.join(QStringLiteral("；")) + "）";
+            faults << "销售明细（表 " + QString::fromUtf8(t.name) + "）记下的行数和合计与各行不符（" +
+                          differ.join(QStringLiteral("；")) + "）";
     }
     return faults.join(QStringLiteral("；"));
 }

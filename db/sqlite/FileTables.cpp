@@ -31,13 +31,16 @@ struct Finalized {
     ~Finalized() { sqlite3_finalize(st); }
 };
 
-
 bool bindCell(sqlite3_stmt* st, int index, const CellRef& c) {
     switch (c.type) {
-    case CellType::Null: return sqlite3_bind_null(st, index) == SQLITE_OK;
-    case CellType::Int: return sqlite3_bind_int64(st, index, c.integer) == SQLITE_OK;
-    case CellType::Real: return sqlite3_bind_double(st, index, c.real) == SQLITE_OK;
-    default: return sqlite3_bind_text(st, index, c.text ? c.text : "", int(c.length), SQLITE_STATIC) == SQLITE_OK;
+        case CellType::Null:
+            return sqlite3_bind_null(st, index) == SQLITE_OK;
+        case CellType::Int:
+            return sqlite3_bind_int64(st, index, c.integer) == SQLITE_OK;
+        case CellType::Real:
+            return sqlite3_bind_double(st, index, c.real) == SQLITE_OK;
+        default:
+            return sqlite3_bind_text(st, index, c.text ? c.text : "", int(c.length), SQLITE_STATIC) == SQLITE_OK;
     }
 }
 
@@ -99,8 +102,8 @@ void FileTableSource::readTable(const schema::Table& t, RowSink& into) {
     // A file made before a table was added has none of its rows.
     if (t.addedLater) {
         Finalized exists;
-        const QByteArray sql = "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='" +
-                               QByteArray(t.name) + "' COLLATE NOCASE";
+        const QByteArray sql = "SELECT count(*) FROM sqlite_master WHERE type='table' AND name='" + QByteArray(t.name) +
+                               "' COLLATE NOCASE";
         if (sqlite3_prepare_v2(db_->db, sql.constData(), int(sql.size()), &exists.st, nullptr) == SQLITE_OK &&
             sqlite3_step(exists.st) == SQLITE_ROW && sqlite3_column_int(exists.st, 0) == 0)
             return;
@@ -158,7 +161,8 @@ void FileTableTarget::commit() {
     if (sqlite3_exec(db_->db, sql + "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         throw EJxcError(failure_ + "：" + db_->error());
     // Back to what the program works with.
-    if (!durable_) sqlite3_exec(db_->db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    if (!durable_)
+        sqlite3_exec(db_->db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
 }
 
 QString copyStoreFile(const QString& store, const QString& target, const std::function<void(double)>& progress) {
@@ -174,8 +178,8 @@ QString copyStoreFile(const QString& store, const QString& target, const std::fu
     int rc = SQLITE_OK;
     // Told how far it is, the copy goes in steps, all inside one read of the
     // store: still one moment of it.
-    const bool inSteps = progress && sqlite3_exec(source.db, "BEGIN; SELECT count(*) FROM sqlite_master",
-                                                  nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool inSteps = progress && sqlite3_exec(source.db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr,
+                                                  nullptr, nullptr) == SQLITE_OK;
     const int pagesPerStep = inSteps ? 2048 : -1;
     // A writer that holds the store longer than the busy wait gets a few more chances.
     for (int attempt = 0; attempt < 10;) {

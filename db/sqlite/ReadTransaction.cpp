@@ -4,8 +4,7 @@
 
 #include <sqlite3.h>
 
-ReadTransaction::ReadTransaction(std::shared_ptr<SqliteStore> handle) : handle_(std::move(handle))
-{
+ReadTransaction::ReadTransaction(std::shared_ptr<SqliteStore> handle) : handle_(std::move(handle)) {
     if (handle_->inTransaction()) return;
     handle_->exec("BEGIN");
     own_ = true;
@@ -19,7 +18,6 @@ ReadTransaction::ReadTransaction(std::shared_ptr<SqliteStore> handle) : handle_(
     }
 }
 
-ReadTransaction::~ReadTransaction()
-{
+ReadTransaction::~ReadTransaction() {
     if (own_) sqlite3_exec(handle_->db(), "COMMIT", nullptr, nullptr, nullptr);
 }

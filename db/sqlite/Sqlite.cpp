@@ -58,9 +58,12 @@ static int datePart(const unsigned char* t, int len, int part) {
         return v;
     };
     switch (part) {
-    case 0: return num(0, 4);
-    case 1: return num(5, 2);
-    default: return num(8, 2);
+        case 0:
+            return num(0, 4);
+        case 1:
+            return num(5, 2);
+        default:
+            return num(8, 2);
     }
 }
 
@@ -100,10 +103,12 @@ static void changeSchema(sqlite3* db, const QByteArray& statements) {
 // in place of the plain date index they had; a file that cannot take it
 // (read-only, locked) simply goes on with what it has.
 static void addDateIndex(sqlite3* db) {
-    if (answersYes(db, "SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND name='xsmx') = 1 AND "
-                       "NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type='index' AND name='xsmx_date_amount')"))
-        changeSchema(db, "CREATE INDEX xsmx_date_amount ON xsmx(\"销售日期\", \"销售金额\");"
-                         "DROP INDEX IF EXISTS xsmx_date;");
+    if (answersYes(db,
+                   "SELECT (SELECT count(*) FROM sqlite_master WHERE type='table' AND name='xsmx') = 1 AND "
+                   "NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type='index' AND name='xsmx_date_amount')"))
+        changeSchema(db,
+                     "CREATE INDEX xsmx_date_amount ON xsmx(\"销售日期\", \"销售金额\");"
+                     "DROP INDEX IF EXISTS xsmx_date;");
 }
 
 // Tables later versions added (the receipts) are made once in a store made
@@ -166,20 +171,21 @@ static bool addKeptSums(sqlite3* db) {
 CellRef cellOf(sqlite3_stmt* st, int col) {
     CellRef r;
     switch (sqlite3_column_type(st, col)) {
-    case SQLITE_NULL: break;
-    case SQLITE_INTEGER:
-        r.type = CellType::Int;
-        r.integer = sqlite3_column_int64(st, col);
-        break;
-    case SQLITE_FLOAT:
-        r.type = CellType::Real;
-        r.real = sqlite3_column_double(st, col);
-        break;
-    default:
-        r.type = CellType::ShortText;
-        r.text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-        r.length = uint32_t(sqlite3_column_bytes(st, col));
-        if (!r.text) r.text = "";
+        case SQLITE_NULL:
+            break;
+        case SQLITE_INTEGER:
+            r.type = CellType::Int;
+            r.integer = sqlite3_column_int64(st, col);
+            break;
+        case SQLITE_FLOAT:
+            r.type = CellType::Real;
+            r.real = sqlite3_column_double(st, col);
+            break;
+        default:
+            r.type = CellType::ShortText;
+            r.text = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+            r.length = uint32_t(sqlite3_column_bytes(st, col));
+            if (!r.text) r.text = "";
     }
     return r;
 }
@@ -203,8 +209,7 @@ int SqliteStore::committed(void*) {
 
 std::shared_ptr<SqliteStore> SqliteStore::open(const QString& path) {
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile())
-        throw EDatabaseError("找不到数据库文件“" + path + "”");
+    if (!info.exists() || !info.isFile()) throw EDatabaseError("找不到数据库文件“" + path + "”");
     if (!info.isReadable()) throw EDatabaseError("无法读取数据库文件“" + path + "”：没有读取权限");
     if (info.size() == 0) throw EDatabaseError("“" + path + "”不是有效的数据库文件：文件是空的");
 
@@ -216,8 +221,7 @@ std::shared_ptr<SqliteStore> SqliteStore::open(const QString& path) {
     // opened once and shared, so that one transaction can span the windows.
     const PoolKey key{info.canonicalFilePath()};
     if (auto it = pool().find(key); it != pool().end()) {
-        if (auto h = it->second.lock(); h && h->dev_ == quint64(st.st_dev) && h->ino_ == quint64(st.st_ino))
-            return h;
+        if (auto h = it->second.lock(); h && h->dev_ == quint64(st.st_dev) && h->ino_ == quint64(st.st_ino)) return h;
     }
 
     sqlite3* db = nullptr;
@@ -229,7 +233,8 @@ std::shared_ptr<SqliteStore> SqliteStore::open(const QString& path) {
         throwStoreError(rc, msg, "无法打开数据库文件“" + path + "”");
     }
     std::shared_ptr<SqliteStore> h(new SqliteStore(db, path, quint64(st.st_dev), quint64(st.st_ino)));
-    sqlite3_busy_handler(db, [](void*, int count) { return lockwait::keepWaiting(count) ? 1 : 0; }, nullptr);
+    sqlite3_busy_handler(
+        db, [](void*, int count) { return lockwait::keepWaiting(count) ? 1 : 0; }, nullptr);
     const lockwait::WaitEnd waited;
     // Reading the schema tells a database from any other file.
     if (sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -245,9 +250,12 @@ std::shared_ptr<SqliteStore> SqliteStore::open(const QString& path) {
     h->keptSumsStand_ = addKeptSums(db);
     h->countCheckedAt_ = dataVersionOf(db);
     const int fnFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function(db, "year", 1, fnFlags, reinterpret_cast<void*>(intptr_t(0)), datePartFunction, nullptr, nullptr);
-    sqlite3_create_function(db, "month", 1, fnFlags, reinterpret_cast<void*>(intptr_t(1)), datePartFunction, nullptr, nullptr);
-    sqlite3_create_function(db, "day", 1, fnFlags, reinterpret_cast<void*>(intptr_t(2)), datePartFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "year", 1, fnFlags, reinterpret_cast<void*>(intptr_t(0)), datePartFunction, nullptr,
+                            nullptr);
+    sqlite3_create_function(db, "month", 1, fnFlags, reinterpret_cast<void*>(intptr_t(1)), datePartFunction, nullptr,
+                            nullptr);
+    sqlite3_create_function(db, "day", 1, fnFlags, reinterpret_cast<void*>(intptr_t(2)), datePartFunction, nullptr,
+                            nullptr);
     sqlitestore::registerComparedNumber(db);
     pool()[key] = h;
     return h;
@@ -304,7 +312,8 @@ bool SqliteStore::keptCountHolds(const schema::Table& t) {
     if (version >= 0 && version == countCheckedAt_) return countHeld_;
     bool holds = answersYes(db_, schema::keptCountHolds(t).toUtf8());
     if (!holds && inTransaction()) return false;
-    if (!holds && sqlite3_exec(db_, schema::keptSumsRefill(t).toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+    if (!holds &&
+        sqlite3_exec(db_, schema::keptSumsRefill(t).toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
         holds = answersYes(db_, schema::keptCountHolds(t).toUtf8());
     countCheckedAt_ = version;
     countHeld_ = holds;
@@ -346,14 +355,11 @@ std::optional<Store::KeptSums> SqliteStore::keptSums(const QString& table) {
             const QByteArray name = sqlite3_column_name(st, c);
             const int type = sqlite3_column_type(st, c);
             const double v = sqlite3_column_double(st, c);
-            if (name == schema::kKeptRows && type == SQLITE_INTEGER)
-                kept->rows = sqlite3_column_int64(st, c);
-            else if (name == schema::kKeptExact)
-                exact = type == SQLITE_INTEGER && sqlite3_column_int64(st, c) == 1;
+            if (name == schema::kKeptRows && type == SQLITE_INTEGER) kept->rows = sqlite3_column_int64(st, c);
+            else if (name == schema::kKeptExact) exact = type == SQLITE_INTEGER && sqlite3_column_int64(st, c) == 1;
             else if ((type == SQLITE_FLOAT || type == SQLITE_INTEGER) && std::isfinite(v) && std::fabs(v) < kExact)
                 kept->sums[QString::fromUtf8(name)] = v;
-            else
-                kept.reset();
+            else kept.reset();
         }
         // One row, as the store makes it; any other is not its own.
         if (!exact || (kept && sqlite3_step(st) != SQLITE_DONE)) kept.reset();
@@ -380,10 +386,17 @@ public:
     }
     void bind(int i, const CellRef& v) override {
         switch (v.type) {
-        case CellType::Null: st_.bindNull(i); break;
-        case CellType::Real: st_.bindDouble(i, v.real); break;
-        case CellType::Int: st_.bindInt(i, v.integer); break;
-        default: st_.bindText(i, QByteArray(v.text, qsizetype(v.length)));
+            case CellType::Null:
+                st_.bindNull(i);
+                break;
+            case CellType::Real:
+                st_.bindDouble(i, v.real);
+                break;
+            case CellType::Int:
+                st_.bindInt(i, v.integer);
+                break;
+            default:
+                st_.bindText(i, QByteArray(v.text, qsizetype(v.length)));
         }
     }
     bool step() override {

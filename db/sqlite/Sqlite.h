@@ -67,8 +67,8 @@ private:
     sqlite3* db_;
     quint64 dev_, ino_;
     qint64 dataVersion_ = -1;
-    qint64 totalChanges_ = 0;  // as of the last look
-    qint64 rowsLogged_ = 0;    // rows written since then, as the row log saw them
+    qint64 totalChanges_ = 0;     // as of the last look
+    qint64 rowsLogged_ = 0;       // rows written since then, as the row log saw them
     bool keptSumsStand_ = false;  // as found, or made anew, at the opening
     bool keptCountHolds(const schema::Table& t);
     qint64 countCheckedAt_ = -1;  // the data_version at which the kept count was last compared

@@ -18,11 +18,11 @@ struct ChangedRow {
 };
 
 enum class DataSetEvent {
-    Opened,   // rows (re)loaded
-    Closed,   // rows dropped
-    Moved,    // the current row changed
-    Posted,   // a row in editing was written (values changed in place, or an appended row now exists)
-    Deleted,  // the current row was removed
+    Opened,       // rows (re)loaded
+    Closed,       // rows dropped
+    Moved,        // the current row changed
+    Posted,       // a row in editing was written (values changed in place, or an appended row now exists)
+    Deleted,      // the current row was removed
     StateChanged  // editing began or was cancelled
 };
 
@@ -37,9 +37,9 @@ public:
     // Reads the rows not read yet (see rowsHeld), telling Opened; does
     // nothing when they are held. Errors of the read propagate.
     virtual void fetchRows() {}
-    virtual int recordCount() const = 0;      // rows held (0 when closed)
-    virtual int currentIndex() const = 0;     // 0-based current row, -1 when there is none
-    virtual void moveTo(int index) = 0;       // make row `index` current
+    virtual int recordCount() const = 0;   // rows held (0 when closed)
+    virtual int currentIndex() const = 0;  // 0-based current row, -1 when there is none
+    virtual void moveTo(int index) = 0;    // make row `index` current
 
     virtual int fieldCount() const = 0;
     virtual QString fieldName(int col) const = 0;
@@ -47,7 +47,7 @@ public:
     virtual int fieldIndex(const QString& name) const = 0;  // -1 when absent
 
     virtual bool cellIsNull(int row, int col) const = 0;
-    virtual QString cellText(int row, int col) const = 0;   // the field's ordinary text form
+    virtual QString cellText(int row, int col) const = 0;  // the field's ordinary text form
     // ok is false for an empty cell and for a text that is no number.
     virtual double cellNumber(int row, int col, bool* ok = nullptr) const = 0;
     // A date-time cell as its calendar day and time of day, without a time
@@ -61,9 +61,11 @@ public:
     // the rows before its changes.
     virtual bool tellsPreviousRow() const { return false; }
     virtual bool hasPreviousRow() const { return false; }
-    virtual bool previousIsNull(int col) const { (void)col; return true; }
-    virtual double previousNumber(int col, bool* ok = nullptr) const
-    {
+    virtual bool previousIsNull(int col) const {
+        (void)col;
+        return true;
+    }
+    virtual double previousNumber(int col, bool* ok = nullptr) const {
         (void)col;
         if (ok) *ok = false;
         return 0;
@@ -76,8 +78,7 @@ public:
     // The rows that differ between the content named `earlierKey` and the
     // rows held now, when the data set knows them (it brought rows it had
     // held up to date); null when it does not.
-    virtual const std::vector<ChangedRow>* changesSince(const QString& earlierKey) const
-    {
+    virtual const std::vector<ChangedRow>* changesSince(const QString& earlierKey) const {
         (void)earlierKey;
         return nullptr;
     }
@@ -85,13 +86,12 @@ public:
     // The sum of `field` over every row, in ten-thousandths (each value
     // rounded to four decimals, then added), when the data set knows it
     // without reading every row; none when it does not.
-    virtual std::optional<long double> heldSum(int field) const
-    {
+    virtual std::optional<long double> heldSum(int field) const {
         (void)field;
         return std::nullopt;
     }
 
-    virtual void deleteCurrent() = 0;         // delete the current row from the store
+    virtual void deleteCurrent() = 0;  // delete the current row from the store
 
     using Listener = std::function<void(DataSetEvent)>;
     virtual int subscribe(Listener listener) = 0;  // returns a handle for unsubscribe

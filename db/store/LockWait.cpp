@@ -18,16 +18,14 @@ bool waiting = false;
 Clock::time_point waitStart;
 unsigned long long stretch = 0;
 
-std::function<void(bool)>& hook()
-{
+std::function<void(bool)>& hook() {
     static std::function<void(bool)> h;
     return h;
 }
 
 }  // namespace
 
-bool keepWaiting(int count)
-{
+bool keepWaiting(int count) {
     const auto now = Clock::now();
     if (count == 0) {
         if (depth > 0 && budgetSpent) return false;
@@ -53,22 +51,19 @@ bool keepWaiting(int count)
 int timeoutMs() { return timeout; }
 void setTimeoutMs(int ms) { timeout = ms; }
 
-Scope::Scope() : saved_(budgetSpent)
-{
+Scope::Scope() : saved_(budgetSpent) {
     budgetSpent = false;
     ++depth;
     ++stretch;
 }
 
-Scope::~Scope()
-{
+Scope::~Scope() {
     --depth;
     budgetSpent = saved_;
     ++stretch;
 }
 
-void ranOut()
-{
+void ranOut() {
     ++runOut;
     if (depth > 0) budgetSpent = true;
 }
@@ -79,13 +74,11 @@ int timeoutsRunOut() { return runOut; }
 
 void setWaitHook(std::function<void(bool)> h) { hook() = std::move(h); }
 
-void runWaitHook(bool on)
-{
+void runWaitHook(bool on) {
     if (hook()) hook()(on);
 }
 
-void waitEnded()
-{
+void waitEnded() {
     if (!waiting) return;
     waiting = false;
     runWaitHook(false);

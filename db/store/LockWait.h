@@ -25,7 +25,7 @@ private:
     bool saved_;
 };
 
-bool spent();          // a wait in the current scope has run out
+bool spent();  // a wait in the current scope has run out
 // Which stretch of a command is running: moves whenever a scope begins or
 // ends (an inner command's end gives the outer one back, after the user
 // was waited for); 0 outside every scope.

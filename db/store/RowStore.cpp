@@ -114,11 +114,16 @@ uint64_t RowStore::encodeCells(qint64 key, const CellRef* cells, int count) {
     size_t n = sizeof(qint64);
     for (int c = 0; c < count; ++c) {
         switch (cells[c].type) {
-        case CellType::Null: n += 1; break;
-        case CellType::Real:
-        case CellType::Int: n += 9; break;
-        case CellType::ShortText:
-        case CellType::LongText: n += textSize(cells[c].length);
+            case CellType::Null:
+                n += 1;
+                break;
+            case CellType::Real:
+            case CellType::Int:
+                n += 9;
+                break;
+            case CellType::ShortText:
+            case CellType::LongText:
+                n += textSize(cells[c].length);
         }
     }
     uint64_t where = 0;
@@ -128,11 +133,18 @@ uint64_t RowStore::encodeCells(qint64 key, const CellRef* cells, int count) {
     for (int c = 0; c < count; ++c) {
         const CellRef& v = cells[c];
         switch (v.type) {
-        case CellType::Null: *p++ = char(CellType::Null); break;
-        case CellType::Real: p = putTagged<double>(p, CellType::Real, v.real); break;
-        case CellType::Int: p = putTagged<qint64>(p, CellType::Int, v.integer); break;
-        case CellType::ShortText:
-        case CellType::LongText: p = putText(p, v.text, v.length);
+            case CellType::Null:
+                *p++ = char(CellType::Null);
+                break;
+            case CellType::Real:
+                p = putTagged<double>(p, CellType::Real, v.real);
+                break;
+            case CellType::Int:
+                p = putTagged<qint64>(p, CellType::Int, v.integer);
+                break;
+            case CellType::ShortText:
+            case CellType::LongText:
+                p = putText(p, v.text, v.length);
         }
     }
     return where;
@@ -203,14 +215,19 @@ CellRef RowStore::cell(int row, int col) const {
         const auto type = CellType(uint8_t(*p++));
         uint32_t len = 0;
         switch (type) {
-        case CellType::Null: break;
-        case CellType::Real:
-        case CellType::Int: len = 8; break;
-        case CellType::ShortText: len = uint8_t(*p++); break;
-        case CellType::LongText:
-            std::memcpy(&len, p, 4);
-            p += 4;
-            break;
+            case CellType::Null:
+                break;
+            case CellType::Real:
+            case CellType::Int:
+                len = 8;
+                break;
+            case CellType::ShortText:
+                len = uint8_t(*p++);
+                break;
+            case CellType::LongText:
+                std::memcpy(&len, p, 4);
+                p += 4;
+                break;
         }
         if (c == col) {
             r.type = type;

@@ -77,8 +77,8 @@ public:
 class RowStore {
     struct Offsets {
         std::vector<uint64_t> at;
-        quint64 edits = 0;  // changes in place to rows already there
-        int unknownFrom = 0, unknownCount = 0;  // the rows whose keys are not known yet
+        quint64 edits = 0;                           // changes in place to rows already there
+        int unknownFrom = 0, unknownCount = 0;       // the rows whose keys are not known yet
         qint64 unknownAfter = 0, unknownBefore = 0;  // and the keys theirs lie between
         bool keysGuessed = false;
     };

@@ -34,15 +34,13 @@ void Cursor::appendRowTo(RowStore& rows, bool keyed) const {
 }
 
 void Cursor::writeOne(std::function<void(qint64 key)> written, const std::function<void()>& refused) {
-    while (step()) {
-    }
+    while (step()) {}
     if (rowsChanged() != 1) refused();
     if (written) written(insertedKey());
 }
 
 void Cursor::insertRows() {
-    while (step()) {
-    }
+    while (step()) {}
 }
 
 // ---- Store -----------------------------------------------------------------

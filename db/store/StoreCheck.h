@@ -7,7 +7,7 @@
 
 struct StoreCheckResult {
     bool ok;
-    QString message;  // names the file and, when not ok, the first fault found
+    QString message;       // names the file and, when not ok, the first fault found
     bool stopped = false;  // not ok because the check was told to stop
 };
 

@@ -21,8 +21,7 @@ namespace autobackup {
 
 namespace {
 
-const QRegularExpression& namePattern()
-{
+const QRegularExpression& namePattern() {
     static const QRegularExpression p(QStringLiteral("^data-(\\d{8}-\\d{6})(?:-(\\d+))?\\.mdb$"));
     return p;
 }
@@ -30,15 +29,13 @@ const QRegularExpression& namePattern()
 // Closes a descriptor on every way out.
 struct Fd {
     int fd = -1;
-    ~Fd()
-    {
+    ~Fd() {
         if (fd >= 0) ::close(fd);
     }
 };
 
 // The name for a backup taken at `when`, unused in `folder`.
-QString freeName(const QString& folder, const QDateTime& when)
-{
+QString freeName(const QString& folder, const QDateTime& when) {
     const QString base = backupName(when);
     QString name = base;
     for (int n = 2; QFileInfo::exists(QDir(folder).filePath(name)); ++n)
@@ -50,8 +47,7 @@ QString freeName(const QString& folder, const QDateTime& when)
 // Where that finds no room (the failure may be a full disk) the note is made
 // empty in place, which takes no room, and an empty note is read as a
 // failure whose reason could not be written down: a failure is always told.
-void writeFailureNote(const QString& storePath, const QString& why)
-{
+void writeFailureNote(const QString& storePath, const QString& why) {
     const QString path = failureNoteFor(storePath);
     QSaveFile note(path);
     if (note.open(QIODevice::WriteOnly)) {
@@ -72,22 +68,17 @@ void writeFailureNote(const QString& storePath, const QString& why)
 struct CopyLeftovers {
     QString copy;
     bool keep = false;
-    ~CopyLeftovers()
-    {
+    ~CopyLeftovers() {
         if (keep) return;
         for (const char* suffix : {"-journal", "-wal", "-shm"}) QFile::remove(copy + QLatin1String(suffix));
     }
 };
 
-Result failed(const QString&, const QString& why)
-{
-    return {false, {}, why};
-}
+Result failed(const QString&, const QString& why) { return {false, {}, why}; }
 
 // Temporary files of a job that was killed; only one job runs at a time, so
 // while this one holds the lock every temporary file is such a leftover.
-void removeLeftovers(const QString& folder)
-{
+void removeLeftovers(const QString& folder) {
     const QDir dir(folder);
     for (const QString& name : dir.entryList({QStringLiteral("*.tmp"), QStringLiteral("*.tmp-journal")}, QDir::Files))
         QFile::remove(dir.filePath(name));
@@ -95,18 +86,15 @@ void removeLeftovers(const QString& folder)
 
 }  // namespace
 
-QString folderFor(const QString& storePath)
-{
+QString folderFor(const QString& storePath) {
     return QFileInfo(storePath).absoluteDir().filePath(QStringLiteral("backups"));
 }
 
-QString failureNoteFor(const QString& storePath)
-{
+QString failureNoteFor(const QString& storePath) {
     return QFileInfo(storePath).absoluteDir().filePath(QStringLiteral("backup-failure.txt"));
 }
 
-QStringList backupsIn(const QString& folder)
-{
+QStringList backupsIn(const QString& folder) {
     QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
     names.removeIf([](const QString& n) { return !namePattern().match(n).hasMatch(); });
     // "-2" follows the plain name of the same second.
@@ -118,26 +106,22 @@ QStringList backupsIn(const QString& folder)
     return names;
 }
 
-QString backupName(const QDateTime& when)
-{
+QString backupName(const QDateTime& when) {
     return QStringLiteral("data-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".mdb");
 }
 
-QDateTime newestBackup(const QString& storePath)
-{
+QDateTime newestBackup(const QString& storePath) {
     const QStringList names = backupsIn(folderFor(storePath));
     if (names.isEmpty()) return {};
     return QDateTime::fromString(namePattern().match(names.last()).captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
-bool dueAtStart(const QString& storePath, const QDateTime& now)
-{
+bool dueAtStart(const QString& storePath, const QDateTime& now) {
     const QDateTime newest = newestBackup(storePath);
     return !newest.isValid() || newest.secsTo(now) > kDueAfterSeconds;
 }
 
-void prune(const QString& folder, int keep)
-{
+void prune(const QString& folder, int keep) {
     const QStringList names = backupsIn(folder);
     for (qsizetype i = 0; i + keep < names.size(); ++i) QFile::remove(QDir(folder).filePath(names[i]));
 }
@@ -146,8 +130,7 @@ namespace {
 
 // The backup without its note: what a failure left (the temporary copy, its
 // journal) is gone when this returns, so the note finds the room it freed.
-Result backUpUnnoted(const QString& storePath, const QDateTime& now, const std::function<void(double)>& progress)
-{
+Result backUpUnnoted(const QString& storePath, const QDateTime& now, const std::function<void(double)>& progress) {
     if (!QFileInfo(storePath).isFile()) return failed(storePath, "找不到数据库文件“" + storePath + "”");
     const QString folder = folderFor(storePath);
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
@@ -157,13 +140,11 @@ Result backUpUnnoted(const QString& storePath, const QDateTime& now, const std::
                    O_RDWR | O_CREAT | O_CLOEXEC, 0600)};
     if (lock.fd < 0) return failed(storePath, "无法写入备份文件夹“" + folder + "”：" + fileErrorText(errno));
     // One job at a time; a later one waits, so that it copies the later store.
-    while (::flock(lock.fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    while (::flock(lock.fd, LOCK_EX) != 0 && errno == EINTR) {}
     removeLeftovers(folder);
 
     QTemporaryFile temporary(QDir(folder).filePath(backupName(now) + QStringLiteral(".XXXXXX.tmp")));
-    if (!temporary.open())
-        return failed(storePath, "无法写入备份文件夹“" + folder + "”：" + temporary.errorString());
+    if (!temporary.open()) return failed(storePath, "无法写入备份文件夹“" + folder + "”：" + temporary.errorString());
     // The copy itself goes with `temporary`; its journal is removed here.
     CopyLeftovers leftovers{temporary.fileName()};
     // The copy is most of the time; the check reads it once more.
@@ -189,18 +170,14 @@ Result backUpUnnoted(const QString& storePath, const QDateTime& now, const std::
 
 }  // namespace
 
-Result backUp(const QString& storePath, const QDateTime& now, const std::function<void(double)>& progress)
-{
+Result backUp(const QString& storePath, const QDateTime& now, const std::function<void(double)>& progress) {
     const Result result = backUpUnnoted(storePath, now, progress);
-    if (result.ok)
-        QFile::remove(failureNoteFor(storePath));
-    else
-        writeFailureNote(storePath, result.failure);
+    if (result.ok) QFile::remove(failureNoteFor(storePath));
+    else writeFailureNote(storePath, result.failure);
     return result;
 }
 
-QString takeFailureNote(const QString& storePath)
-{
+QString takeFailureNote(const QString& storePath) {
     QFile note(failureNoteFor(storePath));
     if (!note.exists()) return {};
     QString why;

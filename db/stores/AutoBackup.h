@@ -15,7 +15,7 @@ inline constexpr int kKept = 30;
 // A backup older than this is due again at the program's next start.
 inline constexpr qint64 kDueAfterSeconds = 24 * 60 * 60;
 
-QString folderFor(const QString& storePath);      // <store's folder>/backups
+QString folderFor(const QString& storePath);       // <store's folder>/backups
 QString failureNoteFor(const QString& storePath);  // why the last job failed, for the program to show
 
 // The backups in `folder`, oldest first (their names sort by time).

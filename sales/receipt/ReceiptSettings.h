@@ -15,11 +15,11 @@ struct Settings {
     QString device;                        // kind=device: /dev/usb/lp0
     QString host;                          // kind=network: address=host:port
     quint16 port = 9100;
-    QString queue;                         // kind=queue (or system: a printer's name)
-    QString pdf;                           // kind=pdf: the file written
+    QString queue;  // kind=queue (or system: a printer's name)
+    QString pdf;    // kind=pdf: the file written
     Paper paper = Paper::mm58;
-    PrintOptions print;                    // encoding, cut, drawer
-    bool autoPrint = false;                // a receipt after every sale
+    PrintOptions print;      // encoding, cut, drawer
+    bool autoPrint = false;  // a receipt after every sale
     QString till;
     QString shopName;
     QString shopAddress;

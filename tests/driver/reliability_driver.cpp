@@ -38,8 +38,7 @@ QString text(TADOQuery& q, const char* field) { return q.FieldByName(QString::fr
 
 class Driver {
 public:
-    Driver(const QString& log, unsigned seed) : random_(seed)
-    {
+    Driver(const QString& log, unsigned seed) : random_(seed) {
         QFile f(log);
         if (f.open(QIODevice::ReadOnly))
             for (const QByteArray& line : f.readAll().split('\n'))
@@ -53,8 +52,7 @@ public:
 
     platform::ScriptedInteraction& user() { return user_; }
 
-    void step()
-    {
+    void step() {
         const int op = pick(100);
         if (op < 30) sell();
         else if (op < 50) correctLine();
@@ -65,8 +63,7 @@ public:
     }
 
     // Sells `quantity` of the main grid's current product at `price`.
-    void sellCurrent(const QString& price, const QString& quantity)
-    {
+    void sellCurrent(const QString& price, const QString& quantity) {
         act(XsspForm, [&] {
             XsspForm->Edit1->setText(price);
             XsspForm->Edit2->setText(quantity);
@@ -78,8 +75,7 @@ public:
 
     // 修改进货商品 of the main grid's current product: a new 进货单价, the
     // amount worked out again, 修改.
-    void repriceCurrent(const QString& price)
-    {
+    void repriceCurrent(const QString& price) {
         act(XzspForm, [price] {
             XzspForm->Edit6->setText(price);
             XzspForm->Edit7KeyUp();
@@ -88,8 +84,7 @@ public:
         MainForm->N2Click();
     }
 
-    bool moveToProduct(const QString& code)
-    {
+    bool moveToProduct(const QString& code) {
         TADOQuery& products = MainForm->ADOQuery1;
         for (int r = 1; r <= products.RecordCount(); ++r) {
             products.SetRecNo(r);
@@ -99,8 +94,7 @@ public:
     }
 
     // 删除 of the sales detail window's last line, confirmed.
-    bool deleteLastLine()
-    {
+    bool deleteLastLine() {
         TADOQuery& lines = XsmxForm->ADOQuery1;
         if (lines.RecordCount() == 0) return false;
         const int before = lines.RecordCount();
@@ -112,8 +106,7 @@ public:
         return lines.RecordCount() == before - 1;
     }
 
-    void failOnErrorBox()
-    {
+    void failOnErrorBox() {
         for (const platform::MessageRecord& box : user_.messages)
             if (box.icon == platform::Icon::Stop) {
                 std::fprintf(stderr, "error box: %s\n", box.text.toUtf8().constData());
@@ -128,15 +121,13 @@ private:
     QString price() { return QString::number(pick(5000) + 1) + '.' + QString::number(pick(90) + 10); }
 
     // What the user does once `window` is shown modally.
-    void act(QWidget* window, std::function<void()> steps)
-    {
+    void act(QWidget* window, std::function<void()> steps) {
         modal_ = [window, steps](QWidget* w) {
             if (w == window) steps();
         };
     }
 
-    void note(char what, const QString& code)
-    {
+    void note(char what, const QString& code) {
         const QByteArray line = QByteArray(1, what) + ' ' + code.toUtf8() + '\n';
         if (::write(log_, line.constData(), size_t(line.size())) != line.size() || ::fsync(log_) != 0) {
             std::perror("log");
@@ -145,8 +136,7 @@ private:
     }
 
     // A random product row of the main grid that is still in the check.
-    bool pickProduct()
-    {
+    bool pickProduct() {
         TADOQuery& products = MainForm->ADOQuery1;
         for (int tries = 0; tries < 20 && products.RecordCount() > 0; ++tries) {
             products.SetRecNo(pick(products.RecordCount()) + 1);
@@ -156,8 +146,7 @@ private:
     }
 
     // A random sales line of a product still in the check, made current as a click does.
-    bool pickLine()
-    {
+    bool pickLine() {
         TADOQuery& lines = XsmxForm->ADOQuery1;
         for (int tries = 0; tries < 20 && lines.RecordCount() > 0; ++tries) {
             lines.SetRecNo(pick(lines.RecordCount()) + 1);
@@ -169,13 +158,11 @@ private:
         return false;
     }
 
-    void sell()
-    {
+    void sell() {
         if (pickProduct()) sellCurrent(price(), QString::number(pick(3) + 1));
     }
 
-    void correctLine()
-    {
+    void correctLine() {
         if (!pickLine()) return;
         note('C', text(XsmxForm->ADOQuery1, "商品编号"));
         const QString quantity = QString::number(pick(4) + 1);
@@ -187,8 +174,7 @@ private:
         XsmxForm->SpeedButton4Click();
     }
 
-    void correctProduct()
-    {
+    void correctProduct() {
         if (!pickProduct()) return;
         const QString quantity = QString::number(pick(200) + 1);
         const QString newPrice = price();
@@ -202,8 +188,7 @@ private:
         MainForm->N2Click();
     }
 
-    void newProduct()
-    {
+    void newProduct() {
         const QString code = QStringLiteral("Z%1-%2").arg(::getpid()).arg(++made_);
         const QString newPrice = price();
         act(XzspForm, [code, newPrice] {
@@ -217,8 +202,7 @@ private:
         MainForm->SpeedButton8Click();
     }
 
-    void deleteLine()
-    {
+    void deleteLine() {
         if (!pickLine()) return;
         const QString code = text(XsmxForm->ADOQuery1, "商品编号");
         note('X', code);
@@ -231,8 +215,7 @@ private:
 
     // The threshold through the stock alarm window: opened from the main
     // window, the value typed in, 确定.
-    void setThreshold(const QString& value)
-    {
+    void setThreshold(const QString& value) {
         act(KcglForm, [value] {
             KcglForm->Edit1->setText(value);
             KcglForm->SpeedButton1Click();
@@ -251,8 +234,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -261,8 +243,9 @@ int main(int argc, char** argv)
     const bool reprice = args.size() == 5 && args[1] == QLatin1String("reprice");
     const bool deleteLast = args.size() == 3 && args[1] == QLatin1String("deletelast");
     if (!run && !sell && !reprice && !deleteLast) {
-        std::fprintf(stderr, "usage: reliability_driver run FOLDER LOG SEED | sell FOLDER CODE | "
-                             "reprice FOLDER CODE PRICE | deletelast FOLDER\n");
+        std::fprintf(stderr,
+                     "usage: reliability_driver run FOLDER LOG SEED | sell FOLDER CODE | "
+                     "reprice FOLDER CODE PRICE | deletelast FOLDER\n");
         return 2;
     }
     QDir::setCurrent(args[2]);

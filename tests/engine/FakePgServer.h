@@ -78,8 +78,9 @@ private:
                         std::vector<char> password(bigEndian(head + 1) - 4);
                         readAll(c, password.data(), password.size());
                         // As a server says it: FATAL, SQLSTATE 28P01.
-                        static const char fields[] = "SFATAL\0VFATAL\0C28P01\0Mpassword authentication failed "
-                                                     "for user \"clerk\"\0";
+                        static const char fields[] =
+                            "SFATAL\0VFATAL\0C28P01\0Mpassword authentication failed "
+                            "for user \"clerk\"\0";
                         std::vector<char> error{'E', 0, 0, 0, 0};
                         error.insert(error.end(), fields, fields + sizeof fields);  // with the closing NUL
                         const uint32_t n = uint32_t(error.size() - 1);
@@ -90,8 +91,7 @@ private:
                     const char cleartextPassword[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
                     if (::write(c, cleartextPassword, sizeof cleartextPassword) == sizeof cleartextPassword) {
                         char rest[256];
-                        while (::read(c, rest, sizeof rest) > 0) {
-                        }
+                        while (::read(c, rest, sizeof rest) > 0) {}
                     }
                 }
                 break;

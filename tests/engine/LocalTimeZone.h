@@ -6,13 +6,11 @@
 
 class LocalTimeZone {
 public:
-    explicit LocalTimeZone(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ"))
-    {
+    explicit LocalTimeZone(const char* zone) : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
         qputenv("TZ", zone);
         tzset();
     }
-    ~LocalTimeZone()
-    {
+    ~LocalTimeZone() {
         if (had_) qputenv("TZ", old_);
         else qunsetenv("TZ");
         tzset();

@@ -16,8 +16,7 @@
 using ZipEntries = std::vector<std::pair<QString, QByteArray>>;
 
 // A zip file holding `entries`, deflated (or stored as they are), built in memory.
-inline QByteArray zipOf(const ZipEntries& entries, bool stored = false)
-{
+inline QByteArray zipOf(const ZipEntries& entries, bool stored = false) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -53,11 +52,11 @@ inline QByteArray zipOf(const ZipEntries& entries, bool stored = false)
 
 // The parts every workbook has, around a first worksheet's XML; `extra`
 // adds or replaces parts (shared strings, styles, ...).
-inline ZipEntries bookParts(const QByteArray& sheetXml, const ZipEntries& extra = {})
-{
+inline ZipEntries bookParts(const QByteArray& sheetXml, const ZipEntries& extra = {}) {
     ZipEntries parts = {
-        {"[Content_Types].xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-                                "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"/>"},
         {"xl/workbook.xml",
          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
          "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -90,8 +89,7 @@ inline ZipEntries bookParts(const QByteArray& sheetXml, const ZipEntries& extra 
 }
 
 // A worksheet whose <sheetData> holds `rows`.
-inline QByteArray sheetXml(const QByteArray& rows)
-{
+inline QByteArray sheetXml(const QByteArray& rows) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
            "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" +
            rows + "</sheetData></worksheet>";
@@ -99,8 +97,7 @@ inline QByteArray sheetXml(const QByteArray& rows)
 
 // A workbook as the program's export writes it: libxlsxwriter in constant
 // memory mode, inline strings, numbers, a date with format "yyyy/m/d".
-inline bool writeExportLikeBook(const QString& path)
-{
+inline bool writeExportLikeBook(const QString& path) {
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     const QByteArray file = QFile::encodeName(path);
@@ -125,8 +122,7 @@ inline bool writeExportLikeBook(const QString& path)
 
 // Runs `script` with Debian's python3 and its openpyxl, the file's path as
 // its argument.
-inline bool runOpenpyxl(const char* script, const QString& path)
-{
+inline bool runOpenpyxl(const char* script, const QString& path) {
     // Debian's own interpreter, which the python3-openpyxl package serves.
     const QString interpreter = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                                   : QStringLiteral("python3");
@@ -142,8 +138,7 @@ inline bool runOpenpyxl(const char* script, const QString& path)
 
 // A workbook written by openpyxl (shared strings, a date-time, a boolean,
 // a formula without a cached value).
-inline bool writeOpenpyxlBook(const QString& path)
-{
+inline bool writeOpenpyxlBook(const QString& path) {
     static const char* script = R"(
 import datetime, sys, openpyxl
 book = openpyxl.Workbook()

@@ -15,8 +15,7 @@ struct ShortDateTexts {
 };
 
 // The locale that dates follow: LC_ALL, else LC_TIME, else LANG.
-inline QString dateLocaleOfThisRun()
-{
+inline QString dateLocaleOfThisRun() {
     QString locale = qEnvironmentVariable("LC_ALL");
     if (locale.isEmpty()) locale = qEnvironmentVariable("LC_TIME");
     if (locale.isEmpty()) locale = qEnvironmentVariable("LANG");
@@ -25,12 +24,10 @@ inline QString dateLocaleOfThisRun()
     return locale;
 }
 
-inline QString shortDate(const ShortDateTexts& texts)
-{
+inline QString shortDate(const ShortDateTexts& texts) {
     const QString locale = dateLocaleOfThisRun();
     const std::pair<const char*, const char*> known[] = {
-        {"zh_CN", texts.zh_CN}, {"en_US", texts.en_US}, {"de_DE", texts.de_DE},
-        {"ru_RU", texts.ru_RU}, {"C", texts.C},
+        {"zh_CN", texts.zh_CN}, {"en_US", texts.en_US}, {"de_DE", texts.de_DE}, {"ru_RU", texts.ru_RU}, {"C", texts.C},
     };
     for (const auto& [name, text] : known)
         if (locale == QLatin1String(name)) return QString::fromLatin1(text);

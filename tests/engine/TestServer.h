@@ -29,8 +29,8 @@ inline bool active() { return std::getenv("JXC_TEST_SERVER") != nullptr; }
 // file, its automatic backup) or about what only a file can hold (a text in a
 // number column): on a server it has a counterpart of its own or nothing to
 // show, and is skipped there, saying why.
-#define JXC_FILE_STORE_ONLY(why)                                                  \
-    do {                                                                          \
+#define JXC_FILE_STORE_ONLY(why)                                                   \
+    do {                                                                           \
         if (testserver::active()) GTEST_SKIP() << "only on a store file: " << why; \
     } while (0)
 
@@ -71,7 +71,7 @@ inline QString run(const QString& database, const QString& sql, bool expectSucce
     QString out;
     const ExecStatusType s = PQresultStatus(r);
     if (s == PGRES_TUPLES_OK) {
-        out = PQntuples(r) == 0       ? QStringLiteral("<none>")
+        out = PQntuples(r) == 0      ? QStringLiteral("<none>")
               : PQgetisnull(r, 0, 0) ? QStringLiteral("<null>")
                                      : QString::fromUtf8(PQgetvalue(r, 0, 0));
     } else if (s != PGRES_COMMAND_OK) {
@@ -90,11 +90,10 @@ inline QString storeTemplate() {
     static const QString name = [] {
         // Named by what it is made of: a cluster kept between builds never
         // hands out a store of an older layout.
-        const QString t = "jxc_store_template_" +
-                          QString::fromLatin1(QCryptographicHash::hash(pg::createStatements().toUtf8(),
-                                                                       QCryptographicHash::Sha1)
-                                                  .toHex()
-                                                  .left(12));
+        const QString t =
+            "jxc_store_template_" +
+            QString::fromLatin1(
+                QCryptographicHash::hash(pg::createStatements().toUtf8(), QCryptographicHash::Sha1).toHex().left(12));
         PGconn* c = connect(QStringLiteral("postgres"));
         PQclear(PQexec(c, "SELECT pg_advisory_lock(20261213)"));
         if (run(QStringLiteral("postgres"), "SELECT 1 FROM pg_database WHERE datname='" + t + "'") == "<none>") {

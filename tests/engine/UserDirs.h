@@ -5,12 +5,10 @@
 #include <QFile>
 #include <QString>
 
-inline bool nameDesktopFolder(const QString& configHome, const QString& desktop)
-{
+inline bool nameDesktopFolder(const QString& configHome, const QString& desktop) {
     QDir().mkpath(configHome);
     QFile file(QDir(configHome).filePath(QStringLiteral("user-dirs.dirs")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     file.write("XDG_DESKTOP_DIR=\"" + desktop.toUtf8() + "\"\n");
     return true;
 }

@@ -12,8 +12,7 @@
 
 namespace {
 
-QByteArray digest(const QString& path)
-{
+QByteArray digest(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
@@ -23,19 +22,16 @@ const QDateTime kNow(QDate(2026, 12, 12), QTime(9, 30, 15));
 
 class AutoBackup : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         JXC_FILE_STORE_ONLY("the automatic backup of the file");
         store.exec("insert into jxc (商品编号, 商品名称, 库存数量) values ('P1', '矿泉水', 5)");
     }
     QString backups() const { return autobackup::folderFor(store.path()); }
-    QStringList names() const
-    {
+    QStringList names() const {
         return QDir(backups()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
     // A backup of the store as it is now, under the name it would have at `when`.
-    void plant(const QDateTime& when)
-    {
+    void plant(const QDateTime& when) {
         ASSERT_TRUE(QDir().mkpath(backups()));
         ASSERT_TRUE(QFile::copy(store.path(), QDir(backups()).filePath(autobackup::backupName(when))));
     }
@@ -43,8 +39,7 @@ protected:
     TestStore store;
 };
 
-TEST_F(AutoBackup, WritesACheckedCopyNamedByTheTimeAndLeavesTheStoreAlone)
-{
+TEST_F(AutoBackup, WritesACheckedCopyNamedByTheTimeAndLeavesTheStoreAlone) {
     const QByteArray before = digest(store.path());
     const autobackup::Result r = autobackup::backUp(store.path(), kNow);
     ASSERT_TRUE(r.ok) << r.failure.toStdString();
@@ -64,8 +59,7 @@ TEST_F(AutoBackup, WritesACheckedCopyNamedByTheTimeAndLeavesTheStoreAlone)
     sqlite3_close(db);
 }
 
-TEST_F(AutoBackup, TwoInOneSecondBothStayInOrder)
-{
+TEST_F(AutoBackup, TwoInOneSecondBothStayInOrder) {
     ASSERT_TRUE(autobackup::backUp(store.path(), kNow).ok);
     const autobackup::Result second = autobackup::backUp(store.path(), kNow);
     ASSERT_TRUE(second.ok);
@@ -75,8 +69,7 @@ TEST_F(AutoBackup, TwoInOneSecondBothStayInOrder)
     EXPECT_EQ(autobackup::newestBackup(store.path()), kNow);
 }
 
-TEST_F(AutoBackup, KeepsTheThirtyNewestAndNothingElseIsTouched)
-{
+TEST_F(AutoBackup, KeepsTheThirtyNewestAndNothingElseIsTouched) {
     for (int i = 0; i < 34; ++i) plant(kNow.addDays(-40 + i));
     ASSERT_TRUE(QFile::copy(store.path(), QDir(backups()).filePath("我的备份.mdb")));
     ASSERT_TRUE(autobackup::backUp(store.path(), kNow).ok);
@@ -88,8 +81,7 @@ TEST_F(AutoBackup, KeepsTheThirtyNewestAndNothingElseIsTouched)
     EXPECT_TRUE(names().contains("我的备份.mdb")) << "a file of the user's own is never pruned";
 }
 
-TEST_F(AutoBackup, LeftoversOfAKilledJobAreRemoved)
-{
+TEST_F(AutoBackup, LeftoversOfAKilledJobAreRemoved) {
     ASSERT_TRUE(QDir().mkpath(backups()));
     for (const char* name : {"data-20261201-000000.mdb.AbCdEf.tmp", "data-20261201-000000.mdb.AbCdEf.tmp-journal"}) {
         QFile f(QDir(backups()).filePath(name));
@@ -100,8 +92,7 @@ TEST_F(AutoBackup, LeftoversOfAKilledJobAreRemoved)
     EXPECT_EQ(names(), QStringList({".lock", "data-20261212-093015.mdb"}));
 }
 
-TEST_F(AutoBackup, DueAtStartWhenTheNewestIsMoreThanADayOld)
-{
+TEST_F(AutoBackup, DueAtStartWhenTheNewestIsMoreThanADayOld) {
     EXPECT_TRUE(autobackup::dueAtStart(store.path(), kNow)) << "no backup at all";
     plant(kNow.addSecs(-autobackup::kDueAfterSeconds + 60));
     EXPECT_FALSE(autobackup::dueAtStart(store.path(), kNow));
@@ -119,8 +110,7 @@ struct FailureCase {
 
 class AutoBackupFails : public AutoBackup, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(AutoBackupFails, LeavesTheStoreAndNotesWhy)
-{
+TEST_P(AutoBackupFails, LeavesTheStoreAndNotesWhy) {
     const QByteArray before = digest(store.path());
     autobackup::Result r;
     if (QString(GetParam().name) == "BackupsIsAFile") {
@@ -140,7 +130,8 @@ TEST_P(AutoBackupFails, LeavesTheStoreAndNotesWhy)
     EXPECT_TRUE(autobackup::backupsIn(backups()).isEmpty());
     for (const QString& name : names()) EXPECT_FALSE(name.contains(".tmp")) << name.toStdString();
 
-    const QString noteStore = QString(GetParam().name) == "MissingStore" ? store.folder() + "/missing.mdb" : store.path();
+    const QString noteStore =
+        QString(GetParam().name) == "MissingStore" ? store.folder() + "/missing.mdb" : store.path();
     EXPECT_EQ(autobackup::takeFailureNote(noteStore), r.failure);
     EXPECT_EQ(autobackup::takeFailureNote(noteStore), QString()) << "told once";
 }
@@ -154,8 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Places, AutoBackupFails,
 // On a disk with no byte to spare the note cannot hold its reason either;
 // it is left empty, and an empty note is still a failure to tell. Nothing of
 // the copy stays behind to keep the disk full.
-TEST_F(AutoBackup, ANoteWithoutRoomForItsReasonIsStillTold)
-{
+TEST_F(AutoBackup, ANoteWithoutRoomForItsReasonIsStillTold) {
     autobackup::Result r;
     {
         const FileSizeLimit full(0);
@@ -170,8 +160,7 @@ TEST_F(AutoBackup, ANoteWithoutRoomForItsReasonIsStillTold)
     EXPECT_EQ(autobackup::takeFailureNote(store.path()), QString()) << "told once";
 }
 
-TEST_F(AutoBackup, ASuccessClearsAnOldFailureNote)
-{
+TEST_F(AutoBackup, ASuccessClearsAnOldFailureNote) {
     QFile note(autobackup::failureNoteFor(store.path()));
     ASSERT_TRUE(note.open(QIODevice::WriteOnly));
     note.write("无法创建备份文件夹");

@@ -12,18 +12,17 @@ struct FigureCase {
     bool held;
 };
 
-TEST(ExactFigure, ATypedFigureIsHeldWhenItsDigitsAndSizeFit)
-{
+TEST(ExactFigure, ATypedFigureIsHeldWhenItsDigitsAndSizeFit) {
     const FigureCase cases[] = {
         {u"0", true},
         {u"12.5", true},
         {u"0.1", true},
         {u"-3.75", true},
-        {u"123456789012345", true},     // 15 digits
+        {u"123456789012345", true},  // 15 digits
         {u"99999999999", true},
         {u"0.000123456789012345", true},
-        {u"1234567890123456", false},   // 16 digits
-        {u"1e15", false},               // past the bound
+        {u"1234567890123456", false},  // 16 digits
+        {u"1e15", false},              // past the bound
         {u"-1e15", false},
         {u"999999999999999.9", false},
         {u"0.1234567890123456", false},
@@ -47,8 +46,7 @@ TEST(ExactFigure, ATypedFigureIsHeldWhenItsDigitsAndSizeFit)
     EXPECT_NO_THROW(CheckEnteredFigure(QStringLiteral("销售数量"), u"abc"));
 }
 
-TEST(ExactFigure, AnAmountMayHaveManyDecimalsButNotOverflow)
-{
+TEST(ExactFigure, AnAmountMayHaveManyDecimalsButNotOverflow) {
     EXPECT_TRUE(AmountHeldExactly(3 * 0.1L));
     EXPECT_TRUE(AmountHeldExactly(12345.6789L * 12345.6789L));
     EXPECT_FALSE(AmountHeldExactly(99999999999.0L * 99999999999.0L));
@@ -57,4 +55,4 @@ TEST(ExactFigure, AnAmountMayHaveManyDecimalsButNotOverflow)
     EXPECT_THROW(CheckAmount(QStringLiteral("销售金额"), 1e16L), EConvertError);
 }
 
-} // namespace
+}  // namespace

@@ -17,8 +17,7 @@ struct CheckCase {
 
 // The error `write` throws, or "" when it throws none.
 template <class Write>
-QString errorOf(Write write)
-{
+QString errorOf(Write write) {
     try {
         write();
     } catch (const EConvertError& e) {
@@ -27,8 +26,7 @@ QString errorOf(Write write)
     return {};
 }
 
-TEST(FieldCheck, RefusesExactlyWhatTheWriteRefusesAndWritesNothing)
-{
+TEST(FieldCheck, RefusesExactlyWhatTheWriteRefusesAndWritesNothing) {
     TestStore store;
     store.exec(QStringLiteral("INSERT INTO jxc (商品编号,进货单价) VALUES ('P1',2)"));
     TADOConnection connection;

@@ -13,7 +13,6 @@
 
 #include <QFile>
 
-
 // Readable kept sums in failure messages.
 inline void PrintTo(const Store::KeptSums& s, std::ostream* os) {
     *os << s.rows << " rows";
@@ -46,8 +45,8 @@ Store::KeptSums byRow(Store& store) {
         ++sums.rows;
         for (int c = 0; c < kNumbers.size(); ++c)
             if (!st->cell(c).isNull())
-                sums.sums[kNumbers[c]] += tenthousandths::of(st->cell(c).type == CellType::Int ? double(st->cell(c).integer)
-                                                                                              : st->cell(c).real);
+                sums.sums[kNumbers[c]] += tenthousandths::of(
+                    st->cell(c).type == CellType::Int ? double(st->cell(c).integer) : st->cell(c).real);
     }
     return sums;
 }
@@ -125,7 +124,8 @@ TEST_F(KeptSums, ValuesTheRuleCannotCountMakeThemNoneUntilTheNextOpening) {
 // (read-only) goes on without, and its windows sum the lines as they read them.
 TEST_F(KeptSums, AStoreMadeBeforeThemGetsThemWhenOpened) {
     QString lines;
-    for (int i = 1; i <= 1500; ++i) lines += QStringLiteral("%1('P%2',%3,1.005)").arg(i > 1 ? "," : "").arg(i).arg(i * 0.01);
+    for (int i = 1; i <= 1500; ++i)
+        lines += QStringLiteral("%1('P%2',%3,1.005)").arg(i > 1 ? "," : "").arg(i).arg(i * 0.01);
     const QString sums = schema::keptSumsTable(QStringLiteral("xsmx"));
     const struct {
         const char* what;
@@ -204,8 +204,9 @@ QString xsmxColumns() {
 std::vector<PastTheTriggers> writesPastTheTriggers() {
     const QString sums = schema::keptSumsTable(QStringLiteral("xsmx"));
     return {
-        {"a line written again unchanged by REPLACE INTO",
-         "REPLACE INTO xsmx (rowid," + xsmxColumns() + ") SELECT rowid," + xsmxColumns() + " FROM xsmx WHERE rowid = 7"},
+        {"a line written again unchanged by REPLACE INTO", "REPLACE INTO xsmx (rowid," + xsmxColumns() +
+                                                               ") SELECT rowid," + xsmxColumns() +
+                                                               " FROM xsmx WHERE rowid = 7"},
         {"UPDATE OR REPLACE onto a line's rowid",
          "UPDATE OR REPLACE xsmx SET rowid = (SELECT min(rowid) FROM xsmx) WHERE rowid = (SELECT max(rowid) FROM xsmx)"},
         {"the delete trigger dropped, then a line deleted",
@@ -256,7 +257,9 @@ TEST_F(KeptSums, WritesPastTheTriggersAreMendedAtOpeningAndFoundByTheCheck) {
     // Only the opening's look for lost triggers sees this one: the count stays.
     cases.push_back({"the update trigger dropped, then a figure changed",
                      "DROP TRIGGER " + sums + "_update; UPDATE xsmx SET 销售金额 = 销售金额 + 1 WHERE rowid = 11"});
-    const auto check = [&](const QStringList& options = {}) { return runTool(tool, QStringList{"check", file} + options, folder.folder()); };
+    const auto check = [&](const QStringList& options = {}) {
+        return runTool(tool, QStringList{"check", file} + options, folder.folder());
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(file);

@@ -36,8 +36,7 @@ struct Log {
     QHash<QString, int> corrections;
 };
 
-Log readLog(const QString& file)
-{
+Log readLog(const QString& file) {
     Log log;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) return log;
@@ -50,8 +49,7 @@ Log readLog(const QString& file)
 }
 
 // Every product's totals against its lines. Returns the first disagreement.
-QString figuresFault(const QString& store, const Log& log, int* checked)
-{
+QString figuresFault(const QString& store, const Log& log, int* checked) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(store).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return "cannot open: " + QString::fromUtf8(sqlite3_errmsg(db));
@@ -61,7 +59,9 @@ QString figuresFault(const QString& store, const Log& log, int* checked)
         while (sqlite3_step(st) == SQLITE_ROW) row(st);
         sqlite3_finalize(st);
     };
-    auto code = [](sqlite3_stmt* st) { return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))); };
+    auto code = [](sqlite3_stmt* st) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    };
     QHash<QString, Product> products;
     QHash<QString, Sums> lines;
     QString fault;
@@ -94,8 +94,7 @@ QString figuresFault(const QString& store, const Log& log, int* checked)
     return fault;
 }
 
-TEST(KilledAtAnyMoment, EveryKillLeavesAWholeStoreWhoseFiguresAgree)
-{
+TEST(KilledAtAnyMoment, EveryKillLeavesAWholeStoreWhoseFiguresAgree) {
     const QString driver = QStringLiteral(JXC_DRIVER);
     const QString tool = qEnvironmentVariable("JXCDB");
     ASSERT_FALSE(tool.isEmpty()) << "JXCDB must name the store tool";

@@ -21,9 +21,10 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(JXC_LAUNCHER), root.filePath("bin/jxc")));
         // Each notes its arguments, one a line, and does what `jxcdbFails` says.
         stand_in("lib/jxc/Project1", "{ echo started; printf '%s\\n' \"$@\"; } > \"$NOTES/program\"\n");
-        stand_in("bin/jxcdb", "printf '%s\\n' \"$@\" > \"$NOTES/jxcdb\"\n"
-                              "if [ -n \"$JXCDB_FAILS\" ]; then echo 'jxcdb：磁盘已满' >&2; exit 1; fi\n"
-                              ": > \"$2\"\n");
+        stand_in("bin/jxcdb",
+                 "printf '%s\\n' \"$@\" > \"$NOTES/jxcdb\"\n"
+                 "if [ -n \"$JXCDB_FAILS\" ]; then echo 'jxcdb：磁盘已满' >&2; exit 1; fi\n"
+                 ": > \"$2\"\n");
         ASSERT_TRUE(QDir().mkpath(root.filePath("notes")));
         QFile plain(root.filePath("a-file"));
         ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
@@ -101,7 +102,8 @@ TEST_F(Launcher, BooksThatCannotBeMadeAreToldInAWindowToo) {
     const QStringList program = notes("program");
     ASSERT_EQ(program.size(), 3) << s(program.join('|'));
     EXPECT_EQ(program[1], "--message");
-    EXPECT_TRUE(program[2].contains("无法在数据文件夹“" + data + "”里创建账本 data.mdb（jxcdb：磁盘已满）")) << s(program[2]);
+    EXPECT_TRUE(program[2].contains("无法在数据文件夹“" + data + "”里创建账本 data.mdb（jxcdb：磁盘已满）"))
+        << s(program[2]);
 }
 
 TEST_F(Launcher, AFolderThatCanBeMadeStartsTheProgramInItOnANewStore) {

@@ -13,8 +13,7 @@
 
 namespace {
 
-const char* kDaily =
-    "select day([销售日期]) as 销售日期,sum(销售金额) as 销售金额 from xsmx where year([销售日期])='";
+const char* kDaily = "select day([销售日期]) as 销售日期,sum(销售金额) as 销售金额 from xsmx where year([销售日期])='";
 const char* kDailyMonth = "' and month([销售日期])='";
 const char* kDailyEnd = "' group by 销售日期 order by 销售日期";
 const char* kMonthly =

@@ -15,9 +15,7 @@ namespace {
 class NumericLocale {
 public:
     explicit NumericLocale(const char* name)
-        : previous_(std::setlocale(LC_NUMERIC, nullptr)), set_(std::setlocale(LC_NUMERIC, name) != nullptr)
-    {
-    }
+        : previous_(std::setlocale(LC_NUMERIC, nullptr)), set_(std::setlocale(LC_NUMERIC, name) != nullptr) {}
     ~NumericLocale() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
     bool set() const { return set_; }
 
@@ -48,8 +46,7 @@ const FormatCase kFormats[] = {
 
 class CommaLocale : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(CommaLocale, EveryDisplayFormatWritesAPoint)
-{
+TEST_P(CommaLocale, EveryDisplayFormatWritesAPoint) {
     const NumericLocale numeric(GetParam());
     ASSERT_TRUE(numeric.set()) << GetParam() << " is not installed (scripts/deps.sh generates it)";
     ASSERT_EQ(*std::localeconv()->decimal_point, ',') << "the locale must write a decimal comma";
@@ -61,8 +58,7 @@ TEST_P(CommaLocale, EveryDisplayFormatWritesAPoint)
     }
 }
 
-TEST_P(CommaLocale, TextsReadAndRoundAsEverywhereElse)
-{
+TEST_P(CommaLocale, TextsReadAndRoundAsEverywhereElse) {
     const NumericLocale numeric(GetParam());
     ASSERT_TRUE(numeric.set()) << GetParam() << " is not installed (scripts/deps.sh generates it)";
     const struct {

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 struct ReadCase {
@@ -12,8 +11,7 @@ struct ReadCase {
     long double value;
 };
 
-TEST(NumberText, TryTextToFloatFollowsTheReadingRule)
-{
+TEST(NumberText, TryTextToFloatFollowsTheReadingRule) {
     const ReadCase cases[] = {
         {u"5", true, 5.0L},
         {u"12.5", true, 12.5L},
@@ -45,7 +43,7 @@ TEST(NumberText, TryTextToFloatFollowsTheReadingRule)
         {u"1 2", false, 0},
         {u"5,5", false, 0},
         {u"0x10", false, 0},
-        {u"\x0FF15", false, 0}, // full-width digit five
+        {u"\x0FF15", false, 0},  // full-width digit five
         {u"1e5000", false, 0},
         {u"-1e5000", false, 0},
     };
@@ -53,15 +51,12 @@ TEST(NumberText, TryTextToFloatFollowsTheReadingRule)
         const QString text = QString::fromUtf16(c.text);
         long double value = -42;
         EXPECT_EQ(TryTextToFloat(text, value), c.ok) << text.toStdString();
-        if (c.ok)
-            EXPECT_EQ(value, c.value) << text.toStdString();
-        else
-            EXPECT_EQ(value, -42) << "failure must leave the value alone: " << text.toStdString();
+        if (c.ok) EXPECT_EQ(value, c.value) << text.toStdString();
+        else EXPECT_EQ(value, -42) << "failure must leave the value alone: " << text.toStdString();
     }
 }
 
-TEST(NumberText, StrToFloatThrowsConvertErrorWithTheText)
-{
+TEST(NumberText, StrToFloatThrowsConvertErrorWithTheText) {
     for (const char* text : {"abc", "", "1.2.3", "1e5000"}) {
         try {
             StrToFloat(QString::fromLatin1(text));
@@ -78,8 +73,7 @@ struct WriteCase {
     const char* text;
 };
 
-TEST(NumberText, FloatToStrWritesTheGeneralNumberText)
-{
+TEST(NumberText, FloatToStrWritesTheGeneralNumberText) {
     const WriteCase cases[] = {
         {0.0L, "0"},
         {-0.0L, "0"},
@@ -93,13 +87,13 @@ TEST(NumberText, FloatToStrWritesTheGeneralNumberText)
         {2.0L / 3, "0.666666666666667"},
         // Fixed notation from 0.0001 up to below 1E15.
         {0.0001L, "0.0001"},
-        {0.00009999999999999999L, "0.0001"}, // rounds up into the fixed range
+        {0.00009999999999999999L, "0.0001"},  // rounds up into the fixed range
         {0.00002L, "2E-5"},
         {1.5e-6L, "1.5E-6"},
         {-1.5e-6L, "-1.5E-6"},
         {999999999999999.0L, "999999999999999"},
         {1e15L, "1E15"},
-        {999999999999999.9L, "1E15"}, // carry into a 16th digit
+        {999999999999999.9L, "1E15"},  // carry into a 16th digit
         {123456789e9L, "1.23456789E17"},
         {1e4000L, "1E4000"},
         {1e-4900L, "1E-4900"},
@@ -121,36 +115,20 @@ struct TextCase {
     const char* out;
 };
 
-TEST(NumberText, Normalize2RoundsToTwoDecimalsWithoutTrailingZeros)
-{
+TEST(NumberText, Normalize2RoundsToTwoDecimalsWithoutTrailingZeros) {
     const TextCase cases[] = {
-        {"12.345", "12.35"},
-        {"12.5", "12.5"},
-        {"3", "3"},
-        {"0.004", "0"},
-        {"-0.004", "0"},
-        {"0.005", "0.01"},
-        {"2.675", "2.68"}, // below the half in binary, a half in decimal
-        {"-2.675", "-2.68"},
-        {"1.005", "1.01"},
-        {"0.125", "0.13"},
-        {"35.625", "35.63"},
-        {"7.126", "7.13"},
-        {"99.995", "100"},
-        {"12.344999", "12.34"},
-        {" 5 ", "5"},
-        {".", "0"},
-        {"1e20", "1E20"},
+        {"12.345", "12.35"}, {"12.5", "12.5"},       {"3", "3"},        {"0.004", "0"},      {"-0.004", "0"},
+        {"0.005", "0.01"},   {"2.675", "2.68"},  // below the half in binary, a half in decimal
+        {"-2.675", "-2.68"}, {"1.005", "1.01"},      {"0.125", "0.13"}, {"35.625", "35.63"}, {"7.126", "7.13"},
+        {"99.995", "100"},   {"12.344999", "12.34"}, {" 5 ", "5"},      {".", "0"},          {"1e20", "1E20"},
     };
-    for (const TextCase& c : cases)
-        EXPECT_EQ(Normalize2(QString::fromLatin1(c.in)).toStdString(), c.out) << c.in;
+    for (const TextCase& c : cases) EXPECT_EQ(Normalize2(QString::fromLatin1(c.in)).toStdString(), c.out) << c.in;
 
     for (const char* bad : {"", "abc", "1.2.3", "1e"})
         EXPECT_THROW(Normalize2(QString::fromLatin1(bad)), EConvertError) << bad;
 }
 
-TEST(NumberText, FormatFloat0_00ShowsAtMostTwoDecimals)
-{
+TEST(NumberText, FormatFloat0_00ShowsAtMostTwoDecimals) {
     const WriteCase cases[] = {
         {0.0L, "0"},
         {12.0L, "12"},
@@ -170,8 +148,7 @@ TEST(NumberText, FormatFloat0_00ShowsAtMostTwoDecimals)
         EXPECT_EQ(FormatFloat0_00(c.value).toStdString(), c.text) << "value " << double(c.value);
 }
 
-TEST(NumberText, FormatFloatGroupedSeparatesThousandsWithAtMostThreeDecimals)
-{
+TEST(NumberText, FormatFloatGroupedSeparatesThousandsWithAtMostThreeDecimals) {
     const WriteCase cases[] = {
         {0.0L, "0"},
         {5.0L, "5"},
@@ -187,4 +164,4 @@ TEST(NumberText, FormatFloatGroupedSeparatesThousandsWithAtMostThreeDecimals)
         EXPECT_EQ(FormatFloatGrouped(c.value).toStdString(), c.text) << "value " << double(c.value);
 }
 
-} // namespace
+}  // namespace

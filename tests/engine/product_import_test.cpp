@@ -15,8 +15,8 @@
 
 namespace {
 
-using sheet::Cell;
 using productimport::Products;
+using sheet::Cell;
 
 Cell text(const QString& t) {
     Cell c;
@@ -145,57 +145,163 @@ const QString A1 = QStringLiteral("A1");
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImportRow,
     ::testing::Values(
-        RowCase{"texts", {text(A1), text("5"), text("4"), text("2024-03-05"), {}}, nullptr, "5", "4", "20", "2024-03-05"},
-        RowCase{"numberCells", {text(A1), number("0.1"), number("3"), {}, {}}, nullptr, "0.1", "3", "0.3", "2026-12-13"},
+        RowCase{
+            "texts", {text(A1), text("5"), text("4"), text("2024-03-05"), {}}, nullptr, "5", "4", "20", "2024-03-05"},
+        RowCase{
+            "numberCells", {text(A1), number("0.1"), number("3"), {}, {}}, nullptr, "0.1", "3", "0.3", "2026-12-13"},
         // Binary noise of a spreadsheet's number is written back by the number rule.
-        RowCase{"noise", {text(A1), number("12.499999999999998"), number("1"), {}, {}}, nullptr, "12.5", "1", "12.5",
+        RowCase{"noise",
+                {text(A1), number("12.499999999999998"), number("1"), {}, {}},
+                nullptr,
+                "12.5",
+                "1",
+                "12.5",
                 "2026-12-13"},
         RowCase{"spaces", {text(A1), text(" 2.5 "), text("2"), {}, {}}, nullptr, "2.5", "2", "5", "2026-12-13"},
         RowCase{"emptyNumbers", {text(A1), {}, {}, {}, {}}, nullptr, "0", "0", "0", "2026-12-13"},
-        RowCase{"serialDay", {text(A1), text("1"), text("1"), number("45356"), {}}, nullptr, "1", "1", "1", "2024-03-05"},
-        RowCase{"dateCell", {text(A1), text("1"), text("1"), day({2023, 1, 31}, {10, 5}), {}}, nullptr, "1", "1", "1",
+        RowCase{
+            "serialDay", {text(A1), text("1"), text("1"), number("45356"), {}}, nullptr, "1", "1", "1", "2024-03-05"},
+        RowCase{"dateCell",
+                {text(A1), text("1"), text("1"), day({2023, 1, 31}, {10, 5}), {}},
+                nullptr,
+                "1",
+                "1",
+                "1",
                 "2023-01-31"},
-        RowCase{"chineseDate", {text(A1), text("1"), text("1"), text("2024年3月5日"), {}}, nullptr, "1", "1", "1",
+        RowCase{"chineseDate",
+                {text(A1), text("1"), text("1"), text("2024年3月5日"), {}},
+                nullptr,
+                "1",
+                "1",
+                "1",
                 "2024-03-05"},
-        RowCase{"slashDate", {text(A1), text("1"), text("1"), text("2024/3/5"), {}}, nullptr, "1", "1", "1", "2024-03-05"},
+        RowCase{
+            "slashDate", {text(A1), text("1"), text("1"), text("2024/3/5"), {}}, nullptr, "1", "1", "1", "2024-03-05"},
         RowCase{"zeroSales", {text(A1), text("1"), text("1"), {}, number("0")}, nullptr, "1", "1", "1", "2026-12-13"},
-        RowCase{"commaDecimal", {text(A1), text("2,5"), text("1"), {}, {}}, "小数点请用“.”", nullptr, nullptr, nullptr,
+        RowCase{"commaDecimal",
+                {text(A1), text("2,5"), text("1"), {}, {}},
+                "小数点请用“.”",
+                nullptr,
+                nullptr,
+                nullptr,
                 nullptr},
-        RowCase{"notANumber", {text(A1), text("五元"), text("1"), {}, {}}, "进货单价“五元”不是数字", nullptr, nullptr,
-                nullptr, nullptr},
-        RowCase{"tooLarge", {text(A1), text("1e5000"), text("1"), {}, {}}, "不是数字", nullptr, nullptr, nullptr, nullptr},
-        RowCase{"negativeQuantity", {text(A1), text("1"), text("-3"), {}, {}}, "进货数量“-3”是负数", nullptr, nullptr,
-                nullptr, nullptr},
-        RowCase{"dateAsPrice", {text(A1), day({2024, 1, 1}), text("1"), {}, {}}, "是日期", nullptr, nullptr, nullptr,
+        RowCase{"notANumber",
+                {text(A1), text("五元"), text("1"), {}, {}},
+                "进货单价“五元”不是数字",
+                nullptr,
+                nullptr,
+                nullptr,
                 nullptr},
-        RowCase{"notADate", {text(A1), text("1"), text("1"), text("下周一"), {}}, "进货日期“下周一”不是日期", nullptr,
-                nullptr, nullptr, nullptr},
-        RowCase{"noSuchDay", {text(A1), text("1"), text("1"), text("2024-02-30"), {}}, "不是日期", nullptr, nullptr,
-                nullptr, nullptr},
-        RowCase{"serialOutOfRange", {text(A1), text("1"), text("1"), number("-5"), {}}, "不是日期", nullptr, nullptr,
-                nullptr, nullptr},
-        RowCase{"noCode", {text("  "), text("1"), text("1"), {}, {}}, "没有商品编号", nullptr, nullptr, nullptr, nullptr},
-        RowCase{"sold", {text(A1), text("1"), text("1"), {}, number("5")}, "销售数量是“5”", nullptr, nullptr, nullptr,
+        RowCase{
+            "tooLarge", {text(A1), text("1e5000"), text("1"), {}, {}}, "不是数字", nullptr, nullptr, nullptr, nullptr},
+        RowCase{"negativeQuantity",
+                {text(A1), text("1"), text("-3"), {}, {}},
+                "进货数量“-3”是负数",
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr},
+        RowCase{"dateAsPrice",
+                {text(A1), day({2024, 1, 1}), text("1"), {}, {}},
+                "是日期",
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr},
+        RowCase{"notADate",
+                {text(A1), text("1"), text("1"), text("下周一"), {}},
+                "进货日期“下周一”不是日期",
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr},
+        RowCase{"noSuchDay",
+                {text(A1), text("1"), text("1"), text("2024-02-30"), {}},
+                "不是日期",
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr},
+        RowCase{"serialOutOfRange",
+                {text(A1), text("1"), text("1"), number("-5"), {}},
+                "不是日期",
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr},
+        RowCase{
+            "noCode", {text("  "), text("1"), text("1"), {}, {}}, "没有商品编号", nullptr, nullptr, nullptr, nullptr},
+        RowCase{"sold",
+                {text(A1), text("1"), text("1"), {}, number("5")},
+                "销售数量是“5”",
+                nullptr,
+                nullptr,
+                nullptr,
                 nullptr},
         // Figures the books cannot hold exactly: never stored as infinity or cut short.
-        RowCase{"priceBeyondTheBooks", {text(A1), text("1e308"), text("2"), {}, {}},
-                "进货单价超出账本能精确记下的范围（最多 15 位有效数字）", nullptr, nullptr, nullptr, nullptr},
-        RowCase{"priceCellBeyondTheBooks", {text(A1), number("1E+15"), number("1"), {}, {}}, "进货单价超出账本", nullptr,
-                nullptr, nullptr, nullptr},
-        RowCase{"sixteenDigitsTyped", {text(A1), text("1"), text("1.234567890123456"), {}, {}}, "进货数量超出账本",
-                nullptr, nullptr, nullptr, nullptr},
-        RowCase{"amountBeyondTheBooks", {text(A1), text("100000000"), text("10000000"), {}, {}},
-                "进货金额超出账本能精确记下的范围", nullptr, nullptr, nullptr, nullptr},
-        RowCase{"fifteenDigits", {text(A1), text("99999999999999.9"), text("1"), {}, {}}, nullptr, "99999999999999.9",
-                "1", "99999999999999.9", "2026-12-13"},
-        RowCase{"formulaPrice", {text(A1), formula(), text("1"), {}, {}}, "进货单价是公式，文件里没有它的值，请在表格程序里保存一次",
-                nullptr, nullptr, nullptr, nullptr},
-        RowCase{"formulaCode", {formula(), text("1"), text("1"), {}, {}}, "商品编号是公式", nullptr, nullptr, nullptr,
+        RowCase{"priceBeyondTheBooks",
+                {text(A1), text("1e308"), text("2"), {}, {}},
+                "进货单价超出账本能精确记下的范围（最多 15 位有效数字）",
+                nullptr,
+                nullptr,
+                nullptr,
                 nullptr},
-        RowCase{"formulaDate", {text(A1), text("1"), text("1"), formula(), {}}, "进货日期是公式", nullptr, nullptr,
-                nullptr, nullptr},
-        RowCase{"formulaSales", {text(A1), text("1"), text("1"), {}, formula()}, "销售数量是公式", nullptr, nullptr,
-                nullptr, nullptr}),
+        RowCase{"priceCellBeyondTheBooks",
+                {text(A1), number("1E+15"), number("1"), {}, {}},
+                "进货单价超出账本",
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr},
+        RowCase{"sixteenDigitsTyped",
+                {text(A1), text("1"), text("1.234567890123456"), {}, {}},
+                "进货数量超出账本",
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr},
+        RowCase{"amountBeyondTheBooks",
+                {text(A1), text("100000000"), text("10000000"), {}, {}},
+                "进货金额超出账本能精确记下的范围",
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr},
+        RowCase{"fifteenDigits",
+                {text(A1), text("99999999999999.9"), text("1"), {}, {}},
+                nullptr,
+                "99999999999999.9",
+                "1",
+                "99999999999999.9",
+                "2026-12-13"},
+        RowCase{"formulaPrice",
+                {text(A1), formula(), text("1"), {}, {}},
+                "进货单价是公式，文件里没有它的值，请在表格程序里保存一次",
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr},
+        RowCase{"formulaCode",
+                {formula(), text("1"), text("1"), {}, {}},
+                "商品编号是公式",
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr},
+        RowCase{"formulaDate",
+                {text(A1), text("1"), text("1"), formula(), {}},
+                "进货日期是公式",
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr},
+        RowCase{"formulaSales",
+                {text(A1), text("1"), text("1"), {}, formula()},
+                "销售数量是公式",
+                nullptr,
+                nullptr,
+                nullptr,
+                nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ImportRows, TextsAreTrimmedAndNumbersInTextColumnsReadAsTheyShow) {
@@ -223,8 +329,7 @@ TEST(ImportRows, NumberCellsInTextColumnsComeInAsTheSheetShowsThem) {
         {"general barcode written in E", number("6.901234567892E+12"), "6901234567892", nullptr},
         {"decimals shown", formatted("2.5", "0.00_ "), "2.50", nullptr},
         {"text format", formatted("77", "@"), "77", nullptr},
-        {"unknown format", formatted("123", "0.00E+00"), nullptr,
-         "“123”用的数字格式“0.00E+00”本程序不认得"},
+        {"unknown format", formatted("123", "0.00E+00"), nullptr, "“123”用的数字格式“0.00E+00”本程序不认得"},
         {"sixteen digits", number("1234567890123456"), nullptr, "“1234567890123456”是超过 15 位的数字"},
     };
     for (int column = 0; column < int(columns.size()); ++column) {
@@ -236,7 +341,8 @@ TEST(ImportRows, NumberCellsInTextColumnsComeInAsTheSheetShowsThem) {
             if (!c.stored) {
                 ASSERT_EQ(p.refused.size(), 1u);
                 EXPECT_TRUE(p.refused[0].reason.startsWith(columns[column] + "“")) << p.refused[0].reason.toStdString();
-                EXPECT_TRUE(p.refused[0].reason.contains(QString::fromUtf8(c.reason))) << p.refused[0].reason.toStdString();
+                EXPECT_TRUE(p.refused[0].reason.contains(QString::fromUtf8(c.reason)))
+                    << p.refused[0].reason.toStdString();
                 continue;
             }
             ASSERT_EQ(p.count(), 1) << (p.refused.empty() ? "" : p.refused[0].reason.toStdString());
@@ -305,8 +411,9 @@ TEST(ImportFiles, RowNumbersAreTheSpreadsheetsRowsForCsvToo) {
     const std::vector<QString> refused =
         refusalsOf("sep=;\n商品编号;进货单价;备注\nA;1;\"两\n行\"\n\n;2;x\nB;2,5;\n", &count);
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(refused, (std::vector<QString>{QStringLiteral("第 4 行：没有商品编号"),
-                                             QStringLiteral("第 5 行：进货单价“2,5”不是数字：小数点请用“.”，数字里不要用逗号")}));
+    EXPECT_EQ(refused, (std::vector<QString>{
+                           QStringLiteral("第 4 行：没有商品编号"),
+                           QStringLiteral("第 5 行：进货单价“2,5”不是数字：小数点请用“.”，数字里不要用逗号")}));
 }
 
 TEST(ImportFiles, AWorkbookCodesZeroPaddedFormulaAndHiddenSheet) {
@@ -333,10 +440,11 @@ TEST(ImportFiles, AWorkbookCodesZeroPaddedFormulaAndHiddenSheet) {
         "<row r=\"4\"><c s=\"1\"><v>124</v></c><c><f>B2*2</f></c><c><v>1</v></c></row>"
         "<row r=\"5\"><c s=\"1\"><v>125</v></c><c><v>1E+308</v></c><c><v>2</v></c></row>";
     const QByteArray book = zipOf(bookParts(
-        sheetXml(rows), {{"xl/workbook.xml", workbook},
-                         {"xl/_rels/workbook.xml.rels", rels},
-                         {"xl/styles.xml", styles},
-                         {"xl/worksheets/draft.xml", sheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>旧</t></is></c></row>")}}));
+        sheetXml(rows),
+        {{"xl/workbook.xml", workbook},
+         {"xl/_rels/workbook.xml.rels", rels},
+         {"xl/styles.xml", styles},
+         {"xl/worksheets/draft.xml", sheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>旧</t></is></c></row>")}}));
     const std::unique_ptr<sheet::SheetReader> reader = sheet::openSheetBytes(book);
     const Products p = productimport::readProducts(*reader, kToday);
     ASSERT_EQ(p.count(), 1);
@@ -351,7 +459,8 @@ TEST(ImportFiles, AWorkbookCodesZeroPaddedFormulaAndHiddenSheet) {
     // The header of the sheet read is named when it is wrong.
     const QByteArray noCode = zipOf(bookParts(
         sheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>商品名称</t></is></c></row>"),
-        {{"xl/workbook.xml", workbook}, {"xl/_rels/workbook.xml.rels", rels},
+        {{"xl/workbook.xml", workbook},
+         {"xl/_rels/workbook.xml.rels", rels},
          {"xl/worksheets/draft.xml", sheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>商品编号</t></is></c></row>")}}));
     try {
         refusalsOf(noCode);
@@ -466,17 +575,17 @@ TEST_P(BadHeader, IsRefusedWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadHeader,
-    ::testing::Values(HeaderCase{"nothing", {}, "什么也没有"},
-                      HeaderCase{"unknownColumns", {header({"条码", "品名"}), {text("1"), text("2")}}, "没有认得的列"},
-                      HeaderCase{"noCode", {header({"商品名称", "进货单价"}), {text("x"), text("1")}}, "没有“商品编号”列"},
-                      HeaderCase{"twice", {header({"商品编号", "备注", "商品编号"}), {text("x")}},
-                                 "第 1 列和第 3 列都是“商品编号”"},
-                      HeaderCase{"headerOnly", {header({"商品编号"})}, "只有表头"}),
+    ::testing::Values(
+        HeaderCase{"nothing", {}, "什么也没有"},
+        HeaderCase{"unknownColumns", {header({"条码", "品名"}), {text("1"), text("2")}}, "没有认得的列"},
+        HeaderCase{"noCode", {header({"商品名称", "进货单价"}), {text("x"), text("1")}}, "没有“商品编号”列"},
+        HeaderCase{"twice", {header({"商品编号", "备注", "商品编号"}), {text("x")}}, "第 1 列和第 3 列都是“商品编号”"},
+        HeaderCase{"headerOnly", {header({"商品编号"})}, "只有表头"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 std::vector<std::vector<Cell>> manyRows(int n) {
-    std::vector<std::vector<Cell>> rows{header({QStringLiteral("商品编号"), QStringLiteral("进货单价"),
-                                                QStringLiteral("进货数量")})};
+    std::vector<std::vector<Cell>> rows{
+        header({QStringLiteral("商品编号"), QStringLiteral("进货单价"), QStringLiteral("进货数量")})};
     for (int i = 0; i < n; ++i) rows.push_back({text("P" + QString::number(i)), text("1.5"), text("2")});
     return rows;
 }
@@ -490,10 +599,11 @@ TEST(ImportWrite, EveryRowGoesInInSheetOrderAcrossStatements) {
     productimport::markCodesInStore(p, *books);
     EXPECT_TRUE(p.inStore.empty());
     std::vector<double> steps;
-    EXPECT_EQ(productimport::writeProducts(books, p, [&](double f) {
-                  steps.push_back(f);
-                  return true;
-              }),
+    EXPECT_EQ(productimport::writeProducts(books, p,
+                                           [&](double f) {
+                                               steps.push_back(f);
+                                               return true;
+                                           }),
               1234);
     ASSERT_EQ(steps.size(), 4u);  // 400, 400, 400 and the last 34
     EXPECT_DOUBLE_EQ(steps.back(), 1.0);

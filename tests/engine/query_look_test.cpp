@@ -12,7 +12,9 @@ namespace {
 
 struct ReadCount {
     int reads = 0;
-    ReadCount() { TADOQuery::setReadHook([this](const QString&, int) { ++reads; }); }
+    ReadCount() {
+        TADOQuery::setReadHook([this](const QString&, int) { ++reads; });
+    }
     ~ReadCount() { TADOQuery::setReadHook({}); }
 };
 
@@ -51,7 +53,11 @@ TEST_F(QueryLook, EachCommandThatWorksOnRowsReadsThemOnce) {
         {"next", [](TADOQuery& q) { q.Next(); }},
         {"record number", [](TADOQuery& q) { q.SetRecNo(2); }},
         {"field", [](TADOQuery& q) { q.FieldByName(QStringLiteral("商品编号")); }},
-        {"edit", [](TADOQuery& q) { q.Edit(); q.Cancel(); }},
+        {"edit",
+         [](TADOQuery& q) {
+             q.Edit();
+             q.Cancel();
+         }},
     };
     for (const LookCase& c : cases) {
         TestWindow w;

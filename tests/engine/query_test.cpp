@@ -19,10 +19,10 @@ using Window = TestWindow;
 class QueryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        store.exec(QStringLiteral(
-            "INSERT INTO jxc (商品编号,商品名称,进货单价,进货数量,进货日期) VALUES "
-            "('1','螺丝',6,10,'2014-01-01 00:00:00'),('10','Pen',1.5,20,'2014-01-31 00:00:00'),"
-            "('21','胶水',2,5,'2014-02-01 00:00:00'),('','空编号',1,1,NULL),(NULL,'无编号',1,1,NULL)"));
+        store.exec(
+            QStringLiteral("INSERT INTO jxc (商品编号,商品名称,进货单价,进货数量,进货日期) VALUES "
+                           "('1','螺丝',6,10,'2014-01-01 00:00:00'),('10','Pen',1.5,20,'2014-01-31 00:00:00'),"
+                           "('21','胶水',2,5,'2014-02-01 00:00:00'),('','空编号',1,1,NULL),(NULL,'无编号',1,1,NULL)"));
     }
     TestStore store;
 };
@@ -249,8 +249,8 @@ TEST_F(QueryTest, ListenersHearOpenMovePostDeleteClose) {
     w.q.Delete();
     w.q.Close();
     auto has = [&](DataSetEvent e) { return std::find(seen.begin(), seen.end(), e) != seen.end(); };
-    for (auto e : {DataSetEvent::Opened, DataSetEvent::Moved, DataSetEvent::Posted, DataSetEvent::Deleted,
-                   DataSetEvent::Closed})
+    for (auto e :
+         {DataSetEvent::Opened, DataSetEvent::Moved, DataSetEvent::Posted, DataSetEvent::Deleted, DataSetEvent::Closed})
         EXPECT_TRUE(has(e));
 }
 
@@ -300,7 +300,7 @@ TEST_F(QueryTest, TransactionCommitKeepsBoth) {
 // contents, and a rollback afterwards keeps the row as it was read again.
 struct ResyncCase {
     const char* name;
-    const char* other;    // another program, after the query read the row
+    const char* other;  // another program, after the query read the row
     bool found;
     const char* figures;  // 进货数量 of the current row, and the rows held
     DataSetEvent heard;   // what listeners hear (Moved: nothing)
@@ -341,14 +341,14 @@ TEST_P(Resync, TheCurrentRowAsItIsStoredNow) {
     EXPECT_EQ(w.q.state(), TADOQuery::State::Browse);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, Resync,
-    ::testing::Values(ResyncCase{"Unchanged", "", true, "20/5", DataSetEvent::Moved},
-                      ResyncCase{"ChangedElsewhere", "UPDATE jxc SET 进货数量 = 25 WHERE 商品名称 = 'Pen'", true,
-                                 "25/5", DataSetEvent::Posted},
-                      ResyncCase{"DeletedElsewhere", "DELETE FROM jxc WHERE 商品名称 = 'Pen'", false, "5/4",
-                                 DataSetEvent::Deleted}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, Resync,
+                         ::testing::Values(ResyncCase{"Unchanged", "", true, "20/5", DataSetEvent::Moved},
+                                           ResyncCase{"ChangedElsewhere",
+                                                      "UPDATE jxc SET 进货数量 = 25 WHERE 商品名称 = 'Pen'", true,
+                                                      "25/5", DataSetEvent::Posted},
+                                           ResyncCase{"DeletedElsewhere", "DELETE FROM jxc WHERE 商品名称 = 'Pen'",
+                                                      false, "5/4", DataSetEvent::Deleted}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QueryTest, ResyncIsRefusedWhileARowIsInEditing) {
     Window w;
@@ -366,7 +366,6 @@ struct StatementCase {
     QString sql;
     QStringList names;  // 商品名称 of the rows found, in order
 };
-
 
 TEST_F(QueryTest, DialectStatementsSelectTheExpectedRows) {
     const QString d1 = shortDate(days::k2014_01_01);
@@ -390,10 +389,10 @@ TEST_F(QueryTest, DialectStatementsSelectTheExpectedRows) {
 }
 
 TEST_F(QueryTest, GroupingByDayMonthYear) {
-    store.exec(QStringLiteral(
-        "INSERT INTO xsmx (商品编号,销售日期,销售金额) VALUES ('1','2014-01-08 00:00:00',10),"
-        "('1','2014-01-08 00:00:00',2.5),('1','2014-01-09 00:00:00',1),('1','2014-03-01 00:00:00',4),"
-        "('1','2015-03-01 00:00:00',100)"));
+    store.exec(
+        QStringLiteral("INSERT INTO xsmx (商品编号,销售日期,销售金额) VALUES ('1','2014-01-08 00:00:00',10),"
+                       "('1','2014-01-08 00:00:00',2.5),('1','2014-01-09 00:00:00',1),('1','2014-03-01 00:00:00',4),"
+                       "('1','2015-03-01 00:00:00',100)"));
     Window w(QStringLiteral(
         "select month([销售日期]) as 销售日期,sum(销售金额) as 销售金额 from xsmx where year([销售日期])=2014 "
         "group by month([销售日期]) order by month([销售日期])"));
@@ -404,7 +403,8 @@ TEST_F(QueryTest, GroupingByDayMonthYear) {
     EXPECT_EQ(w.q.fieldKind(0), FieldKind::Number);
     EXPECT_THROW(w.q.Edit(), EDatabaseError);  // a computed result is read-only
 
-    Window d(QStringLiteral("select day([销售日期]) as 日 from xsmx where month([销售日期])=3 and year([销售日期])=2015"));
+    Window d(
+        QStringLiteral("select day([销售日期]) as 日 from xsmx where month([销售日期])=3 and year([销售日期])=2015"));
     d.q.Open();
     EXPECT_EQ(d.get("日"), "1");
 }
@@ -477,7 +477,9 @@ TEST(ConnectionTest, BadFilesFailWithTheFileNamedAndNothingCreated) {
         const char* name;
         QByteArray content;  // empty name: no file at all
         bool create;
-    } cases[] = {{"missing", "", false}, {"empty", "", true}, {"text", "这不是数据库\n hello world, not SQLite at all...", true}};
+    } cases[] = {{"missing", "", false},
+                 {"empty", "", true},
+                 {"text", "这不是数据库\n hello world, not SQLite at all...", true}};
     for (const auto& c : cases) {
         QFile::remove(folder.path());
         if (c.create) {
@@ -504,8 +506,7 @@ TEST(StoreOpen, AStoreWithTheOlderDateIndexOrNoneGetsTheDateAndAmountIndexWhenOp
     for (const bool older : {true, false}) {
         TestStore store;
         store.exec(QStringLiteral("DROP INDEX xsmx_date_amount"));
-        if (older)
-            store.exec(QStringLiteral("CREATE INDEX xsmx_date ON xsmx(\"销售日期\")"));
+        if (older) store.exec(QStringLiteral("CREATE INDEX xsmx_date ON xsmx(\"销售日期\")"));
         {
             Window w(QStringLiteral("select * from xsmx"));
             w.q.Open();

@@ -8,8 +8,7 @@
 namespace {
 
 // A write from another connection, as another copy of the program makes it.
-int writeFromElsewhere(const QString& path)
-{
+int writeFromElsewhere(const QString& path) {
     sqlite3* db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     sqlite3_busy_timeout(db, 0);
@@ -18,8 +17,7 @@ int writeFromElsewhere(const QString& path)
     return rc;
 }
 
-TEST(ReadTransaction, NoOtherConnectionCommitsWhileItIsHeld)
-{
+TEST(ReadTransaction, NoOtherConnectionCommitsWhileItIsHeld) {
     TestStore store;
     auto handle = SqliteStore::open(store.path());
     {
@@ -30,8 +28,7 @@ TEST(ReadTransaction, NoOtherConnectionCommitsWhileItIsHeld)
     EXPECT_EQ(store.scalar("select count(*) from jxc"), "1");
 }
 
-TEST(ReadTransaction, InsideAnOpenTransactionLeavesThatOneAlone)
-{
+TEST(ReadTransaction, InsideAnOpenTransactionLeavesThatOneAlone) {
     TestStore store;
     auto handle = SqliteStore::open(store.path());
     StoreTransaction write(handle);

@@ -14,8 +14,7 @@ namespace {
 
 using namespace receipt;
 
-Receipt threeItems()
-{
+Receipt threeItems() {
     Receipt r;
     r.shopName = QStringLiteral("好邻居便利店");
     r.shopAddress = QStringLiteral("幸福路 8 号");
@@ -31,22 +30,16 @@ Receipt threeItems()
     return r;
 }
 
-QStringList texts(const QList<Row>& rows)
-{
+QStringList texts(const QList<Row>& rows) {
     QStringList out;
-    for (const Row& row : rows)
-        out.append(row.text);
+    for (const Row& row : rows) out.append(row.text);
     return out;
 }
 
 // Rows one per line, each between bars so trailing spaces show in a failure.
-std::string shown(const QStringList& rows)
-{
-    return (u'|' + rows.join(QStringLiteral("|\n|")) + u'|').toStdString();
-}
+std::string shown(const QStringList& rows) { return (u'|' + rows.join(QStringLiteral("|\n|")) + u'|').toStdString(); }
 
-TEST(Receipt, DisplayWidthCountsAChineseCharacterAsTwoColumns)
-{
+TEST(Receipt, DisplayWidthCountsAChineseCharacterAsTwoColumns) {
     struct Case {
         const char16_t* text;
         int width;
@@ -57,8 +50,7 @@ TEST(Receipt, DisplayWidthCountsAChineseCharacterAsTwoColumns)
         EXPECT_EQ(displayWidth(QString::fromUtf16(c.text)), c.width) << QString::fromUtf16(c.text).toStdString();
 }
 
-TEST(Receipt, WrappingNeverSplitsACharacterNorPassesTheWidth)
-{
+TEST(Receipt, WrappingNeverSplitsACharacterNorPassesTheWidth) {
     const QString name = QStringLiteral("得力（deli）中性笔芯 0.5mm 黑色 20支装 考试专用");
     for (int columns : {7, 10, 16, 32}) {
         const QStringList lines = wrapToWidth(name, columns);
@@ -74,8 +66,7 @@ TEST(Receipt, WrappingNeverSplitsACharacterNorPassesTheWidth)
     }
 }
 
-TEST(Receipt, LaysOutA58mmReceiptByDisplayWidth)
-{
+TEST(Receipt, LaysOutA58mmReceiptByDisplayWidth) {
     const QStringList expected = {
         QStringLiteral("  好邻居便利店  "),
         QStringLiteral("          幸福路 8 号           "),
@@ -102,45 +93,37 @@ TEST(Receipt, LaysOutA58mmReceiptByDisplayWidth)
     EXPECT_EQ(shown(texts(rows)), shown(expected));
     ASSERT_FALSE(rows.isEmpty());
     EXPECT_TRUE(rows[0].title);
-    for (const Row& row : rows)
-        EXPECT_EQ(displayWidth(row.text), row.title ? 16 : 32) << row.text.toStdString();
+    for (const Row& row : rows) EXPECT_EQ(displayWidth(row.text), row.title ? 16 : 32) << row.text.toStdString();
 }
 
-TEST(Receipt, An80mmReceiptKeepsLongNamesOnOneRow)
-{
+TEST(Receipt, An80mmReceiptKeepsLongNamesOnOneRow) {
     const QList<Row> rows = layOut(threeItems(), Paper::mm80);
-    for (const Row& row : rows)
-        EXPECT_EQ(displayWidth(row.text), row.title ? 24 : 48) << row.text.toStdString();
+    for (const Row& row : rows) EXPECT_EQ(displayWidth(row.text), row.title ? 24 : 48) << row.text.toStdString();
     EXPECT_TRUE(texts(rows).contains(QStringLiteral("得力（deli）中性笔芯 0.5mm 黑色 20支装 考试专用 ")))
         << shown(texts(rows));
 }
 
-TEST(Receipt, AReprintIsMarked)
-{
+TEST(Receipt, AReprintIsMarked) {
     Receipt r = threeItems();
     r.reprint = true;
     EXPECT_TRUE(texts(layOut(r, Paper::mm58)).contains(QStringLiteral("            （补打）            ")));
     EXPECT_FALSE(texts(layOut(threeItems(), Paper::mm58)).join(QString()).contains(QStringLiteral("补打")));
 }
 
-TEST(Receipt, MoneyHasTwoDecimalsWithHalvesAwayFromZero)
-{
+TEST(Receipt, MoneyHasTwoDecimalsWithHalvesAwayFromZero) {
     EXPECT_EQ(moneyText(7.5L), QStringLiteral("7.50"));
     EXPECT_EQ(moneyText(7.315L), QStringLiteral("7.32"));
     EXPECT_EQ(moneyText(-0.001L), QStringLiteral("0.00"));
     EXPECT_EQ(moneyText(123456789.125L), QStringLiteral("123456789.13"));
 }
 
-QByteArray bytes(std::initializer_list<int> list)
-{
+QByteArray bytes(std::initializer_list<int> list) {
     QByteArray out;
-    for (int b : list)
-        out += char(b);
+    for (int b : list) out += char(b);
     return out;
 }
 
-TEST(Receipt, EscPosBytesAreExact)
-{
+TEST(Receipt, EscPosBytesAreExact) {
     Receipt r;
     r.shopName = QStringLiteral("店");
     r.number = QStringLiteral("7");
@@ -156,18 +139,28 @@ TEST(Receipt, EscPosBytesAreExact)
         QByteArray end;
         QByteArray shop;  // the title's text as sent
     } cases[] = {
-        {"GB18030, cut", {Encoding::Gb18030, true, false}, bytes({0x1B, '@', 0x1C, '&'}), bytes({0x1D, 'V', 0x42, 0x00}),
+        {"GB18030, cut",
+         {Encoding::Gb18030, true, false},
+         bytes({0x1B, '@', 0x1C, '&'}),
+         bytes({0x1D, 'V', 0x42, 0x00}),
          QByteArray("       \xb5\xea")},
-        {"UTF-8, drawer, no cut", {Encoding::Utf8, false, true}, bytes({0x1B, '@', 0x1C, '.'}),
-         bytes({0x1B, 'p', 0x00, 0x19, 0xFA, 0x1B, 'd', 0x04}), QByteArray("       \xe5\xba\x97")},
-        {"GB18030, drawer and cut", {Encoding::Gb18030, true, true}, bytes({0x1B, '@', 0x1C, '&'}),
-         bytes({0x1B, 'p', 0x00, 0x19, 0xFA, 0x1D, 'V', 0x42, 0x00}), QByteArray("       \xb5\xea")},
+        {"UTF-8, drawer, no cut",
+         {Encoding::Utf8, false, true},
+         bytes({0x1B, '@', 0x1C, '.'}),
+         bytes({0x1B, 'p', 0x00, 0x19, 0xFA, 0x1B, 'd', 0x04}),
+         QByteArray("       \xe5\xba\x97")},
+        {"GB18030, drawer and cut",
+         {Encoding::Gb18030, true, true},
+         bytes({0x1B, '@', 0x1C, '&'}),
+         bytes({0x1B, 'p', 0x00, 0x19, 0xFA, 0x1D, 'V', 0x42, 0x00}),
+         QByteArray("       \xb5\xea")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QByteArray out = escPos(rows, c.options);
         // The title in double size, then back to normal before the next row.
-        const QByteArray head = c.start + bytes({0x1D, '!', 0x11}) + c.shop + '\n' + bytes({0x1D, '!', 0x00}) + rule + '\n';
+        const QByteArray head =
+            c.start + bytes({0x1D, '!', 0x11}) + c.shop + '\n' + bytes({0x1D, '!', 0x00}) + rule + '\n';
         EXPECT_EQ(out.left(head.size()).toHex(' '), head.toHex(' '));
         EXPECT_TRUE(out.endsWith(c.end)) << out.right(12).toHex(' ').toStdString();
         // Nothing but the title switches the size, and rows carry no trailing spaces.
@@ -176,8 +169,7 @@ TEST(Receipt, EscPosBytesAreExact)
     }
 }
 
-TEST(Receipt, EveryChineseTextSurvivesGb18030)
-{
+TEST(Receipt, EveryChineseTextSurvivesGb18030) {
     const QList<Row> rows = layOut(threeItems(), Paper::mm80);
     const QByteArray out = escPos(rows, {Encoding::Gb18030, false, false});
     QStringDecoder gb18030("GB18030");
@@ -187,8 +179,7 @@ TEST(Receipt, EveryChineseTextSurvivesGb18030)
         EXPECT_TRUE(back.contains(QString::fromUtf16(text))) << QString::fromUtf16(text).toStdString();
 }
 
-QString writeIni(const QTemporaryDir& dir, const QByteArray& text)
-{
+QString writeIni(const QTemporaryDir& dir, const QByteArray& text) {
     const QString path = dir.filePath(QStringLiteral("receipt.ini"));
     QFile f(path);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -196,15 +187,16 @@ QString writeIni(const QTemporaryDir& dir, const QByteArray& text)
     return path;
 }
 
-TEST(ReceiptSettings, AHandWrittenFileIsReadKeyByKey)
-{
+TEST(ReceiptSettings, AHandWrittenFileIsReadKeyByKey) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     EXPECT_EQ(readSettings(dir.filePath(QStringLiteral("receipt.ini"))).settings.kind, PrinterKind::None);
 
-    const QString path = writeIni(dir, "[printer]\nkind=network\naddress=127.0.0.1:9101\nwidth=80\nencoding=utf-8\n"
-                                       "[receipt]\nauto=1\ncut=0\ndrawer=yes\ntill=1\xe5\x8f\xb7\xe6\x9c\xba\n"
-                                       "[shop]\nname=\xe5\xa5\xbd\xe9\x82\xbb\xe5\xb1\x85, \xe5\xba\x97\nfooter=\xe8\xb0\xa2\xe8\xb0\xa2\n");
+    const QString path =
+        writeIni(dir,
+                 "[printer]\nkind=network\naddress=127.0.0.1:9101\nwidth=80\nencoding=utf-8\n"
+                 "[receipt]\nauto=1\ncut=0\ndrawer=yes\ntill=1\xe5\x8f\xb7\xe6\x9c\xba\n"
+                 "[shop]\nname=\xe5\xa5\xbd\xe9\x82\xbb\xe5\xb1\x85, \xe5\xba\x97\nfooter=\xe8\xb0\xa2\xe8\xb0\xa2\n");
     const SettingsRead read = readSettings(path);
     EXPECT_EQ(read.problem, QString());
     const Settings& s = read.settings;
@@ -233,8 +225,7 @@ TEST(ReceiptSettings, AHandWrittenFileIsReadKeyByKey)
     EXPECT_EQ(again.settings.port, 9101);
 }
 
-TEST(ReceiptSettings, AValueTheKeyDoesNotTakeIsNamedNeverGuessed)
-{
+TEST(ReceiptSettings, AValueTheKeyDoesNotTakeIsNamedNeverGuessed) {
     struct Case {
         const char* ini;
         const char16_t* problem;  // a part of the message

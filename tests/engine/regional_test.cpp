@@ -15,14 +15,13 @@ using regional::DayTime;
 
 namespace {
 
-const QDate kDays[] = {QDate(1752, 9, 14), QDate(1929, 12, 31), QDate(1930, 1, 1), QDate(1999, 12, 31),
-                       QDate(2000, 2, 29), QDate(2014, 1, 31), QDate(2018, 11, 4), QDate(2026, 12, 11),
-                       QDate(2029, 12, 31), QDate(2030, 1, 1),  QDate(2099, 2, 28)};
+const QDate kDays[] = {QDate(1752, 9, 14),  QDate(1929, 12, 31), QDate(1930, 1, 1),  QDate(1999, 12, 31),
+                       QDate(2000, 2, 29),  QDate(2014, 1, 31),  QDate(2018, 11, 4), QDate(2026, 12, 11),
+                       QDate(2029, 12, 31), QDate(2030, 1, 1),   QDate(2099, 2, 28)};
 
 }  // namespace
 
-TEST(Regional, EveryLocaleReadsBackTheDayItWrites)
-{
+TEST(Regional, EveryLocaleReadsBackTheDayItWrites) {
     int failures = 0;
     const auto locales = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
     ASSERT_GT(locales.size(), 100);
@@ -50,15 +49,20 @@ struct TwoDigitCase {
     QDate day;
 };
 
-TEST(Regional, TwoDigitYearsFallInTheHundredYearsFrom1930)
-{
+TEST(Regional, TwoDigitYearsFallInTheHundredYearsFrom1930) {
     const TwoDigitCase cases[] = {
-        {"en_US", "12/11/26", QDate(2026, 12, 11)}, {"en_US", "1/1/30", QDate(1930, 1, 1)},
-        {"en_US", "12/31/29", QDate(2029, 12, 31)}, {"en_US", "2/29/00", QDate(2000, 2, 29)},
-        {"en_US", "7/4/99", QDate(1999, 7, 4)},     {"en_US", "1/1/2030", QDate(2030, 1, 1)},
-        {"en_US", "2/30/00", QDate()},              {"de_DE", "11.12.26", QDate(2026, 12, 11)},
-        {"de_DE", "01.01.1929", QDate(1929, 1, 1)}, {"ko_KR", "26. 12. 11.", QDate(2026, 12, 11)},
-        {"zh_CN", "2026/12/11", QDate(2026, 12, 11)}, {"C", "2026-12-11", QDate(2026, 12, 11)},
+        {"en_US", "12/11/26", QDate(2026, 12, 11)},
+        {"en_US", "1/1/30", QDate(1930, 1, 1)},
+        {"en_US", "12/31/29", QDate(2029, 12, 31)},
+        {"en_US", "2/29/00", QDate(2000, 2, 29)},
+        {"en_US", "7/4/99", QDate(1999, 7, 4)},
+        {"en_US", "1/1/2030", QDate(2030, 1, 1)},
+        {"en_US", "2/30/00", QDate()},
+        {"de_DE", "11.12.26", QDate(2026, 12, 11)},
+        {"de_DE", "01.01.1929", QDate(1929, 1, 1)},
+        {"ko_KR", "26. 12. 11.", QDate(2026, 12, 11)},
+        {"zh_CN", "2026/12/11", QDate(2026, 12, 11)},
+        {"C", "2026-12-11", QDate(2026, 12, 11)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(regional::parseShortDate(QString::fromLatin1(c.text), QLocale(QString::fromLatin1(c.locale))), c.day)
@@ -66,10 +70,10 @@ TEST(Regional, TwoDigitYearsFallInTheHundredYearsFrom1930)
     // Typed into a date field, a year of two digits where the format shows
     // four is read in the same window; a text that names no day reads as none.
     const TwoDigitCase typed[] = {
-        {"zh_CN", "25/12/14", QDate(2025, 12, 14)}, {"zh_CN", "98/6/30", QDate(1998, 6, 30)},
+        {"zh_CN", "25/12/14", QDate(2025, 12, 14)},   {"zh_CN", "98/6/30", QDate(1998, 6, 30)},
         {"zh_CN", "2026/12/11", QDate(2026, 12, 11)}, {"zh_CN", "2026/0/11", QDate()},
-        {"ru_RU", "14.12.25", QDate(2025, 12, 14)}, {"en_US", "6/30/25", QDate(2025, 6, 30)},
-        {"de_DE", "30.06.98", QDate(1998, 6, 30)},  {"C", "25-12-14", QDate(2025, 12, 14)},
+        {"ru_RU", "14.12.25", QDate(2025, 12, 14)},   {"en_US", "6/30/25", QDate(2025, 6, 30)},
+        {"de_DE", "30.06.98", QDate(1998, 6, 30)},    {"C", "25-12-14", QDate(2025, 12, 14)},
     };
     for (const auto& c : typed)
         EXPECT_EQ(regional::parseTypedDate(QString::fromLatin1(c.text), QLocale(QString::fromLatin1(c.locale))), c.day)
@@ -85,8 +89,7 @@ TEST(Regional, TwoDigitYearsFallInTheHundredYearsFrom1930)
 
 class GapDay : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!LocalTimeZone::midnightMissing(day)) GTEST_SKIP() << "no time zone data for America/Sao_Paulo";
         conn.setConnectionString(connstr::shortForm());
     }
@@ -98,8 +101,7 @@ protected:
     TADOConnection conn;
 };
 
-TEST_F(GapDay, ASaleOnThatDayStoresAndReadsBackThatDay)
-{
+TEST_F(GapDay, ASaleOnThatDayStoresAndReadsBackThatDay) {
     store.exec("INSERT INTO jxc (商品编号,进货单价,销售数量,销售金额,库存数量) VALUES ('A1',6,0,0,5)");
     TADOQuery products(&conn), lines(&conn);
     products.SQL.Add("select * from jxc");
@@ -120,8 +122,7 @@ TEST_F(GapDay, ASaleOnThatDayStoresAndReadsBackThatDay)
     EXPECT_EQ(date.AsString(), regional::formatShortDate(day));
 }
 
-TEST_F(GapDay, DateLiteralsOfThatDayBoundARange)
-{
+TEST_F(GapDay, DateLiteralsOfThatDayBoundARange) {
     store.exec("INSERT INTO jxc (商品编号,进货日期) VALUES ('A1','2018-11-04 00:00:00'),('A2','2018-11-05 00:00:00')");
     const QString text = regional::formatShortDate(day);
     TADOQuery q(&conn);
@@ -132,8 +133,7 @@ TEST_F(GapDay, DateLiteralsOfThatDayBoundARange)
     EXPECT_EQ(q.FieldByName("商品编号").AsString(), "A1");
 }
 
-TEST_F(GapDay, ADateTimeThatDoesNotExistIsRefusedNotStoredAsNone)
-{
+TEST_F(GapDay, ADateTimeThatDoesNotExistIsRefusedNotStoredAsNone) {
     store.exec("INSERT INTO jxc (商品编号,进货日期) VALUES ('A1','2014-01-01 00:00:00')");
     TADOQuery q(&conn);
     q.SQL.Add("select * from jxc");

@@ -22,7 +22,9 @@ const QString kEager = QStringLiteral("select * from xsmx where 销售单价 >= 
 
 struct ReadLog {
     std::vector<std::pair<QString, int>> reads;
-    ReadLog() { TADOQuery::setReadHook([this](const QString& sql, int rows) { reads.emplace_back(sql, rows); }); }
+    ReadLog() {
+        TADOQuery::setReadHook([this](const QString& sql, int rows) { reads.emplace_back(sql, rows); });
+    }
     ~ReadLog() { TADOQuery::setReadHook({}); }
     int chunkReads() const {
         int n = 0;
@@ -49,7 +51,8 @@ protected:
         std::vector<QStringList> out;
         for (int r = 0; r < q.RecordCount(); ++r) {
             QStringList row;
-            for (int c = 0; c < q.fieldCount(); ++c) row << (q.cellIsNull(r, c) ? QStringLiteral("<null>") : q.cellText(r, c));
+            for (int c = 0; c < q.fieldCount(); ++c)
+                row << (q.cellIsNull(r, c) ? QStringLiteral("<null>") : q.cellText(r, c));
             out.push_back(row);
         }
         return out;

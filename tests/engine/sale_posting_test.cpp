@@ -18,8 +18,7 @@ namespace {
 struct Window {
     TADOConnection conn;
     TADOQuery q{&conn};
-    explicit Window(const QString& sql, const QString& connection = connstr::shortForm())
-    {
+    explicit Window(const QString& sql, const QString& connection = connstr::shortForm()) {
         conn.setConnectionString(connection);
         q.SQL.Add(sql);
         q.Open();
@@ -35,8 +34,7 @@ const char* kLine =
     "INSERT INTO xsmx (商品编号,商品名称,销售日期,销售单价,销售数量,销售金额,销售利润) "
     "VALUES ('A1','螺丝','2014-03-01 00:00:00',10,5,50,20)";
 
-SalesLineTexts sale(const char* price, const char* quantity, const char* amount)
-{
+SalesLineTexts sale(const char* price, const char* quantity, const char* amount) {
     SalesLineTexts line;
     line.code = "A1";
     line.name = "螺丝";
@@ -51,21 +49,18 @@ SalesLineTexts sale(const char* price, const char* quantity, const char* amount)
 
 class SalePosting : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         store.exec(kProduct);
         store.exec(kLine);
     }
     void TearDown() override { Store::setWriteHook(nullptr); }
 
-    QString product(const char* column) const
-    {
+    QString product(const char* column) const {
         return store.scalar(QStringLiteral("SELECT %1 FROM jxc WHERE 商品编号='A1'").arg(QString::fromUtf8(column)));
     }
     QString lines() const { return store.scalar("SELECT count(*) FROM xsmx"); }
     // What the store holds of the product and its lines, in one text.
-    QString state() const
-    {
+    QString state() const {
         return store.scalar(
             "SELECT group_concat(v, '|') FROM (SELECT 销售数量||','||销售金额||','||ifnull(销售利润,'-')||','||"
             "库存数量||','||库存金额 AS v FROM jxc UNION ALL SELECT 商品编号||','||销售数量||','||销售金额 FROM xsmx)");
@@ -74,8 +69,7 @@ protected:
     TestStore store;
 };
 
-TEST_F(SalePosting, SaleOfTheWorkedExampleWritesTheLineAndTheNewTotals)
-{
+TEST_F(SalePosting, SaleOfTheWorkedExampleWritesTheLineAndTheNewTotals) {
     Window products("select * from jxc"), sales("select * from xsmx", connstr::longForm());
     PostSale(sales.q, sale("10", "2", "20"), products.q);
 
@@ -99,8 +93,7 @@ TEST_F(SalePosting, SaleOfTheWorkedExampleWritesTheLineAndTheNewTotals)
     EXPECT_FALSE(products.conn.handle()->inTransaction());
 }
 
-TEST_F(SalePosting, CorrectionOfTheWorkedExampleMovesTheTotalsAndGivesTheOldQuantityBack)
-{
+TEST_F(SalePosting, CorrectionOfTheWorkedExampleMovesTheTotalsAndGivesTheOldQuantityBack) {
     Window sales("select * from xsmx", connstr::longForm()), lookup("select * from jxc", connstr::longForm());
     // Preparation: the product's sales without the line are 0 and 0.
     PostCorrection(sales.q, sale("10", "3", "30"), lookup.q);
@@ -132,8 +125,7 @@ class SaleConversion : public SalePosting, public ::testing::WithParamInterface<
 
 // Every figure is computed before the first write, so a text that is no
 // number leaves neither the line nor the totals behind.
-TEST_P(SaleConversion, FailsBeforeAnythingIsWritten)
-{
+TEST_P(SaleConversion, FailsBeforeAnythingIsWritten) {
     const ConversionCase& c = GetParam();
     if (*c.productUpdate) store.exec(c.productUpdate);
     const QString before = state();
@@ -153,36 +145,36 @@ TEST_P(SaleConversion, FailsBeforeAnythingIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SaleConversion,
-    ::testing::Values(
-        ConversionCase{"EmptyQuantity", "", sale("10", "", "20"), "'' is not a valid floating point value"},
-        ConversionCase{"PastedPrice", "", sale("1o", "2", "20"),
-                       "'1o' is not a valid floating point value for field '销售单价'"},
-        // Without the computing first, the line would be posted before these fail.
-        ConversionCase{"ProductWithoutSoldQuantity", "UPDATE jxc SET 销售数量 = NULL", sale("10", "2", "20"),
-                       "'' is not a valid floating point value"},
-        ConversionCase{"ProductWithoutStock", "UPDATE jxc SET 库存数量 = NULL", sale("10", "2", "20"),
-                       "'' is not a valid floating point value"},
-        // Figures the books cannot hold exactly: typed, or worked out.
-        ConversionCase{"AmountPastTheBound", "", sale("99999999999", "99999999999", "9.9999999998E21"),
-                       "销售金额超出账本能精确记下的范围（最多 15 位有效数字）"},
-        ConversionCase{"SixteenDigitQuantity", "", sale("1", "1234567890123456", "1"),
-                       "销售数量超出账本能精确记下的范围（最多 15 位有效数字）"},
-        ConversionCase{"PriceOfSixteenSignificantDigits", "", sale("1.234567890123456", "1", "1"),
-                       "销售单价超出账本能精确记下的范围（最多 15 位有效数字）"},
-        ConversionCase{"ProductsSalesPastTheBound", "UPDATE jxc SET 销售金额 = 999999999999990",
-                       sale("10", "2", "20"), "销售金额超出账本能精确记下的范围（最多 15 位有效数字）"},
-        ConversionCase{"ProductsProfitPastTheBound", "UPDATE jxc SET 进货单价 = 400000000000000",
-                       sale("10", "2", "20"), "销售利润超出账本能精确记下的范围（最多 15 位有效数字）"}),
+    ::testing::Values(ConversionCase{"EmptyQuantity", "", sale("10", "", "20"),
+                                     "'' is not a valid floating point value"},
+                      ConversionCase{"PastedPrice", "", sale("1o", "2", "20"),
+                                     "'1o' is not a valid floating point value for field '销售单价'"},
+                      // Without the computing first, the line would be posted before these fail.
+                      ConversionCase{"ProductWithoutSoldQuantity", "UPDATE jxc SET 销售数量 = NULL",
+                                     sale("10", "2", "20"), "'' is not a valid floating point value"},
+                      ConversionCase{"ProductWithoutStock", "UPDATE jxc SET 库存数量 = NULL", sale("10", "2", "20"),
+                                     "'' is not a valid floating point value"},
+                      // Figures the books cannot hold exactly: typed, or worked out.
+                      ConversionCase{"AmountPastTheBound", "", sale("99999999999", "99999999999", "9.9999999998E21"),
+                                     "销售金额超出账本能精确记下的范围（最多 15 位有效数字）"},
+                      ConversionCase{"SixteenDigitQuantity", "", sale("1", "1234567890123456", "1"),
+                                     "销售数量超出账本能精确记下的范围（最多 15 位有效数字）"},
+                      ConversionCase{"PriceOfSixteenSignificantDigits", "", sale("1.234567890123456", "1", "1"),
+                                     "销售单价超出账本能精确记下的范围（最多 15 位有效数字）"},
+                      ConversionCase{"ProductsSalesPastTheBound", "UPDATE jxc SET 销售金额 = 999999999999990",
+                                     sale("10", "2", "20"), "销售金额超出账本能精确记下的范围（最多 15 位有效数字）"},
+                      ConversionCase{"ProductsProfitPastTheBound", "UPDATE jxc SET 进货单价 = 400000000000000",
+                                     sale("10", "2", "20"), "销售利润超出账本能精确记下的范围（最多 15 位有效数字）"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The line's key taken by another sale since (a file gives a deleted last
 // row's key to the next row added): the line is gone, and neither it nor
 // the other sale is written; read again, the key shows the other sale.
-TEST_F(SalePosting, ACorrectionOfALineWhoseKeyAnotherSaleTookIsOfALineGone)
-{
+TEST_F(SalePosting, ACorrectionOfALineWhoseKeyAnotherSaleTookIsOfALineGone) {
     Window sales("select * from xsmx", connstr::longForm()), lookup("select * from jxc", connstr::longForm());
-    store.exec("DELETE FROM xsmx; INSERT INTO xsmx (商品编号,商品名称,销售日期,销售单价,销售数量,销售金额,销售利润) "
-               "VALUES ('B2','垫片','2014-03-01 00:00:00',10,5,50,20)");
+    store.exec(
+        "DELETE FROM xsmx; INSERT INTO xsmx (商品编号,商品名称,销售日期,销售单价,销售数量,销售金额,销售利润) "
+        "VALUES ('B2','垫片','2014-03-01 00:00:00',10,5,50,20)");
     const QString before = state();
     try {
         PostCorrection(sales.q, sale("10", "3", "30"), lookup.q);
@@ -201,8 +193,7 @@ TEST_F(SalePosting, ACorrectionOfALineWhoseKeyAnotherSaleTookIsOfALineGone)
 // Another window's correction of the line writes the empty texts it read
 // from cells with no value (the line's 商品规格, 商品型号, 单位): the line is
 // still the same sale, corrected, not gone; read again, it corrects.
-TEST_F(SalePosting, ACorrectionOfALineAnotherWindowCorrectedIsOfTheSameLine)
-{
+TEST_F(SalePosting, ACorrectionOfALineAnotherWindowCorrectedIsOfTheSameLine) {
     Window sales("select * from xsmx", connstr::longForm()), lookup("select * from jxc", connstr::longForm());
     Window otherSales("select * from xsmx", connstr::longForm()), otherLookup("select * from jxc", connstr::longForm());
     // As the correction window holds the line: its own day, its texts.
@@ -230,8 +221,7 @@ TEST_F(SalePosting, ACorrectionOfALineAnotherWindowCorrectedIsOfTheSameLine)
 
 // A failure of the second write takes the first one back, in the store and
 // in the sales query's snapshot.
-TEST_F(SalePosting, ARefusedProductWriteTakesTheLineBack)
-{
+TEST_F(SalePosting, ARefusedProductWriteTakesTheLineBack) {
     Window products("select * from jxc"), sales("select * from xsmx", connstr::longForm());
     const QString before = state();
     int writes = 0;
@@ -253,8 +243,7 @@ TEST_F(SalePosting, ARefusedProductWriteTakesTheLineBack)
 // Another program sold one more of the product after the correction was
 // prepared: the correction rests on the product as it is then, so that sale
 // stays counted in the totals.
-TEST_F(SalePosting, ACorrectionWhoseProductChangedMeanwhileCountsTheChange)
-{
+TEST_F(SalePosting, ACorrectionWhoseProductChangedMeanwhileCountsTheChange) {
     Window sales("select * from xsmx", connstr::longForm()), lookup("select * from jxc", connstr::longForm());
     store.exec("UPDATE jxc SET 销售数量 = 6, 销售金额 = 60, 库存数量 = 4");
     PostCorrection(sales.q, sale("10", "3", "30"), lookup.q);
@@ -266,8 +255,7 @@ TEST_F(SalePosting, ACorrectionWhoseProductChangedMeanwhileCountsTheChange)
 }
 
 // Runs in a child process: the sale, killed at its first write.
-void saleKilledAtTheFirstWrite()
-{
+void saleKilledAtTheFirstWrite() {
     Window products("select * from jxc");
     Window sales("select * from xsmx", connstr::longForm());
     Store::setWriteHook([] { std::raise(SIGKILL); });
@@ -275,8 +263,7 @@ void saleKilledAtTheFirstWrite()
     std::_Exit(0);
 }
 
-void correctionKilledAtTheFirstWrite()
-{
+void correctionKilledAtTheFirstWrite() {
     Window sales("select * from xsmx", connstr::longForm());
     Window lookup("select * from jxc", connstr::longForm());
     Store::setWriteHook([] { std::raise(SIGKILL); });
@@ -286,8 +273,7 @@ void correctionKilledAtTheFirstWrite()
 
 // The program killed between the two writes: the store comes back with
 // neither of them. Without the transaction the line would stand alone.
-TEST_F(SalePosting, AKillBetweenTheTwoWritesLeavesTheStoreAsItWas)
-{
+TEST_F(SalePosting, AKillBetweenTheTwoWritesLeavesTheStoreAsItWas) {
     const QString before = state();
     EXPECT_EXIT(saleKilledAtTheFirstWrite(), ::testing::KilledBySignal(SIGKILL), "");
     EXPECT_EQ(state(), before);
@@ -302,8 +288,7 @@ TEST_F(SalePosting, AKillBetweenTheTwoWritesLeavesTheStoreAsItWas)
     EXPECT_EQ(store.scalar("PRAGMA integrity_check"), "ok");
 }
 
-TEST_F(SalePosting, TwoProductsWithTheSameCodeTheSaleWritesTheCurrentRowOnly)
-{
+TEST_F(SalePosting, TwoProductsWithTheSameCodeTheSaleWritesTheCurrentRowOnly) {
     store.exec("INSERT INTO jxc (商品编号,进货单价,销售数量,销售金额,库存数量) VALUES ('A1',2,0,0,9)");
     Window products("select * from jxc"), sales("select * from xsmx", connstr::longForm());
     products.q.Next();

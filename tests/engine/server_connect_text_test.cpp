@@ -78,8 +78,10 @@ TEST(ServerConnectText, APasswordFileLibpqWillNotUseIsNamedWithWhatToDo) {
         QString says;
     } cases[] = {
         {"readable by others", [&] { writePassfile("127.0.0.1:*:books:clerk:secret\n", 0644); },
-         "数据库服务器要求密码，但密码文件“" + passfile + "”的权限是 0644，别人也能读写它，所以 libpq 不用它。"
-         "请用命令“chmod 600 " + passfile + "”把它改为只有自己能读写"},
+         "数据库服务器要求密码，但密码文件“" + passfile +
+             "”的权限是 0644，别人也能读写它，所以 libpq 不用它。"
+             "请用命令“chmod 600 " +
+             passfile + "”把它改为只有自己能读写"},
         {"writable by the group", [&] { writePassfile("127.0.0.1:*:books:clerk:secret\n", 0620); },
          "的权限是 0620，别人也能读写它"},
         {"no line for this server", [&] { writePassfile("elsewhere:*:*:*:secret\n", 0600); },

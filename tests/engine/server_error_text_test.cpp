@@ -90,7 +90,8 @@ TEST(ServerUri, ShownWithoutItsPassword) {
         const char* uri;
         const char* shown;
     } cases[] = {
-        {"postgresql://clerk:secret@shop:5432/books?sslmode=require", "postgresql://clerk@shop:5432/books?sslmode=require"},
+        {"postgresql://clerk:secret@shop:5432/books?sslmode=require",
+         "postgresql://clerk@shop:5432/books?sslmode=require"},
         {"postgres://clerk:secret@shop/books", "postgres://clerk@shop/books"},
         {"postgresql://clerk:@shop/books", "postgresql://clerk@shop/books"},
         {"postgresql://clerk:se:cr%40et@shop/books", "postgresql://clerk@shop/books"},
@@ -153,7 +154,8 @@ TEST(ServerErrorText, APasswordIsLeftOutOfATextWithAHalfCharacter) {
 }
 
 TEST(ServerUri, ALongOneIsShownShortInItsMiddle) {
-    const QString uri = "postgresql://clerk:secret@shop/books?application_name=" + QString(5000, u'a') + "&sslmode=require";
+    const QString uri =
+        "postgresql://clerk:secret@shop/books?application_name=" + QString(5000, u'a') + "&sslmode=require";
     const QString shown = pg::shownUri(uri);
     EXPECT_LE(shown.size(), 200);
     EXPECT_TRUE(shown.startsWith("postgresql://clerk@shop/books?application_name=aaa")) << s(shown);
@@ -209,10 +211,10 @@ TEST(ServerErrorText, LibpqsTextIsOneLineWithItsSentencesWhole) {
          "connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: FATAL:  3D000: database \"books\" does "
          "not exist\nLOCATION:  InitPostgres, postinit.c:941\n",
          "connection to server on socket \"/run/pg/.s.PGSQL.5432\" failed: FATAL:  database \"books\" does not exist"},
-        {"details after the message",
-         "ERROR:  new row violates check constraint\nDETAIL:  Failing row contains (1).\n",
+        {"details after the message", "ERROR:  new row violates check constraint\nDETAIL:  Failing row contains (1).\n",
          "ERROR:  new row violates check constraint"},
-        {"a translated field label", "错误:  重复键违反唯一约束\n详细信息:  键值已经存在\n", "错误:  重复键违反唯一约束"},
+        {"a translated field label", "错误:  重复键违反唯一约束\n详细信息:  键值已经存在\n",
+         "错误:  重复键违反唯一约束"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -144,7 +144,12 @@ TEST_F(SharedSnapshot, DeferredQueryShowsTheRowsOfItsOpening) {
     const DeferredCase cases[] = {
         {"append", "select * from jxc", [](Window& w) { w.append("4"); }, true},
         {"edit", "select * from jxc", edit, true},
-        {"delete", "select * from jxc", [](Window& w) { w.q.SetRecNo(1); w.q.Delete(); }, true},
+        {"delete", "select * from jxc",
+         [](Window& w) {
+             w.q.SetRecNo(1);
+             w.q.Delete();
+         },
+         true},
         {"rolled back append", "select * from jxc",
          [](Window& w) {
              StoreTransaction tx(w.conn.handle());

@@ -19,23 +19,22 @@ using namespace sheet;
 
 namespace {
 
-QString shown(const Cell& cell)
-{
+QString shown(const Cell& cell) {
     switch (cell.kind) {
-    case Cell::Kind::Empty:
-        return {};
-    case Cell::Kind::Text:
-        return cell.text;
-    case Cell::Kind::Number:
-        if (!cell.format) return "#" + cell.text;
-        return "#" + cell.text +
-               (cell.format->kind() == NumberFormat::Kind::Pattern ? "=" + cell.format->show(cell.text.toDouble())
-                                                                   : "?" + cell.format->code());
-    case Cell::Kind::Formula:
-        return QStringLiteral("=?");
-    case Cell::Kind::Date:
-        return "@" + cell.day.toString(Qt::ISODate) +
-               (cell.time == QTime(0, 0) ? QString() : " " + cell.time.toString(QStringLiteral("hh:mm:ss")));
+        case Cell::Kind::Empty:
+            return {};
+        case Cell::Kind::Text:
+            return cell.text;
+        case Cell::Kind::Number:
+            if (!cell.format) return "#" + cell.text;
+            return "#" + cell.text +
+                   (cell.format->kind() == NumberFormat::Kind::Pattern ? "=" + cell.format->show(cell.text.toDouble())
+                                                                       : "?" + cell.format->code());
+        case Cell::Kind::Formula:
+            return QStringLiteral("=?");
+        case Cell::Kind::Date:
+            return "@" + cell.day.toString(Qt::ISODate) +
+                   (cell.time == QTime(0, 0) ? QString() : " " + cell.time.toString(QStringLiteral("hh:mm:ss")));
     }
     return {};
 }
@@ -43,8 +42,7 @@ QString shown(const Cell& cell)
 // Every row, one line each: "number: cell|cell|…" (# number with "=" what
 // its format shows or "?" a format not followed, @ date, =? a formula
 // without its value).
-std::string readAll(SheetReader& reader)
-{
+std::string readAll(SheetReader& reader) {
     QStringList lines;
     Row row;
     double progress = 0;
@@ -61,16 +59,14 @@ std::string readAll(SheetReader& reader)
     return lines.join(u'\n').toStdString();
 }
 
-std::string readBytes(const QByteArray& bytes)
-{
+std::string readBytes(const QByteArray& bytes) {
     const std::unique_ptr<SheetReader> reader = openSheetBytes(bytes);
     return readAll(*reader);
 }
 
 // The message a file is refused with, from opening or reading it; empty
 // when it is read to the end.
-std::string refusal(const QByteArray& bytes, const Limits& limits = {})
-{
+std::string refusal(const QByteArray& bytes, const Limits& limits = {}) {
     try {
         const std::unique_ptr<SheetReader> reader = openSheetBytes(bytes, limits);
         Row row;
@@ -122,8 +118,7 @@ const std::string kLibreOfficeExpected =
     "6: ||#1.5E-3|#7||@2024-03-05 10:20:30|abc";
 
 // The same parts with every element in the "x:" prefix, as some writers do.
-QByteArray prefixed(QByteArray xml)
-{
+QByteArray prefixed(QByteArray xml) {
     static const QRegularExpression tag(QStringLiteral("<(/?)([A-Za-z])"));
     QString text = QString::fromUtf8(xml);
     text.replace(tag, QStringLiteral("<\\1x:\\2"));
@@ -131,60 +126,56 @@ QByteArray prefixed(QByteArray xml)
     return text.toUtf8();
 }
 
-ZipEntries libreOfficeBook()
-{
+ZipEntries libreOfficeBook() {
     return bookParts(sheetXml(kLibreOfficeRows),
                      {{"xl/sharedStrings.xml", kSharedStrings}, {"xl/styles.xml", kStyles}});
 }
 
-TEST(SheetWorkbook, ReadsTheShapeLibreOfficeWrites)
-{
+TEST(SheetWorkbook, ReadsTheShapeLibreOfficeWrites) {
     EXPECT_EQ(readBytes(zipOf(libreOfficeBook())), kLibreOfficeExpected);
 }
 
-TEST(SheetWorkbook, MatchesElementsByLocalNameWhateverThePrefix)
-{
+TEST(SheetWorkbook, MatchesElementsByLocalNameWhateverThePrefix) {
     ZipEntries parts = libreOfficeBook();
     for (auto& part : parts) part.second = prefixed(part.second);
     ASSERT_TRUE(parts[1].second.contains("<x:sheet name")) << parts[1].second.toStdString();
     EXPECT_EQ(readBytes(zipOf(parts)), kLibreOfficeExpected);
 }
 
-TEST(SheetWorkbook, ReadsTheProgramsOwnExport)
-{
+TEST(SheetWorkbook, ReadsTheProgramsOwnExport) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("导出.xlsx"));
     ASSERT_TRUE(writeExportLikeBook(path));
     const std::unique_ptr<SheetReader> reader = openSheet(path);
-    EXPECT_EQ(readAll(*reader), "1: 商品编号|名称|进价|日期\n"
-                                "2: 001|苹果 <红> & \"甜\"|#3.5|@2024-03-05\n"
-                                "4: |梨|#-12");
+    EXPECT_EQ(readAll(*reader),
+              "1: 商品编号|名称|进价|日期\n"
+              "2: 001|苹果 <红> & \"甜\"|#3.5|@2024-03-05\n"
+              "4: |梨|#-12");
 }
 
-TEST(SheetWorkbook, ReadsWhatOpenpyxlWrites)
-{
+TEST(SheetWorkbook, ReadsWhatOpenpyxlWrites) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("book.xlsx"));
     ASSERT_TRUE(writeOpenpyxlBook(path));
     const std::unique_ptr<SheetReader> reader = openSheet(path);
-    EXPECT_EQ(readAll(*reader), "1: 商品编号|名称|单价|日期|有货\n"
-                                "2: 001|苹果|#3.25|@2024-03-05 10:20:30|TRUE\n"
-                                "4: |梨|#7|@1999-12-31|FALSE|=?");
+    EXPECT_EQ(readAll(*reader),
+              "1: 商品编号|名称|单价|日期|有货\n"
+              "2: 001|苹果|#3.25|@2024-03-05 10:20:30|TRUE\n"
+              "4: |梨|#7|@1999-12-31|FALSE|=?");
 }
 
-TEST(SheetWorkbook, CountsDatesFrom1904WhenTheWorkbookSaysSo)
-{
+TEST(SheetWorkbook, CountsDatesFrom1904WhenTheWorkbookSaysSo) {
     for (const char* flag : {"1", "true"}) {
         ZipEntries parts = libreOfficeBook();
         parts[1].second.replace("<sheets>", QByteArray("<workbookPr date1904=\"") + flag + "\"/><sheets>");
-        parts[3].second = sheetXml("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" s=\"1\"><v>45356</v></c>"
-                                   "<c r=\"C1\" s=\"3\"><v>1.5</v></c></row>");
+        parts[3].second = sheetXml(
+            "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>0</v></c><c r=\"B1\" s=\"1\"><v>45356</v></c>"
+            "<c r=\"C1\" s=\"3\"><v>1.5</v></c></row>");
         EXPECT_EQ(readBytes(zipOf(parts)), "1: @1904-01-01|@2028-03-06|@1904-01-02 12:00:00") << flag;
     }
 }
 
-TEST(SheetWorkbook, ReadsTheFirstWorksheetInWorkbookOrder)
-{
+TEST(SheetWorkbook, ReadsTheFirstWorksheetInWorkbookOrder) {
     const QByteArray workbook =
         "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
@@ -198,36 +189,33 @@ TEST(SheetWorkbook, ReadsTheFirstWorksheetInWorkbookOrder)
         "Target=\"chartsheets/sheet1.xml\"/>"
         "<Relationship Id=\"rId7\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
         "Target=\"/xl/worksheets/other.xml\"/></Relationships>";
-    const ZipEntries parts = bookParts(sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>第一</t></is></c></row>"),
-                                       {{"xl/workbook.xml", workbook},
-                                        {"xl/_rels/workbook.xml.rels", rels},
-                                        {"xl/chartsheets/sheet1.xml", "<chartsheet/>"},
-                                        {"xl/worksheets/other.xml",
-                                         sheetXml("<row r=\"2\"><c r=\"B2\"><v>2</v></c></row>")}});
+    const ZipEntries parts =
+        bookParts(sheetXml("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>第一</t></is></c></row>"),
+                  {{"xl/workbook.xml", workbook},
+                   {"xl/_rels/workbook.xml.rels", rels},
+                   {"xl/chartsheets/sheet1.xml", "<chartsheet/>"},
+                   {"xl/worksheets/other.xml", sheetXml("<row r=\"2\"><c r=\"B2\"><v>2</v></c></row>")}});
     EXPECT_EQ(readBytes(zipOf(parts)), "2: |#2");
 }
 
-TEST(SheetWorkbook, WithoutRelationshipsTakesSheetOne)
-{
+TEST(SheetWorkbook, WithoutRelationshipsTakesSheetOne) {
     ZipEntries parts = libreOfficeBook();
     parts.erase(parts.begin() + 2);
     ASSERT_EQ(parts[2].first, "xl/worksheets/sheet1.xml");
     EXPECT_EQ(readBytes(zipOf(parts)), kLibreOfficeExpected);
 }
 
-TEST(SheetWorkbook, PartNamesIgnoreCase)
-{
+TEST(SheetWorkbook, PartNamesIgnoreCase) {
     ZipEntries parts = libreOfficeBook();
     parts[3].first = "xl/Worksheets/Sheet1.XML";
     parts[4].first = "xl/SharedStrings.xml";
     EXPECT_EQ(readBytes(zipOf(parts)), kLibreOfficeExpected);
 }
 
-TEST(SheetWorkbook, ReadsCellsUpToTheLastColumnAndRow)
-{
-    const ZipEntries parts = bookParts(sheetXml(
-        "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"XFD1\"><v>2</v></c></row>"
-        "<row r=\"1048576\"><c r=\"B1048576\"><v>3</v></c></row>"));
+TEST(SheetWorkbook, ReadsCellsUpToTheLastColumnAndRow) {
+    const ZipEntries parts =
+        bookParts(sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"XFD1\"><v>2</v></c></row>"
+                           "<row r=\"1048576\"><c r=\"B1048576\"><v>3</v></c></row>"));
     const QByteArray bytes = zipOf(parts);
     const std::unique_ptr<SheetReader> reader = openSheetBytes(bytes);
     Row row;
@@ -240,8 +228,7 @@ TEST(SheetWorkbook, ReadsCellsUpToTheLastColumnAndRow)
     EXPECT_FALSE(reader->next(row));
 }
 
-TEST(SheetWorkbook, KeepsACellOfExcelsLongestText)
-{
+TEST(SheetWorkbook, KeepsACellOfExcelsLongestText) {
     const QByteArray longest(32767, 'a');
     EXPECT_EQ(refusal(zipOf(bookParts(sheetXml("<row><c t=\"inlineStr\"><is><t>" + longest + "</t></is></c></row>")))),
               "");
@@ -254,8 +241,7 @@ TEST(SheetWorkbook, KeepsACellOfExcelsLongestText)
 
 // -------------------------------------------------------- number formats
 
-TEST(SheetNumberFormat, ShowsANumberAsTheSheetDoes)
-{
+TEST(SheetNumberFormat, ShowsANumberAsTheSheetDoes) {
     struct Case {
         const char* code;
         double value;
@@ -299,19 +285,20 @@ TEST(SheetNumberFormat, ShowsANumberAsTheSheetDoes)
     }
 }
 
-TEST(SheetNumberFormat, KindsOfFormatsAndThoseNotFollowed)
-{
+TEST(SheetNumberFormat, KindsOfFormatsAndThoseNotFollowed) {
     using Kind = NumberFormat::Kind;
     struct Case {
         const char* code;
         Kind kind;
     } codes[] = {
-        {"General", Kind::General},        {"GENERAL", Kind::General},        {"@", Kind::General},
-        {"G/通用格式", Kind::General},
-        {"", Kind::General},               {"yyyy/m/d", Kind::Date},          {"0.00E+00", Kind::Unknown},
-        {"# ?/?", Kind::Unknown},          {"[>100]0;0", Kind::Unknown},      {"[DBNum1][$-804]General", Kind::Unknown},
-        {"#,##0,", Kind::Unknown},         {"0 \"件\" 0", Kind::Pattern},     {"0;0;0;@;0", Kind::Unknown},
-        {"0.00.0", Kind::Unknown},         {"\"unclosed", Kind::Unknown},     {"@\"x\"0", Kind::Unknown},
+        {"General", Kind::General},    {"GENERAL", Kind::General},
+        {"@", Kind::General},          {"G/通用格式", Kind::General},
+        {"", Kind::General},           {"yyyy/m/d", Kind::Date},
+        {"0.00E+00", Kind::Unknown},   {"# ?/?", Kind::Unknown},
+        {"[>100]0;0", Kind::Unknown},  {"[DBNum1][$-804]General", Kind::Unknown},
+        {"#,##0,", Kind::Unknown},     {"0 \"件\" 0", Kind::Pattern},
+        {"0;0;0;@;0", Kind::Unknown},  {"0.00.0", Kind::Unknown},
+        {"\"unclosed", Kind::Unknown}, {"@\"x\"0", Kind::Unknown},
     };
     for (const Case& c : codes) EXPECT_EQ(NumberFormat::ofCode(QString::fromUtf8(c.code)).kind(), c.kind) << c.code;
     struct Builtin {
@@ -319,11 +306,11 @@ TEST(SheetNumberFormat, KindsOfFormatsAndThoseNotFollowed)
         Kind kind;
         const char* shows123_4;  // for Pattern
     } builtins[] = {
-        {0, Kind::General, ""},     {49, Kind::General, ""},        {1, Kind::Pattern, "123"},
-        {2, Kind::Pattern, "123.40"}, {3, Kind::Pattern, "123"},    {4, Kind::Pattern, "123.40"},
-        {9, Kind::Pattern, "12340%"}, {38, Kind::Pattern, "123 "},  {14, Kind::Date, ""},
-        {5, Kind::Unknown, ""},     {11, Kind::Unknown, ""},        {12, Kind::Unknown, ""},
-        {48, Kind::Unknown, ""},    {200, Kind::Unknown, ""},
+        {0, Kind::General, ""},       {49, Kind::General, ""},     {1, Kind::Pattern, "123"},
+        {2, Kind::Pattern, "123.40"}, {3, Kind::Pattern, "123"},   {4, Kind::Pattern, "123.40"},
+        {9, Kind::Pattern, "12340%"}, {38, Kind::Pattern, "123 "}, {14, Kind::Date, ""},
+        {5, Kind::Unknown, ""},       {11, Kind::Unknown, ""},     {12, Kind::Unknown, ""},
+        {48, Kind::Unknown, ""},      {200, Kind::Unknown, ""},
     };
     for (const Builtin& b : builtins) {
         const NumberFormat format = NumberFormat::builtin(b.id);
@@ -345,21 +332,20 @@ const QByteArray kCodeStyles =
     "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"49\"/><xf numFmtId=\"1\"/>"
     "<xf numFmtId=\"165\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>";
 
-TEST(SheetWorkbook, NumberCellsCarryWhatTheirFormatShows)
-{
-    const QByteArray rows = "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>123</v></c><c s=\"2\"><v>123</v></c>"
-                            "<c s=\"3\"><v>6901234567892</v></c><c s=\"0\"><v>6901234567892</v></c>"
-                            "<c s=\"4\"><v>123</v></c><c s=\"5\"><v>45356</v></c><c s=\"9\"><v>5</v></c>"
-                            "<c s=\"1\" t=\"s\"><v>0</v></c></row>";
-    const ZipEntries parts = bookParts(sheetXml(rows), {{"xl/styles.xml", kCodeStyles},
-                                                         {"xl/sharedStrings.xml", "<sst><si><t>007</t></si></sst>"}});
+TEST(SheetWorkbook, NumberCellsCarryWhatTheirFormatShows) {
+    const QByteArray rows =
+        "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>123</v></c><c s=\"2\"><v>123</v></c>"
+        "<c s=\"3\"><v>6901234567892</v></c><c s=\"0\"><v>6901234567892</v></c>"
+        "<c s=\"4\"><v>123</v></c><c s=\"5\"><v>45356</v></c><c s=\"9\"><v>5</v></c>"
+        "<c s=\"1\" t=\"s\"><v>0</v></c></row>";
+    const ZipEntries parts = bookParts(
+        sheetXml(rows), {{"xl/styles.xml", kCodeStyles}, {"xl/sharedStrings.xml", "<sst><si><t>007</t></si></sst>"}});
     // A style past the list is the general one, as before.
     EXPECT_EQ(readBytes(zipOf(parts)),
               "1: #123=000123|#123|#6901234567892=6901234567892|#6901234567892|#123?0.00E+00|@2024-03-05|#5|007");
 }
 
-TEST(SheetWorkbook, ZeroPaddedCodesAsLibxlsxwriterWritesThem)
-{
+TEST(SheetWorkbook, ZeroPaddedCodesAsLibxlsxwriterWritesThem) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("编号.xlsx"));
     const QByteArray file = QFile::encodeName(path);
@@ -382,24 +368,22 @@ TEST(SheetWorkbook, ZeroPaddedCodesAsLibxlsxwriterWritesThem)
     EXPECT_EQ(reader->sheetName(), "商品");
 }
 
-TEST(SheetWorkbook, AFormulaWithoutItsValueIsSaidSo)
-{
-    const QByteArray rows = "<row r=\"1\"><c r=\"A1\"><f>B1*2</f></c><c r=\"B1\"><f>1+1</f><v></v></c>"
-                            "<c r=\"C1\"><f>1+1</f><v>2</v></c><c r=\"D1\" t=\"str\"><f>\"\"</f><v></v></c>"
-                            "<c r=\"E1\" t=\"str\"><f>\"a\"</f><v>a</v></c><c r=\"F1\" t=\"b\"><f>TRUE()</f></c></row>";
+TEST(SheetWorkbook, AFormulaWithoutItsValueIsSaidSo) {
+    const QByteArray rows =
+        "<row r=\"1\"><c r=\"A1\"><f>B1*2</f></c><c r=\"B1\"><f>1+1</f><v></v></c>"
+        "<c r=\"C1\"><f>1+1</f><v>2</v></c><c r=\"D1\" t=\"str\"><f>\"\"</f><v></v></c>"
+        "<c r=\"E1\" t=\"str\"><f>\"a\"</f><v>a</v></c><c r=\"F1\" t=\"b\"><f>TRUE()</f></c></row>";
     EXPECT_EQ(readBytes(zipOf(bookParts(sheetXml(rows)))), "1: =?|=?|#2||a|=?");
 }
 
 // Three sheets before the one the shop sees: hidden, very hidden, a chart.
-QByteArray workbookWithSheets(const QByteArray& sheets)
-{
+QByteArray workbookWithSheets(const QByteArray& sheets) {
     return "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
            "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>" +
            sheets + "</sheets></workbook>";
 }
 
-TEST(SheetWorkbook, HiddenSheetsArePassedOver)
-{
+TEST(SheetWorkbook, HiddenSheetsArePassedOver) {
     const QByteArray rels =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
@@ -410,9 +394,10 @@ TEST(SheetWorkbook, HiddenSheetsArePassedOver)
         "Target=\"worksheets/sheet3.xml\"/></Relationships>";
     const ZipEntries parts = bookParts(
         sheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>旧价</t></is></c></row>"),
-        {{"xl/workbook.xml", workbookWithSheets("<sheet name=\"旧价\" sheetId=\"1\" state=\"hidden\" r:id=\"rId1\"/>"
-                                                "<sheet name=\"设置\" sheetId=\"2\" state=\"veryHidden\" r:id=\"rId2\"/>"
-                                                "<sheet name=\"进货\" sheetId=\"3\" state=\"visible\" r:id=\"rId3\"/>")},
+        {{"xl/workbook.xml",
+          workbookWithSheets("<sheet name=\"旧价\" sheetId=\"1\" state=\"hidden\" r:id=\"rId1\"/>"
+                             "<sheet name=\"设置\" sheetId=\"2\" state=\"veryHidden\" r:id=\"rId2\"/>"
+                             "<sheet name=\"进货\" sheetId=\"3\" state=\"visible\" r:id=\"rId3\"/>")},
          {"xl/_rels/workbook.xml.rels", rels},
          {"xl/worksheets/sheet2.xml", sheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>设置</t></is></c></row>")},
          {"xl/worksheets/sheet3.xml", sheetXml("<row r=\"1\"><c t=\"inlineStr\"><is><t>进货</t></is></c></row>")}});
@@ -428,40 +413,53 @@ TEST(SheetWorkbook, HiddenSheetsArePassedOver)
 
 // ------------------------------------------------------------ date cells
 
-TEST(SheetDates, SerialNumbersAsExcelCountsThem)
-{
+TEST(SheetDates, SerialNumbersAsExcelCountsThem) {
     struct Case {
         double serial;
         bool date1904;
         const char* expected;  // "" for no date
     } cases[] = {
-        {1, false, "1900-01-01 00:00:00"},       {59, false, "1900-02-28 00:00:00"},
-        {60, false, "1900-02-28 00:00:00"},      {61, false, "1900-03-01 00:00:00"},
-        {45292, false, "2024-01-01 00:00:00"},   {45292.5, false, "2024-01-01 12:00:00"},
-        {45292.999999, false, "2024-01-02 00:00:00"}, {0.25, false, "1899-12-31 06:00:00"},
-        {2958465, false, "9999-12-31 00:00:00"}, {2958465.5, false, ""},
-        {-1, false, ""},                         {0, true, "1904-01-01 00:00:00"},
+        {1, false, "1900-01-01 00:00:00"},
+        {59, false, "1900-02-28 00:00:00"},
+        {60, false, "1900-02-28 00:00:00"},
+        {61, false, "1900-03-01 00:00:00"},
+        {45292, false, "2024-01-01 00:00:00"},
+        {45292.5, false, "2024-01-01 12:00:00"},
+        {45292.999999, false, "2024-01-02 00:00:00"},
+        {0.25, false, "1899-12-31 06:00:00"},
+        {2958465, false, "9999-12-31 00:00:00"},
+        {2958465.5, false, ""},
+        {-1, false, ""},
+        {0, true, "1904-01-01 00:00:00"},
         {1462, true, "1908-01-02 00:00:00"},
     };
     for (const Case& c : cases) {
         const std::optional<DayTime> at = serialDay(c.serial, c.date1904);
-        const QString text = at ? at->day.toString(Qt::ISODate) + " " + at->time.toString(QStringLiteral("hh:mm:ss"))
-                                : QString();
+        const QString text =
+            at ? at->day.toString(Qt::ISODate) + " " + at->time.toString(QStringLiteral("hh:mm:ss")) : QString();
         EXPECT_EQ(text.toStdString(), c.expected) << c.serial << (c.date1904 ? " (1904)" : "");
     }
 }
 
-TEST(SheetDates, FormatCodesThatShowADate)
-{
+TEST(SheetDates, FormatCodesThatShowADate) {
     struct Case {
         const char* code;
         bool date;
     } cases[] = {
-        {"yyyy/m/d", true},        {"YYYY\\-MM\\-DD;@", true},   {"h:mm AM/PM", true},
-        {"[h]:mm:ss", true},       {"[$-804]yyyy\"年\"m\"月\"", true}, {"General", false},
-        {"0.00", false},           {"#,##0.00_);[Red](#,##0.00)", false}, {"\"day\"0", false},
-        {"0\\d", false},           {"_-* #,##0_-;\\-* #,##0_-", false},   {"0.00E+00", false},
-        {"[Red]0", false},         {"@", false},
+        {"yyyy/m/d", true},
+        {"YYYY\\-MM\\-DD;@", true},
+        {"h:mm AM/PM", true},
+        {"[h]:mm:ss", true},
+        {"[$-804]yyyy\"年\"m\"月\"", true},
+        {"General", false},
+        {"0.00", false},
+        {"#,##0.00_);[Red](#,##0.00)", false},
+        {"\"day\"0", false},
+        {"0\\d", false},
+        {"_-* #,##0_-;\\-* #,##0_-", false},
+        {"0.00E+00", false},
+        {"[Red]0", false},
+        {"@", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isDateFormatCode(QString::fromUtf8(c.code)), c.date) << c.code;
     for (int id : {14, 22, 27, 36, 45, 47, 50, 58, 71, 81}) EXPECT_TRUE(isBuiltinDateFormat(id)) << id;
@@ -470,14 +468,12 @@ TEST(SheetDates, FormatCodesThatShowADate)
 
 // ------------------------------------------------------------------ CSV
 
-QByteArray utf16(const QString& text, QStringConverter::Encoding encoding)
-{
+QByteArray utf16(const QString& text, QStringConverter::Encoding encoding) {
     QStringEncoder encoder(encoding, QStringConverter::Flag::WriteBom);
     return encoder.encode(text);
 }
 
-TEST(SheetCsv, EncodingsSeparatorsAndQuotes)
-{
+TEST(SheetCsv, EncodingsSeparatorsAndQuotes) {
     // 商品编号 in GB18030 (and GBK), as a Chinese Excel saves "CSV".
     const QByteArray gbHeader = "\xC9\xCC\xC6\xB7\xB1\xE0\xBA\xC5";
     struct Case {
@@ -519,8 +515,7 @@ TEST(SheetCsv, EncodingsSeparatorsAndQuotes)
     }
 }
 
-TEST(SheetCsv, LongFieldsAndWideRecordsUpToTheLimit)
-{
+TEST(SheetCsv, LongFieldsAndWideRecordsUpToTheLimit) {
     QByteArray wide = QByteArray("x,").repeated(16383) + "y\n";
     const std::unique_ptr<SheetReader> reader = openSheetBytes(wide);
     Row row;
@@ -530,8 +525,7 @@ TEST(SheetCsv, LongFieldsAndWideRecordsUpToTheLimit)
     EXPECT_EQ(refusal(longest), "");
 }
 
-TEST(SheetCsv, ReadsAFileByItsPathInChunks)
-{
+TEST(SheetCsv, ReadsAFileByItsPathInChunks) {
     QTemporaryDir dir;
     // Long enough to take several chunks, with quoted line breaks across
     // them; shifted by a byte so that characters split at other places.
@@ -571,25 +565,23 @@ TEST(SheetCsv, ReadsAFileByItsPathInChunks)
 const std::string kNotASheet =
     "这个文件既不是 Excel 工作簿（.xlsx），也不是 CSV 文本文件。旧的 .xls 工作簿请先在 Excel 或 WPS 里另存为 .xlsx";
 
-QByteArray nested(int depth)
-{
+QByteArray nested(int depth) {
     return sheetXml(QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c>") + QByteArray("<x>").repeated(depth) +
                     QByteArray("</x>").repeated(depth) + "</row>");
 }
 
 // Nine levels of entities, each ten of the one before: 10^9 characters.
-QByteArray laughs()
-{
+QByteArray laughs() {
     QByteArray dtd = "<!DOCTYPE worksheet [<!ENTITY e0 \"aaaaaaaaaa\">";
     for (int i = 1; i < 9; ++i)
-        dtd += "<!ENTITY e" + QByteArray::number(i) + " \"" +
-               ("&e" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
-    return "<?xml version=\"1.0\"?>" + dtd + "]><worksheet><sheetData><row><c t=\"str\"><v>&e8;</v></c></row>"
-                                               "</sheetData></worksheet>";
+        dtd += "<!ENTITY e" + QByteArray::number(i) + " \"" + ("&e" + QByteArray::number(i - 1) + ";").repeated(10) +
+               "\">";
+    return "<?xml version=\"1.0\"?>" + dtd +
+           "]><worksheet><sheetData><row><c t=\"str\"><v>&e8;</v></c></row>"
+           "</sheetData></worksheet>";
 }
 
-TEST(SheetRefusal, BadFilesSayWhy)
-{
+TEST(SheetRefusal, BadFilesSayWhy) {
     const QByteArray book = zipOf(libreOfficeBook());
     ZipEntries noSheets = libreOfficeBook();
     noSheets[1].second.replace(QByteArray("<sheet name=\"商品\" sheetId=\"1\" r:id=\"rId1\"/>"), "");
@@ -612,7 +604,11 @@ TEST(SheetRefusal, BadFilesSayWhy)
         {"an old Excel file", QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), kNotASheet},
         {"neither UTF-8 nor GB18030", "a,b\n\x80\xFF\n", kNotASheet},
         {"a cut GB18030 character", "a,\xC9", kNotASheet},
-        {"odd UTF-16", QByteArray("\xFF\xFE" "a\0b", 5), kNotASheet},
+        {"odd UTF-16",
+         QByteArray("\xFF\xFE"
+                    "a\0b",
+                    5),
+         kNotASheet},
         {"a zip that is no workbook", zipOf({{"readme.txt", "hello"}}),
          "这个压缩文件不是 Excel 工作簿（.xlsx）：里面没有 xl/workbook.xml"},
         {"a workbook without a worksheet", zipOf(noSheets), "工作簿里没有工作表"},
@@ -620,7 +616,8 @@ TEST(SheetRefusal, BadFilesSayWhy)
         {"a truncated zip", book.left(book.size() / 2), "[这个 Excel 工作簿已损坏，读不出来]"},
         {"a changed byte", changed, "[xl/worksheets/sheet1.xml：]"},
         {"a shared string past the end",
-         zipOf(bookParts(sheetXml(QByteArray(stringsOnly).replace("%1", "4")), {{"xl/sharedStrings.xml", kSharedStrings}})),
+         zipOf(bookParts(sheetXml(QByteArray(stringsOnly).replace("%1", "4")),
+                         {{"xl/sharedStrings.xml", kSharedStrings}})),
          "[单元格指向不存在的文字]"},
         {"a column past XFD", zipOf(bookParts(sheetXml("<row r=\"1\"><c r=\"XFE1\"><v>1</v></c></row>"))),
          "工作表超过 16384 列（单元格 XFE1），不能读取"},
@@ -642,9 +639,9 @@ TEST(SheetRefusal, BadFilesSayWhy)
          zipOf(bookParts(sheetXml("<row><c t=\"inlineStr\"><is><t>" + QByteArray(32768, 'a') + "</t></is></c></row>"))),
          "工作簿里有一格的文字超过 32767 个字"},
         {"a shared string past Excel's limit",
-         zipOf(bookParts(sheetXml(""), {{"xl/sharedStrings.xml", "<sst><si><r><t>" + QByteArray(20000, 'a') +
-                                                                     "</t></r><r><t>" + QByteArray(20000, 'b') +
-                                                                     "</t></r></si></sst>"}})),
+         zipOf(bookParts(sheetXml(""),
+                         {{"xl/sharedStrings.xml", "<sst><si><r><t>" + QByteArray(20000, 'a') + "</t></r><r><t>" +
+                                                       QByteArray(20000, 'b') + "</t></r></si></sst>"}})),
          "工作簿里有一格的文字超过 32767 个字"},
         // Many megabytes of blanks pack into a few kilobytes; the XML reader
         // would hold them all as one token.
@@ -659,20 +656,17 @@ TEST(SheetRefusal, BadFilesSayWhy)
         const std::string got = refusal(c.bytes);
         if (c.message.front() == '[')
             EXPECT_NE(got.find(c.message.substr(1, c.message.size() - 2)), std::string::npos) << got;
-        else
-            EXPECT_EQ(got, c.message);
+        else EXPECT_EQ(got, c.message);
     }
 }
 
-TEST(SheetRefusal, NestingUpToTheLimitIsRead)
-{
+TEST(SheetRefusal, NestingUpToTheLimitIsRead) {
     // worksheet, sheetData, row and the nested elements: 64 in all.
     EXPECT_EQ(refusal(zipOf(bookParts(nested(61)))), "");
     EXPECT_NE(refusal(zipOf(bookParts(nested(62)))), "");
 }
 
-TEST(SheetRefusal, LimitsOnWhatAWorkbookUnpacksTo)
-{
+TEST(SheetRefusal, LimitsOnWhatAWorkbookUnpacksTo) {
     // A zip bomb: the sheet unpacks to far more than its size in the zip.
     QByteArray rows;
     for (int i = 1; i <= 40000; ++i) rows += "<row r=\"" + QByteArray::number(i) + "\"><c r=\"A1\" s=\"0\"/></row>";
@@ -695,15 +689,14 @@ TEST(SheetRefusal, LimitsOnWhatAWorkbookUnpacksTo)
     EXPECT_EQ(refusal(book), "");
 }
 
-TEST(SheetRefusal, FilesThatCannotBeOpenedSayWhy)
-{
+TEST(SheetRefusal, FilesThatCannotBeOpenedSayWhy) {
     QTemporaryDir dir;
     struct Case {
         QString path;
         std::string message;
     } cases[] = {
-        {dir.filePath(QStringLiteral("没有.csv")), "无法读取文件“" + dir.filePath(QStringLiteral("没有.csv")).toStdString() +
-                                                      "”：文件不存在"},
+        {dir.filePath(QStringLiteral("没有.csv")),
+         "无法读取文件“" + dir.filePath(QStringLiteral("没有.csv")).toStdString() + "”：文件不存在"},
         {dir.path(), "无法读取文件“" + dir.path().toStdString() + "”：这是一个文件夹"},
     };
     for (const Case& c : cases) {

@@ -94,8 +94,9 @@ QStringList freshRead() {
 class SnapshotReuse : public ::testing::Test {
 protected:
     void SetUp() override {
-        store.exec(QStringLiteral("INSERT INTO jxc (商品编号, 商品名称, 进货数量) VALUES "
-                                  "('1','甲',5),('2','乙',6),('3','丙',7),('4','丁',8)"));
+        store.exec(
+            QStringLiteral("INSERT INTO jxc (商品编号, 商品名称, 进货数量) VALUES "
+                           "('1','甲',5),('2','乙',6),('3','丙',7),('4','丁',8)"));
         // The program's other windows, whose connections stay open while one reconnects.
         others.setConnectionString(connstr::shortForm());
         others.Open();
@@ -195,8 +196,9 @@ TEST_F(SnapshotReuse, AReopenAfterThisProgramsWritesEqualsAFreshReadWithoutReadi
          1, true, false, 1},
     };
     for (const OwnWriteCase& c : cases) {
-        store.exec(QStringLiteral("DELETE FROM xsmx; DELETE FROM jxc; INSERT INTO jxc (商品编号, 商品名称, 进货数量) "
-                                  "VALUES ('1','甲',5),('2','乙',6),('3','丙',7),('4','丁',8)"));
+        store.exec(
+            QStringLiteral("DELETE FROM xsmx; DELETE FROM jxc; INSERT INTO jxc (商品编号, 商品名称, 进货数量) "
+                           "VALUES ('1','甲',5),('2','乙',6),('3','丙',7),('4','丁',8)"));
         Window a;
         // Once this program has heard of the rows just put there.
         a.conn.handle()->catchUp();

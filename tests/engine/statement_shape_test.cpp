@@ -10,7 +10,7 @@ namespace {
 
 struct ShapeCase {
     const char* statement;
-    const char* table;      // writable base table, empty when read-only
+    const char* table;  // writable base table, empty when read-only
     bool wholeTable;
     const char* onlyTable;  // the one table its rows follow, empty: the whole store
 };

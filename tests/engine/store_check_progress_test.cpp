@@ -14,8 +14,9 @@ protected:
     void SetUp() override {
         JXC_FILE_STORE_ONLY("the check of a file");
         // Enough pages and rows for the check to tell several steps.
-        store.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
-                                  "insert into xsmx (商品编号, 销售数量, 备注) select 'B' || i, i, hex(randomblob(200)) from n"));
+        store.exec(QStringLiteral(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+            "insert into xsmx (商品编号, 销售数量, 备注) select 'B' || i, i, hex(randomblob(200)) from n"));
     }
     TestStore store;
 };

@@ -15,13 +15,13 @@ namespace {
 class StoreDialect : public ::testing::Test {
 protected:
     void SetUp() override {
-        store.exec(QStringLiteral(
-            "INSERT INTO jxc (商品编号,商品名称,商品规格,进货单价,进货日期) VALUES "
-            "('A1','Abc 钢笔','a\\b',1,'2024-01-31 00:00:00'),"
-            "('A2','abc','50%',2,'2024-02-01 00:00:00'),"
-            "('A3','ABC','5_0',3,'2024-02-29 23:59:59'),"
-            "('A4','Äbc','x',4,'2024-03-01 00:00:00'),"
-            "('A5','aXc','',5,NULL)"));
+        store.exec(
+            QStringLiteral("INSERT INTO jxc (商品编号,商品名称,商品规格,进货单价,进货日期) VALUES "
+                           "('A1','Abc 钢笔','a\\b',1,'2024-01-31 00:00:00'),"
+                           "('A2','abc','50%',2,'2024-02-01 00:00:00'),"
+                           "('A3','ABC','5_0',3,'2024-02-29 23:59:59'),"
+                           "('A4','Äbc','x',4,'2024-03-01 00:00:00'),"
+                           "('A5','aXc','',5,NULL)"));
     }
 
     // The codes of the rows a search leaves, in their order.
@@ -74,7 +74,8 @@ TEST_F(StoreDialect, RowsStayInKeyOrderAfterUpdatesAndAreReadAgainAsWritten) {
     EXPECT_EQ(codes(w.q), (QStringList{"A1", "A2", "A3", "A4", "A5"}));
     w.q.SetRecNo(3);
     EXPECT_EQ(w.q.cellNumber(2, w.q.fieldIndex(QStringLiteral("进货单价"))), 0.1);
-    EXPECT_EQ(w.q.FieldByName(QStringLiteral("进货日期")).AsDateTime(), QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)));
+    EXPECT_EQ(w.q.FieldByName(QStringLiteral("进货日期")).AsDateTime(),
+              QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59)));
     w.q.SetRecNo(5);
     EXPECT_EQ(w.get("商品规格"), QString());  // an empty text stays one
     EXPECT_FALSE(w.q.FieldByName(QStringLiteral("商品规格")).IsNull());

@@ -56,7 +56,8 @@ TEST_F(StoreLink, ALinkGivesItsUri) {
         {"plain", "JXC-SERVER\npostgresql://clerk@shop:5432/books?sslmode=require\n"},
         {"no last line break", "JXC-SERVER\npostgresql://clerk@shop:5432/books?sslmode=require"},
         {"Windows line breaks", "JXC-SERVER\r\npostgresql://clerk@shop:5432/books?sslmode=require\r\n"},
-        {"blanks around and an empty line after", "JXC-SERVER\n  postgresql://clerk@shop:5432/books?sslmode=require \n\n"},
+        {"blanks around and an empty line after",
+         "JXC-SERVER\n  postgresql://clerk@shop:5432/books?sslmode=require \n\n"},
         // As editors save it: a byte order mark, blanks, lower case, old Mac line ends.
         {"a byte order mark", "\xEF\xBB\xBFJXC-SERVER\npostgresql://clerk@shop:5432/books?sslmode=require\n"},
         {"a byte order mark and Windows line breaks",

@@ -77,12 +77,18 @@ public:
             Row row;
             for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
                 switch (sqlite3_column_type(st, c)) {
-                case SQLITE_NULL: row.emplace_back(); break;
-                case SQLITE_INTEGER: row.emplace_back(qint64(sqlite3_column_int64(st, c))); break;
-                case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(st, c)); break;
-                default:
-                    row.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                                       sqlite3_column_bytes(st, c)));
+                    case SQLITE_NULL:
+                        row.emplace_back();
+                        break;
+                    case SQLITE_INTEGER:
+                        row.emplace_back(qint64(sqlite3_column_int64(st, c)));
+                        break;
+                    case SQLITE_FLOAT:
+                        row.emplace_back(sqlite3_column_double(st, c));
+                        break;
+                    default:
+                        row.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                                           sqlite3_column_bytes(st, c)));
                 }
             }
             out.push_back(std::move(row));
@@ -206,8 +212,7 @@ TEST_F(StoreToolTest, InitMakesAPrivateStoreWithOneBlankThresholdRow) {
     ASSERT_EQ(threshold.size(), 1u);
     EXPECT_TRUE(threshold[0][0].isNull());
     for (const schema::Table& t : schema::kTables)
-        EXPECT_EQ(db.rows("PRAGMA table_info(" + QString::fromUtf8(t.name) + ")").size(), t.columns.size())
-            << t.name;
+        EXPECT_EQ(db.rows("PRAGMA table_info(" + QString::fromUtf8(t.name) + ")").size(), t.columns.size()) << t.name;
 }
 
 TEST_F(StoreToolTest, SampleFileIsPrivateToo) {
@@ -278,7 +283,8 @@ TEST_F(StoreToolTest, CheckRejectsWhatIsNotOurStore) {
         {"folder.db", [](const QString& f) { QDir().mkdir(f); }, "不是一个文件"},
         {"other.db", [](const QString& f) { Db(f).exec("CREATE TABLE t (a)"); },
          "：这是另一个程序的数据库文件，不是本程序的账本（应用标识为 0x0，本程序的是 0x4A584335）"},
-        {"wrong-id.db", store("PRAGMA application_id = 1"), "这是另一个程序的数据库文件，不是本程序的账本（应用标识为 0x1，"},
+        {"wrong-id.db", store("PRAGMA application_id = 1"),
+         "这是另一个程序的数据库文件，不是本程序的账本（应用标识为 0x1，"},
         {"no-kcbj.db", store("DROP TABLE kcbj"), "缺少表 kcbj"},
         {"no-column.db", rebuiltStore(xsmx, "备注", nullptr), "表 xsmx 缺少列“备注”"},
         {"extra-column.db", store("ALTER TABLE jxc ADD COLUMN 折扣 REAL"), "表 jxc 多出列“折扣”"},
@@ -291,7 +297,8 @@ TEST_F(StoreToolTest, CheckRejectsWhatIsNotOurStore) {
          "表 jxc 的列“进货单价”有 1 个值不是数字（如“12,5”）|表 kcbj 的列“库存报警数”有 1 个值不是数字（如“很多”）"},
         {"bad-date.db", unchecked("INSERT INTO xsmx (销售日期) VALUES ('昨天')"),
          "表 xsmx 的列“销售日期”有 1 个值不是日期时间（如“昨天”）"},
-        {"no-constraints.db", unchecked(""), "表 jxc 的列“进货单价”没有只收数字的约束|列“进货日期”没有只收日期时间的约束"},
+        {"no-constraints.db", unchecked(""),
+         "表 jxc 的列“进货单价”没有只收数字的约束|列“进货日期”没有只收日期时间的约束"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,7 +360,8 @@ TEST_F(StoreToolTest, InitAndSampleLeaveAnExistingFileAlone) {
         SCOPED_TRACE(command);
         const QString f = file("data.mdb");
         writeFile(f, precious);
-        ASSERT_TRUE(QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        ASSERT_TRUE(
+            QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
         const Result r = run({command, f});
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.err.contains("已存在")) << s(r.err);
@@ -391,15 +399,19 @@ TEST_F(StoreToolTest, SampleFiguresAgree) {
         const char* rule;
         QString bad;
     } rules[] = {
-        {"销售数量 is the sum of the lines", "SELECT count(*) FROM " + sums + " WHERE abs(销售数量 - ifnull(q, 0)) > 1e-6"},
-        {"销售金额 is the sum of the lines", "SELECT count(*) FROM " + sums + " WHERE abs(销售金额 - ifnull(a, 0)) > 1e-6"},
+        {"销售数量 is the sum of the lines",
+         "SELECT count(*) FROM " + sums + " WHERE abs(销售数量 - ifnull(q, 0)) > 1e-6"},
+        {"销售金额 is the sum of the lines",
+         "SELECT count(*) FROM " + sums + " WHERE abs(销售金额 - ifnull(a, 0)) > 1e-6"},
         {"销售利润 is the sum of the line profits",
          "SELECT count(*) FROM " + sums + " WHERE n > 0 AND (销售利润 IS NULL OR abs(销售利润 - p) > 1e-6)"},
         {"销售利润 is what a sale computes",
          "SELECT count(*) FROM jxc WHERE abs(销售利润 - (销售金额 - 销售数量 * 进货单价)) > 1e-6"},
         {"an unsold product has no profit yet",
-         "SELECT count(*) FROM " + sums + " WHERE n IS NULL AND (销售利润 IS NOT NULL OR 销售数量 <> 0 OR 销售金额 <> 0)"},
-        {"库存数量 = 进货数量 - 销售数量", "SELECT count(*) FROM jxc WHERE abs(库存数量 - (进货数量 - 销售数量)) > 1e-6"},
+         "SELECT count(*) FROM " + sums +
+             " WHERE n IS NULL AND (销售利润 IS NOT NULL OR 销售数量 <> 0 OR 销售金额 <> 0)"},
+        {"库存数量 = 进货数量 - 销售数量",
+         "SELECT count(*) FROM jxc WHERE abs(库存数量 - (进货数量 - 销售数量)) > 1e-6"},
         {"库存金额 = 库存数量 × 进货单价", "SELECT count(*) FROM jxc WHERE abs(库存金额 - 库存数量 * 进货单价) > 1e-6"},
         {"进货金额 = 进货数量 × 进货单价", "SELECT count(*) FROM jxc WHERE abs(进货金额 - 进货数量 * 进货单价) > 1e-6"},
         {"no product is oversold", "SELECT count(*) FROM jxc WHERE 库存数量 < 0"},
@@ -440,9 +452,9 @@ TEST_F(StoreToolTest, SmallSampleFiguresAreTheDecimalResultsToTheLastBit) {
         const char* code;
         double quantity, amount, profit;
     } lines[] = {
-        {"P0001", 2, 16.4836, 4.2836},    {"P0001", 18, 151.38, 41.58},    {"P0002", 9, 1347.309, 163.269},
-        {"P0003", 20, 754, 107.6},        {"P0001", 1, 8.2418, 2.1418},    {"P0002", 2, 299.402, 36.282},
-        {"P0002", 1, 157.58, 26.02},      {"P0001", 13, 97.63, 18.33},
+        {"P0001", 2, 16.4836, 4.2836}, {"P0001", 18, 151.38, 41.58}, {"P0002", 9, 1347.309, 163.269},
+        {"P0003", 20, 754, 107.6},     {"P0001", 1, 8.2418, 2.1418}, {"P0002", 2, 299.402, 36.282},
+        {"P0002", 1, 157.58, 26.02},   {"P0001", 13, 97.63, 18.33},
     };
     const auto stored = db.rows("SELECT 商品编号, 销售数量, 销售金额, 销售利润 FROM xsmx ORDER BY rowid");
     ASSERT_EQ(stored.size(), std::size(lines));
@@ -461,15 +473,16 @@ TEST_F(StoreToolTest, SmallSampleFiguresAreTheDecimalResultsToTheLastBit) {
         {"P0002", 131.56, 187, 12, 1804.291, 225.571, 175, 23023},
         {"P0003", 32.32, 161, 20, 754, 107.6, 141, 4557.12},
     };
-    const auto totals =
-        db.rows("SELECT 商品编号, 进货单价, 进货数量, 销售数量, 销售金额, 销售利润, 库存数量, 库存金额 FROM jxc ORDER BY rowid");
+    const auto totals = db.rows(
+        "SELECT 商品编号, 进货单价, 进货数量, 销售数量, 销售金额, 销售利润, 库存数量, 库存金额 FROM jxc ORDER BY rowid");
     ASSERT_EQ(totals.size(), std::size(products));
     for (size_t i = 0; i < totals.size(); ++i) {
         const auto& p = products[i];
         SCOPED_TRACE(p.code);
         EXPECT_EQ(totals[i][0].toString(), p.code);
         const double expected[] = {p.price, p.bought, p.sold, p.amount, p.profit, p.stock, p.stockValue};
-        for (size_t c = 0; c < std::size(expected); ++c) EXPECT_EQ(exact(totals[i][int(c) + 1]), exact(expected[c])) << c;
+        for (size_t c = 0; c < std::size(expected); ++c)
+            EXPECT_EQ(exact(totals[i][int(c) + 1]), exact(expected[c])) << c;
     }
 }
 
@@ -496,7 +509,8 @@ TEST_F(StoreToolTest, SampleTotalsAreWhatReplayingTheSalesGives) {
         ++t.lines;
     }
     int sold = 0;
-    for (const auto& p : db.rows("SELECT 商品编号, 进货数量, 销售数量, 销售金额, 销售利润, 库存数量, 库存金额 FROM jxc")) {
+    for (const auto& p :
+         db.rows("SELECT 商品编号, 进货数量, 销售数量, 销售金额, 销售利润, 库存数量, 库存金额 FROM jxc")) {
         const QString code = p[0].toString();
         SCOPED_TRACE(s(code));
         const Totals t = totals[code];
@@ -628,7 +642,8 @@ TEST_F(StoreToolTest, LongCommandsShowTheirProgressOnATerminalOnly) {
     csv.write("商品编号,进货单价,进货数量\n");
     for (int i = 0; i < 5000; ++i) csv.write("N" + QByteArray::number(i) + ",1.5,2\n");
     csv.close();
-    const auto [imported, importCode] = shownAtTerminal(tool, {"import", file("t.mdb"), file("products.csv")}, dir.path());
+    const auto [imported, importCode] =
+        shownAtTerminal(tool, {"import", file("t.mdb"), file("products.csv")}, dir.path());
     EXPECT_EQ(importCode, 0) << s(imported);
     EXPECT_TRUE(imported.contains(QStringLiteral("\r读取 "))) << s(imported);
     EXPECT_TRUE(imported.contains(QStringLiteral("\r写入 100%"))) << s(imported);
@@ -667,7 +682,10 @@ protected:
 
     // Every command that reaches the server.
     std::vector<QStringList> commands() const {
-        return {{"check", uri()}, {"init", uri()}, {"sample", uri()}, {"load", uri(), file("books.mdb")},
+        return {{"check", uri()},
+                {"init", uri()},
+                {"sample", uri()},
+                {"load", uri(), file("books.mdb")},
                 {"check", "data.mdb"}};
     }
 

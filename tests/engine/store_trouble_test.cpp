@@ -24,8 +24,7 @@ std::string s(const QString& t) { return t.toStdString(); }
 
 // --- the texts ----------------------------------------------------------------
 
-TEST(StoreErrorText, EveryErrorAUserCanMeetIsExplainedInChineseWithTheEnginesTextAfterIt)
-{
+TEST(StoreErrorText, EveryErrorAUserCanMeetIsExplainedInChineseWithTheEnginesTextAfterIt) {
     const struct {
         int code;
         const char* engine;
@@ -58,28 +57,24 @@ TEST(StoreErrorText, EveryErrorAUserCanMeetIsExplainedInChineseWithTheEnginesTex
 
 class Trouble : public ::testing::Test {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         lockwait::setTimeoutMs(200);
         store.exec(QStringLiteral("INSERT INTO jxc (商品编号,商品名称,进货单价) VALUES ('1','螺丝',6)"));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         lockwait::setTimeoutMs(lockwait::kDefaultTimeoutMs);
         SqliteStore::readOnlyForTest() = false;
         sqlite3_close_v2(other);
         keep.reset();
     }
     // Another program's handle on the store, in a write transaction.
-    void otherHolds(const char* begin)
-    {
+    void otherHolds(const char* begin) {
         sqlite3_open_v2(QFile::encodeName(store.path()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
         ASSERT_EQ(sqlite3_exec(other, begin, nullptr, nullptr, nullptr), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(other, "UPDATE jxc SET 备注='别的程序'", nullptr, nullptr, nullptr), SQLITE_OK);
     }
     // The message of what `action` throws; empty when it throws nothing.
-    static QString failure(const std::function<void()>& action)
-    {
+    static QString failure(const std::function<void()>& action) {
         try {
             action();
         } catch (const EJxcError& e) {
@@ -93,8 +88,7 @@ public:
     std::unique_ptr<TestWindow> keep;  // holds the shared handle open
 };
 
-inline void writeBytesAt(const QString& file, qint64 at, const QByteArray& bytes)
-{
+inline void writeBytesAt(const QString& file, qint64 at, const QByteArray& bytes) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.seek(at);
@@ -112,8 +106,7 @@ void PrintTo(const TroubleCase& c, std::ostream* os) { *os << c.name; }
 
 class StoreTrouble : public Trouble, public ::testing::WithParamInterface<TroubleCase> {};
 
-TEST_P(StoreTrouble, ReachesTheUserAsAClearChineseTextWithTheEnginesOwnAfterIt)
-{
+TEST_P(StoreTrouble, ReachesTheUserAsAClearChineseTextWithTheEnginesOwnAfterIt) {
     const TroubleCase& c = GetParam();
     c.make(*this);
     TestWindow w;
@@ -133,41 +126,41 @@ TEST_P(StoreTrouble, ReachesTheUserAsAClearChineseTextWithTheEnginesOwnAfterIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, StoreTrouble,
-    ::testing::Values(
-        TroubleCase{"LockedByAnotherProgramsWrite", [](Trouble& t) { t.otherHolds("BEGIN EXCLUSIVE"); }, false,
-                    "锁定", "database is locked"},
-        TroubleCase{"WriteWhileAnotherProgramWrites", [](Trouble& t) { t.otherHolds("BEGIN IMMEDIATE"); }, true,
-                    "锁定", "database is locked"},
-        TroubleCase{"ReadOnly", [](Trouble&) { SqliteStore::readOnlyForTest() = true; }, true, "只读",
-                    "attempt to write a readonly database"},
-        TroubleCase{"DiskFull",
-                    [](Trouble& t) {
-                        t.keep = std::make_unique<TestWindow>();
-                        t.keep->conn.Open();
-                        t.keep->conn.handle()->exec("PRAGMA max_page_count = 4");
-                    },
-                    true, "磁盘已满", "database or disk is full"},
-        TroubleCase{"DamagedPages",
-                    [](Trouble& t) {
-                        t.store.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
-                                     "INSERT INTO jxc (备注) SELECT printf('%0500d', i) FROM n");
-                        const qint64 size = QFileInfo(t.store.path()).size();
-                        writeBytesAt(t.store.path(), size / 4096 / 2 * 4096, QByteArray(4096, '\x5a'));
-                    },
-                    false, "已损坏", "database disk image is malformed"},
-        TroubleCase{"NotADatabase",
-                    [](Trouble& t) {
-                        QFile f(t.store.path());
-                        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                        f.write(QByteArray(8192, 'x'));
-                    },
-                    false, "不是有效的数据库文件", "file is not a database"}),
+    ::testing::Values(TroubleCase{"LockedByAnotherProgramsWrite", [](Trouble& t) { t.otherHolds("BEGIN EXCLUSIVE"); },
+                                  false, "锁定", "database is locked"},
+                      TroubleCase{"WriteWhileAnotherProgramWrites", [](Trouble& t) { t.otherHolds("BEGIN IMMEDIATE"); },
+                                  true, "锁定", "database is locked"},
+                      TroubleCase{"ReadOnly", [](Trouble&) { SqliteStore::readOnlyForTest() = true; }, true, "只读",
+                                  "attempt to write a readonly database"},
+                      TroubleCase{"DiskFull",
+                                  [](Trouble& t) {
+                                      t.keep = std::make_unique<TestWindow>();
+                                      t.keep->conn.Open();
+                                      t.keep->conn.handle()->exec("PRAGMA max_page_count = 4");
+                                  },
+                                  true, "磁盘已满", "database or disk is full"},
+                      TroubleCase{
+                          "DamagedPages",
+                          [](Trouble& t) {
+                              t.store.exec(
+                                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                                  "INSERT INTO jxc (备注) SELECT printf('%0500d', i) FROM n");
+                              const qint64 size = QFileInfo(t.store.path()).size();
+                              writeBytesAt(t.store.path(), size / 4096 / 2 * 4096, QByteArray(4096, '\x5a'));
+                          },
+                          false, "已损坏", "database disk image is malformed"},
+                      TroubleCase{"NotADatabase",
+                                  [](Trouble& t) {
+                                      QFile f(t.store.path());
+                                      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                                      f.write(QByteArray(8192, 'x'));
+                                  },
+                                  false, "不是有效的数据库文件", "file is not a database"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- a locked store ------------------------------------------------------------
 
-TEST_F(Trouble, ALockedStoreIsWaitedForOnceInACommandAndEveryLaterStepFailsAtOnce)
-{
+TEST_F(Trouble, ALockedStoreIsWaitedForOnceInACommandAndEveryLaterStepFailsAtOnce) {
     otherHolds("BEGIN EXCLUSIVE");
     std::vector<bool> told;
     lockwait::setWaitHook([&](bool waiting) { told.push_back(waiting); });
@@ -199,8 +192,7 @@ TEST_F(Trouble, ALockedStoreIsWaitedForOnceInACommandAndEveryLaterStepFailsAtOnc
     lockwait::setWaitHook(nullptr);
 }
 
-TEST_F(Trouble, ALockReleasedWhileWaitingLetsTheCommandGoOn)
-{
+TEST_F(Trouble, ALockReleasedWhileWaitingLetsTheCommandGoOn) {
     lockwait::setTimeoutMs(5000);
     otherHolds("BEGIN EXCLUSIVE");
     std::vector<bool> told;
@@ -246,8 +238,7 @@ void PrintTo(const CopiesCase& c, std::ostream* os) { *os << c.name; }
 // The product of the worked example, sold once, on a store both copies use.
 class OneProductSold : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         store.exec(QStringLiteral(
             "INSERT INTO jxc (商品编号,商品名称,进货单价,进货数量,进货金额,销售数量,销售金额,销售利润,库存数量,库存金额) "
             "VALUES ('A1','螺丝',6,10,60,5,50,20,5,30);"
@@ -255,19 +246,18 @@ protected:
             "VALUES ('A1','螺丝','2014-03-01 00:00:00',10,5,50,20);"
             "UPDATE kcbj SET 库存报警数 = 3;"));
     }
-    QString dump() const
-    {
-        return store.scalar("SELECT group_concat(x, '|') FROM (SELECT quote(商品名称)||库存数量||quote(销售数量)||"
-                            "quote(备注) AS x FROM jxc UNION ALL SELECT count(*)||'/'||total(销售数量) FROM xsmx "
-                            "UNION ALL SELECT quote(库存报警数) FROM kcbj)");
+    QString dump() const {
+        return store.scalar(
+            "SELECT group_concat(x, '|') FROM (SELECT quote(商品名称)||库存数量||quote(销售数量)||"
+            "quote(备注) AS x FROM jxc UNION ALL SELECT count(*)||'/'||total(销售数量) FROM xsmx "
+            "UNION ALL SELECT quote(库存报警数) FROM kcbj)");
     }
     TestStore store;
 };
 
 class TwoCopies : public OneProductSold, public ::testing::WithParamInterface<CopiesCase> {};
 
-TEST_P(TwoCopies, AWriteFromARowTheOtherCopyChangedOrDeletedIsRefusedAndWritesNothing)
-{
+TEST_P(TwoCopies, AWriteFromARowTheOtherCopyChangedOrDeletedIsRefusedAndWritesNothing) {
     const CopiesCase& c = GetParam();
     TestWindow products, lines(QStringLiteral("select * from xsmx")), threshold(QStringLiteral("select * from kcbj"));
     products.q.Open();
@@ -285,8 +275,7 @@ TEST_P(TwoCopies, AWriteFromARowTheOtherCopyChangedOrDeletedIsRefusedAndWritesNo
     for (TestWindow* w : {&products, &lines, &threshold}) EXPECT_EQ(w->q.state(), TADOQuery::State::Browse);
 }
 
-SalesLineTexts saleOf(const char* quantity)
-{
+SalesLineTexts saleOf(const char* quantity) {
     SalesLineTexts line;
     line.code = QStringLiteral("A1");
     line.date = QDate(2014, 3, 2);
@@ -297,7 +286,8 @@ SalesLineTexts saleOf(const char* quantity)
 }
 
 const auto sold = [](TestStore& b) {
-    b.exec("UPDATE jxc SET 销售数量=6, 销售金额=60, 库存数量=4; INSERT INTO xsmx (商品编号, 销售数量) VALUES ('A1', 1)");
+    b.exec(
+        "UPDATE jxc SET 销售数量=6, 销售金额=60, 库存数量=4; INSERT INTO xsmx (商品编号, 销售数量) VALUES ('A1', 1)");
 };
 // A price corrected by the other copy changes nothing a sale writes, only
 // what it reckons the profit and the stock's worth with.
@@ -330,14 +320,10 @@ INSTANTIATE_TEST_SUITE_P(
         CopiesCase{"ProductDeletedAfterTheOtherDeletedIt", productGone,
                    [](TestWindow& p, TestWindow&, TestWindow&) { p.q.Delete(); }, "已被其他窗口或程序删除，没有删除"},
         CopiesCase{"CorrectionOfALineTheOtherCorrected", lineCorrected,
-                   [](TestWindow& p, TestWindow& l, TestWindow&) {
-                       PostCorrection(l.q, saleOf("3"), p.q);
-                   },
+                   [](TestWindow& p, TestWindow& l, TestWindow&) { PostCorrection(l.q, saleOf("3"), p.q); },
                    "已被其他窗口或程序修改"},
         CopiesCase{"CorrectionOfALineTheOtherDeleted", lineGone,
-                   [](TestWindow& p, TestWindow& l, TestWindow&) {
-                       PostCorrection(l.q, saleOf("3"), p.q);
-                   },
+                   [](TestWindow& p, TestWindow& l, TestWindow&) { PostCorrection(l.q, saleOf("3"), p.q); },
                    "已被其他窗口或程序删除"},
         CopiesCase{"LineDeletedAfterTheOtherCorrectedIt", lineCorrected,
                    [](TestWindow&, TestWindow& l, TestWindow&) { l.q.Delete(); }, "没有删除"},
@@ -358,16 +344,15 @@ INSTANTIATE_TEST_SUITE_P(
 struct CountedCase {
     const char* name;
     std::function<void(TestStore&)> otherCopy;
-    bool correction;       // else a sale of 2 for 20
-    const char* product;   // 销售数量,销售金额,销售利润,库存数量,库存金额 once written; empty: refused
+    bool correction;      // else a sale of 2 for 20
+    const char* product;  // 销售数量,销售金额,销售利润,库存数量,库存金额 once written; empty: refused
     const char* lineProfit;
 };
 void PrintTo(const CountedCase& c, std::ostream* os) { *os << c.name; }
 
 class TwoCopiesCounted : public OneProductSold, public ::testing::WithParamInterface<CountedCase> {};
 
-TEST_P(TwoCopiesCounted, TheProductAsItIsStoredThen)
-{
+TEST_P(TwoCopiesCounted, TheProductAsItIsStoredThen) {
     const CountedCase& c = GetParam();
     TestWindow products, lines(QStringLiteral("select * from xsmx"));
     products.q.Open();
@@ -400,8 +385,7 @@ TEST_P(TwoCopiesCounted, TheProductAsItIsStoredThen)
         // The snapshot shows the figures written.
         const QStringList figures = QString::fromUtf8(c.product).split(',');
         const char* names[] = {"销售数量", "销售金额", "销售利润", "库存数量", "库存金额"};
-        for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(products.get(names[i]).toDouble(), figures[i].toDouble()) << names[i];
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(products.get(names[i]).toDouble(), figures[i].toDouble()) << names[i];
     }
     for (TestWindow* w : {&products, &lines}) EXPECT_EQ(w->q.state(), TADOQuery::State::Browse);
     EXPECT_FALSE(products.conn.handle()->inTransaction());
@@ -414,8 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
         CountedCase{"SaleOfAProductTheOtherSold", sold, false, "8.0,80.0,32.0,2.0,12.0", "8.0"},
         CountedCase{"SaleOfAProductTheOtherRepriced", repriced, false, "7.0,70.0,21.0,3.0,21.0", "6.0"},
         CountedCase{"SaleOfMoreThanTheOtherLeft",
-                    [](TestStore& b) { b.exec("UPDATE jxc SET 销售数量=9, 销售金额=90, 库存数量=1"); }, false, "",
-                    ""},
+                    [](TestStore& b) { b.exec("UPDATE jxc SET 销售数量=9, 销售金额=90, 库存数量=1"); }, false, "", ""},
         // The line's 5 → 3: 6 − 5 + 3 sold for 60 − 50 + 30; 4 + 5 − 3 on hand.
         CountedCase{"CorrectionWhoseProductTheOtherSold", sold, true, "4.0,40.0,16.0,6.0,36.0", "12.0"},
         CountedCase{"CorrectionWhoseProductTheOtherRepriced", repriced, true, "3.0,30.0,9.0,7.0,49.0", "9.0"}),

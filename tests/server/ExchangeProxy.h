@@ -53,7 +53,8 @@ public:
 
     explicit ExchangeProxy(const QString& folder) : ExchangeProxy(folder, Delay{}) {}
     ExchangeProxy(const QString& folder, Delay delay)
-        : folder_(folder), delay_(delay),
+        : folder_(folder),
+          delay_(delay),
           listen_(listenAt(folder.toUtf8() + "/.s.PGSQL." + QByteArray::number(kPort))) {
         if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
         thread_ = std::thread([this] { run(); });
@@ -132,7 +133,8 @@ private:
                     start(type);
                 }
                 const qint64 part = std::min(n, left);
-                if (size_t(body.size()) < kKept) body.append(data, qint64(std::min<size_t>(size_t(part), kKept - size_t(body.size()))));
+                if (size_t(body.size()) < kKept)
+                    body.append(data, qint64(std::min<size_t>(size_t(part), kKept - size_t(body.size()))));
                 data += part;
                 n -= part;
                 left -= part;
@@ -156,7 +158,7 @@ private:
         int to = -1;
         std::deque<Piece> pieces;
         bool blocked = false;  // the receiver took no more last time
-        bool ended = false;  // its sender closed; the other end is told once all is through
+        bool ended = false;    // its sender closed; the other end is told once all is through
         Framing framing;
     };
 
@@ -182,8 +184,7 @@ private:
 
     void wake() { (void)!::write(wake_[1], "x", 1); }
     void letGoUpTo(quint64 hold) {
-        for (quint64 was = releasedUpTo_; was < hold && !releasedUpTo_.compare_exchange_weak(was, hold);) {
-        }
+        for (quint64 was = releasedUpTo_; was < hold && !releasedUpTo_.compare_exchange_weak(was, hold);) {}
         wake();
     }
 
@@ -218,13 +219,14 @@ private:
             },
             [&](char type, const QByteArray& body) {
                 switch (type) {
-                case 0:    // the startup
-                case 'S':  // Sync
-                case 'Q':  // a simple query
-                case 'F':  // a function call
-                    ++p.owed;
-                    break;
-                default: break;
+                    case 0:    // the startup
+                    case 'S':  // Sync
+                    case 'Q':  // a simple query
+                    case 'F':  // a function call
+                        ++p.owed;
+                        break;
+                    default:
+                        break;
                 }
                 if (type == 'Q') note(shortened(body.left(body.indexOf('\0'))));
                 if (type == 0) note(QStringLiteral("(connecting)"));
@@ -330,8 +332,7 @@ private:
             const Clock::time_point then = Clock::now();
             if (fds[1].revents & POLLIN) {
                 char drain[64];
-                while (::read(wake_[0], drain, sizeof drain) > 0) {
-                }
+                while (::read(wake_[0], drain, sizeof drain) > 0) {}
             }
             for (auto& p : pairs_)
                 if (p->heldSince && p->hold <= releasedUpTo_) letGo(*p);

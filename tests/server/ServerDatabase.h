@@ -99,7 +99,8 @@ public:
 
     void exec(const QByteArray& sql) {
         char* err = nullptr;
-        EXPECT_EQ(sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "") << " in " << sql.constData();
+        EXPECT_EQ(sqlite3_exec(db_, sql.constData(), nullptr, nullptr, &err), SQLITE_OK)
+            << (err ? err : "") << " in " << sql.constData();
         sqlite3_free(err);
     }
 
@@ -117,12 +118,17 @@ public:
                 std::vector<std::string> cells{"K:" + std::to_string(sqlite3_column_int64(st, 0))};
                 for (int col = 1; col < sqlite3_column_count(st); ++col) {
                     switch (sqlite3_column_type(st, col)) {
-                    case SQLITE_NULL: cells.push_back("NULL"); break;
-                    case SQLITE_INTEGER:
-                    case SQLITE_FLOAT: cells.push_back("N:" + exact(sqlite3_column_double(st, col))); break;
-                    default:
-                        cells.push_back("T:" + std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                                                           size_t(sqlite3_column_bytes(st, col))));
+                        case SQLITE_NULL:
+                            cells.push_back("NULL");
+                            break;
+                        case SQLITE_INTEGER:
+                        case SQLITE_FLOAT:
+                            cells.push_back("N:" + exact(sqlite3_column_double(st, col)));
+                            break;
+                        default:
+                            cells.push_back("T:" +
+                                            std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                                                        size_t(sqlite3_column_bytes(st, col))));
                     }
                 }
                 rows.push_back(std::move(cells));

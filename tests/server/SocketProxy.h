@@ -18,7 +18,8 @@
 namespace servertest {
 
 inline QByteArray clusterSocket() {
-    return QByteArray(std::getenv("PGHOST")) + "/.s.PGSQL." + QByteArray(std::getenv("PGPORT") ? std::getenv("PGPORT") : "5432");
+    return QByteArray(std::getenv("PGHOST")) + "/.s.PGSQL." +
+           QByteArray(std::getenv("PGPORT") ? std::getenv("PGPORT") : "5432");
 }
 
 inline int listenAt(const QByteArray& path) {
@@ -170,21 +171,24 @@ private:
         cut_ = Cut::None;
         cutDone_ = true;
         switch (cut) {
-        case Cut::BeforeCommit:
-        case Cut::BeforeBegin: closePair(p); break;
-        case Cut::TillSideAtCommit:
-            ::close(p.till);
-            held_.push_back(p.server);
-            break;
-        case Cut::AfterCommit: {
-            // Once the server answers, it has committed; the answer is dropped.
-            (void)!::send(p.server, buffer.data(), size_t(n), MSG_NOSIGNAL);
-            pollfd answer{p.server, POLLIN, 0};
-            ::poll(&answer, 1, 10000);
-            closePair(p);
-            break;
-        }
-        case Cut::None: break;
+            case Cut::BeforeCommit:
+            case Cut::BeforeBegin:
+                closePair(p);
+                break;
+            case Cut::TillSideAtCommit:
+                ::close(p.till);
+                held_.push_back(p.server);
+                break;
+            case Cut::AfterCommit: {
+                // Once the server answers, it has committed; the answer is dropped.
+                (void)!::send(p.server, buffer.data(), size_t(n), MSG_NOSIGNAL);
+                pollfd answer{p.server, POLLIN, 0};
+                ::poll(&answer, 1, 10000);
+                closePair(p);
+                break;
+            }
+            case Cut::None:
+                break;
         }
         return false;
     }

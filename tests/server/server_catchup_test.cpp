@@ -136,14 +136,24 @@ TEST_F(ServerCatchUp, AReopenReadsJustTheRowsAnotherTillChangedAndTheWholeTableO
         {"a correction", correct, {}, kNothingRead},
         // A row gone is not among them: its key is read again, to no row.
         {"a deletion (the row read again is gone)", removeLine, {}, 0},
-        {"three commits", [](TADOQuery& o) { sell(o); correct(o); removeLine(o); }, {}, 0},
+        {"three commits",
+         [](TADOQuery& o) {
+             sell(o);
+             correct(o);
+             removeLine(o);
+         },
+         {},
+         0},
         // Too many for the log's read to bring: read by their keys.
-        {"twenty sales", [](TADOQuery& o) { for (int i = 0; i < 20; ++i) sell(o); }, {}, 20},
+        {"twenty sales",
+         [](TADOQuery& o) {
+             for (int i = 0; i < 20; ++i) sell(o);
+         },
+         {},
+         20},
         {"a reconnect in between", sell, [this](TADOQuery& mine) { cutOff(mine); }, kWholeTable},
         {"a log pruned past what this till saw", sell,
-         [this](TADOQuery&) {
-             db->execScript("UPDATE jxc_change_pruned SET horizon = pg_current_xact_id()");
-         },
+         [this](TADOQuery&) { db->execScript("UPDATE jxc_change_pruned SET horizon = pg_current_xact_id()"); },
          kWholeTable},
     };
     for (const auto& c : cases) {
@@ -166,10 +176,11 @@ TEST_F(ServerCatchUp, AReopenReadsJustTheRowsAnotherTillChangedAndTheWholeTableO
 // NULL and nothing at all, no value, a number past six digits, a date.
 TEST_F(ServerCatchUp, RowsThatComeWithTheLogHoldEveryCellAsARead) {
     Window mine = thisTill();
-    db->execScript("UPDATE xsmx SET 客户姓名 = 'a \"q\" \\ b,{c} d', 联系电话 = 'NULL', 详细地址 = '', "
-                   "备注 = NULL, 销售单价 = 0.1234567890123, 销售金额 = -1e21, 销售日期 = '2015-06-30 00:00:00' "
-                   "WHERE rowid = 4; "
-                   "INSERT INTO xsmx (商品编号, 商品名称) VALUES ('新', ' 前后有空格 ')");
+    db->execScript(
+        "UPDATE xsmx SET 客户姓名 = 'a \"q\" \\ b,{c} d', 联系电话 = 'NULL', 详细地址 = '', "
+        "备注 = NULL, 销售单价 = 0.1234567890123, 销售金额 = -1e21, 销售日期 = '2015-06-30 00:00:00' "
+        "WHERE rowid = 4; "
+        "INSERT INTO xsmx (商品编号, 商品名称) VALUES ('新', ' 前后有空格 ')");
     EXPECT_EQ(linesReadBy([&] { reopen(mine.q); }), kNothingRead);
     Window fresh(file("other.mdb"), QStringLiteral("select * from xsmx"));
     ASSERT_EQ(mine.q.RecordCount(), fresh.q.RecordCount());
@@ -281,12 +292,14 @@ TEST_F(ServerCatchUp, ACatchUpAroundTheCurrentRowLeavesAChangedCurrentRowAsItWas
         // The lines came with the log's read.
         {"another line sold", sell, kNothingRead, true},
         {"another line corrected", [](TADOQuery& o) { correct(o); }, kNothingRead, true},
-        {"the current line corrected", [](TADOQuery& o) {
+        {"the current line corrected",
+         [](TADOQuery& o) {
              o.SetRecNo(10);
              o.Edit();
              o.FieldByName(QStringLiteral("销售数量")).SetAsString(QStringLiteral("70"));
              o.Post();
-         }, kNothingRead, false},
+         },
+         kNothingRead, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

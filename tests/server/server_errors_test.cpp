@@ -57,9 +57,7 @@ TEST_F(ServerErrors, AFailedConnectionIsExplainedWithoutThePassword) {
 // The server hangs up, without a word, on startup settings longer than it
 // takes; that is what the user is told, not that there is no server.
 TEST_F(ServerErrors, SettingsTooLongForTheServerAreToldAsThat) {
-    const QString text = refusal([&] {
-        pg::Connection failed(uri() + "?application_name=" + QString(12000, u'n'));
-    });
+    const QString text = refusal([&] { pg::Connection failed(uri() + "?application_name=" + QString(12000, u'n')); });
     EXPECT_TRUE(text.contains("：连接地址里的参数太长，服务器不接受（application_name 有 12000 个字符；")) << s(text);
     EXPECT_FALSE(text.contains("服务器没有运行")) << s(text);
     EXPECT_LT(text.size(), 600) << s(text);
@@ -81,22 +79,29 @@ TEST_F(ServerErrors, ARefusedStatementIsExplainedWithTheServersText) {
          "数据库拒绝了这个值：它不符合该列的要求", "12,5"},
         {"a day no calendar has", [&] { db->exec("INSERT INTO xsmx (销售日期) VALUES ('2014-02-30')"); },
          "数据库拒绝了这个值", "2014-02-30"},
-        {"a table that is not there", [&] { db->exec("SELECT * FROM jxc2"); }, "数据库里没有本程序要用的表，它可能不是本程序的数据库；请用 jxcdb check 检查",
-         "jxc2"},
+        {"a table that is not there", [&] { db->exec("SELECT * FROM jxc2"); },
+         "数据库里没有本程序要用的表，它可能不是本程序的数据库；请用 jxcdb check 检查", "jxc2"},
         {"a column that is not there", [&] { db->exec("SELECT 折扣 FROM jxc"); }, "数据库里没有本程序要用的列", "折扣"},
-        {"a year compared with no number", [&] { db->exec("SELECT count(*) FROM xsmx WHERE (year(销售日期) = compared_number('abc') AND number_check('abc'))"); },
+        {"a year compared with no number",
+         [&] {
+             db->exec(
+                 "SELECT count(*) FROM xsmx WHERE (year(销售日期) = compared_number('abc') AND number_check('abc'))");
+         },
          "标准表达式中数据类型不匹配", "“abc”不是数字"},
-        {"a bound year that is no number", [&] {
+        {"a bound year that is no number",
+         [&] {
              db->exec("SELECT count(*) FROM xsmx WHERE (compared_number($1) = year(销售日期) AND number_check($1))",
                       {QByteArray("2014x")});
          },
          "标准表达式中数据类型不匹配", "“2014x”不是数字"},
-        {"no right to write", [&] {
+        {"no right to write",
+         [&] {
              pg::Connection c("postgresql://" + reader + "@/" + name);
              c.exec("UPDATE jxc SET 备注 = '改'");
          },
          "数据库服务器不允许当前用户做这一步，修改没有保存", "jxc"},
-        {"a read-only transaction", [&] {
+        {"a read-only transaction",
+         [&] {
              pg::Transaction t(*db, "BEGIN READ ONLY");
              db->exec("DELETE FROM jxc");
          },
@@ -157,7 +162,8 @@ TEST_F(ServerErrors, AConnectionCutOffIsExplainedAndItsTransactionWritesNothing)
         ::usleep(10'000);
     const QString text = refusal([&] { db->exec("INSERT INTO xsmx (商品编号) VALUES ('半途')"); });
     // Told by the server as it ends the session, or found by libpq afterwards.
-    EXPECT_TRUE(text.startsWith("数据库服务器正在关闭，或管理员断开了连接") || text.startsWith("与数据库服务器的连接中断了"))
+    EXPECT_TRUE(text.startsWith("数据库服务器正在关闭，或管理员断开了连接") ||
+                text.startsWith("与数据库服务器的连接中断了"))
         << s(text);
     EXPECT_FALSE(db->ok());
     db = connect();
@@ -167,10 +173,43 @@ TEST_F(ServerErrors, AConnectionCutOffIsExplainedAndItsTransactionWritesNothing)
 // The number a comparison reads from a text, on the server as in the program.
 TEST_F(ServerErrors, ComparedNumberReadsATextAsTheProgramDoes) {
     makeStore();
-    const char* texts[] = {"2014", " 2014 ", "+5", "-5", "5.", ".5", ".", "-.", "1e5", "1E+5", "1e-7", "0.1", "-0",
-                           "007", "1e400", "-1e400", "1e-400", "1.7976931348623157e308", "1.7976931348623159e308",
-                           "4.9e-324", "2e-324", "3e-324", "1e4931", "1e4933", "0.00000000000000000001e320",
-                           "abc", "", " ", "２０１４", "2014x", "1,5", "1e", "e5", "--5", "5 5", "- 5", "\t5"};
+    const char* texts[] = {"2014",
+                           " 2014 ",
+                           "+5",
+                           "-5",
+                           "5.",
+                           ".5",
+                           ".",
+                           "-.",
+                           "1e5",
+                           "1E+5",
+                           "1e-7",
+                           "0.1",
+                           "-0",
+                           "007",
+                           "1e400",
+                           "-1e400",
+                           "1e-400",
+                           "1.7976931348623157e308",
+                           "1.7976931348623159e308",
+                           "4.9e-324",
+                           "2e-324",
+                           "3e-324",
+                           "1e4931",
+                           "1e4933",
+                           "0.00000000000000000001e320",
+                           "abc",
+                           "",
+                           " ",
+                           "２０１４",
+                           "2014x",
+                           "1,5",
+                           "1e",
+                           "e5",
+                           "--5",
+                           "5 5",
+                           "- 5",
+                           "\t5"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         long double expected = 0;
@@ -196,14 +235,16 @@ TEST_F(ServerErrors, ComparedNumberReadsATextAsTheProgramDoes) {
         }
     }
     // Nothing to read is nothing to compare, and no fault.
-    const pg::Result none = db->exec("SELECT compared_number(NULL::text) IS NULL, number_check(NULL::text), "
-                                     "compared_number(7) = 7, number_check(7.5::float8)");
+    const pg::Result none = db->exec(
+        "SELECT compared_number(NULL::text) IS NULL, number_check(NULL::text), "
+        "compared_number(7) = 7, number_check(7.5::float8)");
     for (int col = 0; col < 4; ++col) EXPECT_EQ(none.text(0, col), "t") << col;
 }
 
 TEST_F(ServerErrors, DatePartsAndTheirComparisons) {
     makeStore();
-    db->execScript("INSERT INTO xsmx (销售日期, 销售金额) VALUES ('2014-01-31', 1), ('2014-02-01', 2), ('2013-12-31', 4)");
+    db->execScript(
+        "INSERT INTO xsmx (销售日期, 销售金额) VALUES ('2014-01-31', 1), ('2014-02-01', 2), ('2013-12-31', 4)");
     // As the program's statements are sent: the text side read as a number.
     const pg::Result r = db->exec(
         "SELECT month(销售日期), sum(销售金额) FROM xsmx WHERE (year(销售日期) = compared_number($1) AND number_check($1)) "
@@ -215,8 +256,9 @@ TEST_F(ServerErrors, DatePartsAndTheirComparisons) {
     // A text that is no number is refused on an empty table too.
     db->execScript("DELETE FROM xsmx");
     EXPECT_TRUE(refusal([&] {
-                    db->exec("SELECT count(*) FROM xsmx WHERE (month(销售日期) = compared_number('一月') AND "
-                             "number_check('一月'))");
+                    db->exec(
+                        "SELECT count(*) FROM xsmx WHERE (month(销售日期) = compared_number('一月') AND "
+                        "number_check('一月'))");
                 }).contains("“一月”不是数字"));
 }
 

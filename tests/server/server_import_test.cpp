@@ -116,7 +116,7 @@ TEST_F(ServerImport, AFailureHalfWayWritesNothingAndSaysSo) {
     };
     const struct {
         const char* name;
-        const char* change, *undo;  // of the server, for the case
+        const char *change, *undo;  // of the server, for the case
         std::function<bool(double)> progress;
         const char* says;  // as the message begins, the same as when each statement went on its own
     } cases[] = {
@@ -127,9 +127,7 @@ TEST_F(ServerImport, AFailureHalfWayWritesNothingAndSaysSo) {
          {},
          "数据库拒绝了这个值：它不符合该列的要求，修改没有保存"},
         {"取消 half-way", nullptr, nullptr, [](double f) { return f < 0.5; }, "已取消导入，什么也没有写入"},
-        {"the connection cut off half-way",
-         nullptr,
-         nullptr,
+        {"the connection cut off half-way", nullptr, nullptr,
          [&, cut = false](double f) mutable {
              if (f > 0.5 && !std::exchange(cut, true)) cutOff();
              return true;

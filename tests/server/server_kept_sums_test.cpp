@@ -78,8 +78,7 @@ TEST_F(ServerKeptSums, EqualTheLinesSumsAfterEveryWriteOfTwoTills) {
         {"a figure emptied", db.get(), "UPDATE xsmx SET 销售单价 = NULL WHERE 商品编号 = 'C'"},
         {"a deletion", &other, "DELETE FROM xsmx WHERE 商品编号 = 'B'"},
         {"a deletion of none", &other, "DELETE FROM xsmx WHERE 商品编号 = 'none'"},
-        {"a rolled back sale", db.get(),
-         "BEGIN; INSERT INTO xsmx (商品编号, 销售金额) VALUES ('F', 9); ROLLBACK"},
+        {"a rolled back sale", db.get(), "BEGIN; INSERT INTO xsmx (商品编号, 销售金额) VALUES ('F', 9); ROLLBACK"},
         {"every line deleted", db.get(), "DELETE FROM xsmx"},
         {"sold again", &other, "INSERT INTO xsmx (商品编号, 销售金额) VALUES ('G', 5.55555)"},
     };
@@ -114,9 +113,10 @@ TEST_F(ServerKeptSums, AValueTheRuleCannotCountMakesThemNoneWhileItIsThere) {
 // server has it the connection shows its earlier statement as idle.
 bool waitsForALock(pg::Connection& watcher, int pid, const QByteArray& sql) {
     for (;;) {
-        const pg::Result r = watcher.exec("SELECT query = $2, cardinality(pg_blocking_pids(pid)) > 0, "
-                                          "state = 'idle' FROM pg_stat_activity WHERE pid = $1",
-                                          {QByteArray::number(pid), sql});
+        const pg::Result r = watcher.exec(
+            "SELECT query = $2, cardinality(pg_blocking_pids(pid)) > 0, "
+            "state = 'idle' FROM pg_stat_activity WHERE pid = $1",
+            {QByteArray::number(pid), sql});
         if (r.rows() == 1 && r.text(0, 0) == QLatin1String("t")) {
             if (r.text(0, 1) == QLatin1String("t")) return true;
             if (r.text(0, 2) == QLatin1String("t")) return false;
@@ -159,7 +159,8 @@ TEST_F(ServerKeptSums, TheRowsOfTillsGoneAreFoldedIntoOne) {
     db->execScript("INSERT INTO xsmx (商品编号, 销售金额) VALUES ('B', 2)");
     const QString mine = QString::number(PQbackendPID(db->get()));
     // The server lets the process go a moment after the connection closed.
-    while (db->exec("SELECT count(*) FROM pg_stat_activity WHERE pid = $1", {QByteArray::number(gone)}).text(0, 0) != "0")
+    while (db->exec("SELECT count(*) FROM pg_stat_activity WHERE pid = $1", {QByteArray::number(gone)}).text(0, 0) !=
+           "0")
         QThread::msleep(5);
     QStringList each{"0", QString::number(gone), mine};
     std::sort(each.begin(), each.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
@@ -176,8 +177,9 @@ TEST_F(ServerKeptSums, TheRowsOfTillsGoneAreFoldedIntoOne) {
 TEST_F(ServerKeptSums, LoadAndInitMakeThemFromTheLines) {
     const QString path = file("lines.mdb");
     createEmptyStore(path);
-    File(path).exec("INSERT INTO xsmx (rowid, 商品编号, 销售单价, 销售数量, 销售金额) VALUES "
-                    "(3, 'A', 0.1, 3, 0.30000000000000004), (8, 'B', -1.00005, NULL, 2.5)");
+    File(path).exec(
+        "INSERT INTO xsmx (rowid, 商品编号, 销售单价, 销售数量, 销售金额) VALUES "
+        "(3, 'A', 0.1, 3, 0.30000000000000004), (8, 'B', -1.00005, NULL, 2.5)");
     const QString loaded = otherDatabase();
     pg::Connection target(loaded);
     stores::loadFileIntoServer(path, target);
@@ -189,8 +191,9 @@ TEST_F(ServerKeptSums, LoadAndInitMakeThemFromTheLines) {
     EXPECT_EQ(*PgStore::open(loaded)->keptSums(QStringLiteral("xsmx")), linesSums(target));
 
     db->execScript("INSERT INTO xsmx (商品编号, 销售金额) VALUES ('A', 7.77775), ('B', 1)");
-    db->execScript("DROP FUNCTION xsmx_sums_keep() CASCADE; DROP FUNCTION xsmx_sums_fold(), xsmx_kept_sums(); "
-                   "DROP TABLE xsmx_sums");
+    db->execScript(
+        "DROP FUNCTION xsmx_sums_keep() CASCADE; DROP FUNCTION xsmx_sums_fold(), xsmx_kept_sums(); "
+        "DROP TABLE xsmx_sums");
     const StoreCheckResult older = pg::checkServerStore(*db);
     EXPECT_FALSE(older.ok);
     EXPECT_TRUE(older.message.contains("用 jxcdb init 加上它")) << s(older.message);

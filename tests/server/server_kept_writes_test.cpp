@@ -20,16 +20,15 @@ TEST_F(KeptWrites, AfterARunAtOnceEachTransactionOfAHandleCommitsWithItsWritesOu
         bool refused = false;
         StoreTransaction tx(till);
         {
-            const std::unique_ptr<Cursor> read = till->prepare(QStringLiteral("SELECT rowid, 商品编号 FROM xsmx WHERE rowid IN (?1)"));
+            const std::unique_ptr<Cursor> read =
+                till->prepare(QStringLiteral("SELECT rowid, 商品编号 FROM xsmx WHERE rowid IN (?1)"));
             read->bindInt(1, round);
-            while (read->step()) {
-            }
+            while (read->step()) {}
         }
         {
-            const std::unique_ptr<Cursor> head =
-                till->prepare(QStringLiteral("INSERT INTO xp (收银台, 小票时间, 打印次数) VALUES ('一号', '2026-12-14 10:00:00', 0)"));
-            while (head->step()) {
-            }
+            const std::unique_ptr<Cursor> head = till->prepare(QStringLiteral(
+                "INSERT INTO xp (收银台, 小票时间, 打印次数) VALUES ('一号', '2026-12-14 10:00:00', 0)"));
+            while (head->step()) {}
             ASSERT_GT(head->insertedKey(), 0);
         }
         const std::unique_ptr<Cursor> line =

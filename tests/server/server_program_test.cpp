@@ -137,9 +137,9 @@ TEST_F(ServerProgram, ARoleWithoutItsRightsIsToldOnceAtTheStart) {
         EXPECT_EQ(verdict.fault, stores::StartVerdict::RightsMissing);
         EXPECT_TRUE(verdict.message.startsWith("数据库服务器没有给用户 " + role + " 本程序需要的权限" + c.says))
             << s(verdict.message);
-        EXPECT_TRUE(verdict.message.endsWith("su - postgres -c \"psql -d " + name +
-                                             " -c 'GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj, xp, xpmx TO " + role +
-                                             "'\""))
+        EXPECT_TRUE(verdict.message.endsWith(
+            "su - postgres -c \"psql -d " + name +
+            " -c 'GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj, xp, xpmx TO " + role + "'\""))
             << s(verdict.message);
     }
 }

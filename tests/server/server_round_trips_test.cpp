@@ -24,8 +24,7 @@ protected:
     }
     static void run(Store& till, const QString& sql) {
         const std::unique_ptr<Cursor> c = till.prepare(sql);
-        while (c->step()) {
-        }
+        while (c->step()) {}
     }
 };
 
@@ -45,10 +44,8 @@ struct ExchangeCase {
 std::vector<ExchangeCase> exchangeCases() {
     return {
         {"one statement", [](pg::Connection& c) { c.exec("SELECT 1"); }, 1},
-        {"a statement with parameters", [](pg::Connection& c) { c.exec("SELECT $1::int + 1", {QByteArray("2")}); },
-         1},
-        {"three statements in one script", [](pg::Connection& c) { c.execScript("SELECT 1; SELECT 2; SELECT 3"); },
-         1},
+        {"a statement with parameters", [](pg::Connection& c) { c.exec("SELECT $1::int + 1", {QByteArray("2")}); }, 1},
+        {"three statements in one script", [](pg::Connection& c) { c.execScript("SELECT 1; SELECT 2; SELECT 3"); }, 1},
         {"two statements one after the other",
          [](pg::Connection& c) {
              c.exec("SELECT 1");
@@ -71,8 +68,7 @@ std::vector<ExchangeCase> exchangeCases() {
              while (PGresult* r = c.nextResult()) PQclear(r);
          },
          1},
-        {"looking whether the connection is still there", [](pg::Connection& c) { EXPECT_TRUE(c.stillThere()); },
-         0},
+        {"looking whether the connection is still there", [](pg::Connection& c) { EXPECT_TRUE(c.stillThere()); }, 0},
     };
 }
 
@@ -113,7 +109,8 @@ TEST_F(RoundTrips, TheNetworkSeesTheExchangesTheConnectionCounts) {
             StoreTransaction tx(till);
             run(*till, QStringLiteral("SELECT 1"));
             for (int i = 0; i < 3; ++i)
-                RowWriter(*till, QStringLiteral("xsmx"), {QStringLiteral("商品编号")}).insert({0}, {textValue("P2")}, {});
+                RowWriter(*till, QStringLiteral("xsmx"), {QStringLiteral("商品编号")})
+                    .insert({0}, {textValue("P2")}, {});
             tx.commit();
         }
         EXPECT_EQ(till->roundTrips() - counted, 2u) << "BEGIN with the first statement; the writes with COMMIT";
@@ -265,7 +262,8 @@ TEST_F(RoundTrips, WritesInATransactionGoWithItsCommitAndARefusedOneWritesNothin
         bool gone;
     } cases[] = {
         {"nothing in between", nullptr, "", false},
-        {"the product renamed", "UPDATE jxc SET 商品名称 = '别的' WHERE 商品编号 = 'P2'", "已被其他窗口或程序修改", false},
+        {"the product renamed", "UPDATE jxc SET 商品名称 = '别的' WHERE 商品编号 = 'P2'", "已被其他窗口或程序修改",
+         false},
         {"the product deleted", "DELETE FROM jxc WHERE 商品编号 = 'P2'", "已被其他窗口或程序删除", true},
     };
     std::shared_ptr<PgStore> till = PgStore::open(uri());

@@ -22,8 +22,7 @@
 namespace servertest {
 namespace {
 
-SalesLineTexts saleOf(const char* quantity)
-{
+SalesLineTexts saleOf(const char* quantity) {
     SalesLineTexts line;
     line.code = QStringLiteral("A1");
     line.name = QStringLiteral("螺丝");
@@ -39,8 +38,7 @@ SalesLineTexts saleOf(const char* quantity)
 struct Till {
     TADOConnection main, detail;
     TADOQuery products{&main}, lines{&detail}, lookup{&detail};
-    explicit Till(const QString& folder)
-    {
+    explicit Till(const QString& folder) {
         for (TADOConnection* c : {&main, &detail}) c->setConnectionString(connstr::runtimeForm(folder));
         products.SQL.Add(QStringLiteral("select * from jxc"));
         lines.SQL.Add(QStringLiteral("select * from xsmx"));
@@ -51,8 +49,7 @@ struct Till {
     }
     void sell(const char* quantity) { PostSale(lines, saleOf(quantity), products); }
     // The first line, 5 sold for 50, corrected to `quantity`.
-    void correct(const char* quantity)
-    {
+    void correct(const char* quantity) {
         lines.First();
         // As the correction window holds it: the line's own product and day.
         SalesLineTexts line = saleOf(quantity);
@@ -64,8 +61,7 @@ struct Till {
 
 class TwoTills : public ServerDatabase {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ServerDatabase::SetUp();
         makeStore();
         db->execScript(
@@ -84,8 +80,7 @@ protected:
         b = std::make_unique<Till>(folder("b"));
         ASSERT_NE(a->main.handle(), b->main.handle());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Store::setWriteHook(nullptr);
         a.reset();
         b.reset();
@@ -93,8 +88,7 @@ protected:
     }
     QString folder(const char* till) const { return dir.filePath(QString::fromUtf8(till)); }
     // 销售数量,销售金额,销售利润,库存数量,库存金额 of A1 on the server.
-    QString totals()
-    {
+    QString totals() {
         return db->exec("SELECT concat_ws(',', 销售数量, 销售金额, 销售利润, 库存数量, 库存金额) FROM jxc").text(0, 0);
     }
     QString lineCount() { return db->exec("SELECT count(*) FROM xsmx").text(0, 0); }
@@ -112,8 +106,7 @@ class BothOrders : public TwoTills, public ::testing::WithParamInterface<OrderCa
 
 // Both tills read A1 before either sold: both sales are written, and the
 // totals count both.
-TEST_P(BothOrders, BothSalesAreWrittenAndCounted)
-{
+TEST_P(BothOrders, BothSalesAreWrittenAndCounted) {
     Till& first = GetParam().aFirst ? *a : *b;
     Till& second = GetParam().aFirst ? *b : *a;
     EXPECT_EQ(refusal([&] { first.sell("2"); }), QString());
@@ -127,12 +120,10 @@ TEST_P(BothOrders, BothSalesAreWrittenAndCounted)
     EXPECT_EQ(second.product("销售利润"), QStringLiteral("32"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tills, BothOrders,
-                         ::testing::Values(OrderCase{"AThenB", true}, OrderCase{"BThenA", false}),
+INSTANTIATE_TEST_SUITE_P(Tills, BothOrders, ::testing::Values(OrderCase{"AThenB", true}, OrderCase{"BThenA", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TwoTills, AStockTheOtherTillSoldBelowTheQuantityRefusesTheSaleWithTheStockAsItIsNow)
-{
+TEST_F(TwoTills, AStockTheOtherTillSoldBelowTheQuantityRefusesTheSaleWithTheStockAsItIsNow) {
     b->sell("4");
     try {
         a->sell("2");
@@ -150,8 +141,7 @@ TEST_F(TwoTills, AStockTheOtherTillSoldBelowTheQuantityRefusesTheSaleWithTheStoc
     EXPECT_EQ(totals(), QStringLiteral("10,100,40,0,0"));
 }
 
-TEST_F(TwoTills, ACorrectionThatTheOtherTillsSaleCameBeforeCountsThatSale)
-{
+TEST_F(TwoTills, ACorrectionThatTheOtherTillsSaleCameBeforeCountsThatSale) {
     b->sell("1");
     EXPECT_EQ(refusal([&] { a->correct("3"); }), QString());
     // 6 − 5 + 3 sold for 60 − 50 + 30; 4 on hand + 5 back − 3.
@@ -159,8 +149,7 @@ TEST_F(TwoTills, ACorrectionThatTheOtherTillsSaleCameBeforeCountsThatSale)
     EXPECT_EQ(db->exec("SELECT 销售数量 FROM xsmx ORDER BY rowid LIMIT 1").text(0, 0), QStringLiteral("3"));
 }
 
-TEST_F(TwoTills, ACorrectionOfALineTheOtherTillCorrectedIsRefusedUntilReadAgain)
-{
+TEST_F(TwoTills, ACorrectionOfALineTheOtherTillCorrectedIsRefusedUntilReadAgain) {
     b->correct("4");
     const QString afterOther = totals();
     const QString why = refusal([&] { a->correct("3"); });
@@ -171,8 +160,7 @@ TEST_F(TwoTills, ACorrectionOfALineTheOtherTillCorrectedIsRefusedUntilReadAgain)
     EXPECT_EQ(totals(), QStringLiteral("3,30,12,7,42"));
 }
 
-TEST_F(TwoTills, ADeletionOfALineWhileTheOtherTillSellsLeavesBoth)
-{
+TEST_F(TwoTills, ADeletionOfALineWhileTheOtherTillSellsLeavesBoth) {
     b->sell("1");
     a->lines.First();
     EXPECT_EQ(refusal([&] { a->lines.Delete(); }), QString());
@@ -184,12 +172,12 @@ TEST_F(TwoTills, ADeletionOfALineWhileTheOtherTillSellsLeavesBoth)
 // Whether the connection `pid` waits for a lock (true) or has finished its
 // UPDATE (false), once it has come to one or the other. Until the server has
 // the UPDATE the connection may still show its earlier statement as idle.
-bool waitsForALock(pg::Connection& watcher, int pid)
-{
+bool waitsForALock(pg::Connection& watcher, int pid) {
     for (;;) {
-        const pg::Result r = watcher.exec("SELECT query LIKE 'UPDATE jxc%', cardinality(pg_blocking_pids(pid)) > 0, "
-                                          "state = 'idle' FROM pg_stat_activity WHERE pid = $1",
-                                          {QByteArray::number(pid)});
+        const pg::Result r = watcher.exec(
+            "SELECT query LIKE 'UPDATE jxc%', cardinality(pg_blocking_pids(pid)) > 0, "
+            "state = 'idle' FROM pg_stat_activity WHERE pid = $1",
+            {QByteArray::number(pid)});
         if (r.rows() == 1 && r.text(0, 0) == QLatin1String("t")) {
             if (r.text(0, 1) == QLatin1String("t")) return true;
             if (r.text(0, 2) == QLatin1String("t")) return false;
@@ -201,16 +189,16 @@ bool waitsForALock(pg::Connection& watcher, int pid)
 // Another till's write to A1 while this till's sale is between its two
 // writes waits until the sale commits, and then counts it: the sale holds
 // the row it worked its totals out from.
-TEST_F(TwoTills, AnotherTillsWriteDuringASaleWaitsForItAndBothCount)
-{
+TEST_F(TwoTills, AnotherTillsWriteDuringASaleWaitsForItAndBothCount) {
     auto other = connect();
     auto watcher = connect();
     int writes = 0;
     bool waited = false;
     Store::setWriteHook([&] {
         if (++writes != 1) return;  // after the line, before the product row
-        ASSERT_EQ(PQsendQuery(other->get(), "UPDATE jxc SET 销售数量 = 销售数量 + 1, 销售金额 = 销售金额 + 10, "
-                                            "库存数量 = 库存数量 - 1"),
+        ASSERT_EQ(PQsendQuery(other->get(),
+                              "UPDATE jxc SET 销售数量 = 销售数量 + 1, 销售金额 = 销售金额 + 10, "
+                              "库存数量 = 库存数量 - 1"),
                   1);
         waited = waitsForALock(*watcher, PQbackendPID(other->get()));
     });
@@ -230,8 +218,7 @@ TEST_F(TwoTills, AnotherTillsWriteDuringASaleWaitsForItAndBothCount)
 // Receipts of two tills, one made while the other's is still in its
 // transaction: no two share a number, and each number is above the last
 // one its till had.
-TEST_F(TwoTills, ReceiptsOfTwoTillsNeverShareANumber)
-{
+TEST_F(TwoTills, ReceiptsOfTwoTillsNeverShareANumber) {
     a->sell("1");
     b->sell("1");
     const QDateTime now(QDate(2014, 3, 2), QTime(10, 0));

@@ -58,8 +58,7 @@ protected:
     }
     static void run(Store& till, const QString& sql) {
         const std::unique_ptr<Cursor> c = till.prepare(sql);
-        while (c->step()) {
-        }
+        while (c->step()) {}
     }
 };
 
@@ -96,7 +95,8 @@ TEST_F(ServerSession, WhatTheServerSaysBesidesItsAnswersIsLogged) {
 TEST_F(ServerSession, VersionsMoveWithAnotherTillsCommitOnlyAtACatchUp) {
     std::shared_ptr<PgStore> till = PgStore::open(uri());
     const quint64 before = till->catchUp().table(QStringLiteral("xsmx"));
-    const qint64 key = db->exec("INSERT INTO xsmx (\"商品编号\") VALUES ('P0001') RETURNING rowid").text(0, 0).toLongLong();
+    const qint64 key =
+        db->exec("INSERT INTO xsmx (\"商品编号\") VALUES ('P0001') RETURNING rowid").text(0, 0).toLongLong();
 
     // Asking for the versions goes nowhere near the server.
     EXPECT_EQ(till->versions().table(QStringLiteral("xsmx")), before);

@@ -110,8 +110,9 @@ protected:
 };
 
 TEST_F(Cluster, FreshDatabaseIsEmptyAndKeepsChineseTextAndNumbers) {
-    EXPECT_EQ(rows(db_.get(), "SELECT count(*) FROM information_schema.tables "
-                              "WHERE table_schema NOT IN ('pg_catalog', 'information_schema')"),
+    EXPECT_EQ(rows(db_.get(),
+                   "SELECT count(*) FROM information_schema.tables "
+                   "WHERE table_schema NOT IN ('pg_catalog', 'information_schema')"),
               Rows{{"0"}});
     run(db_.get(), "CREATE TABLE goods (id integer PRIMARY KEY, name text NOT NULL, price numeric(12, 2) NOT NULL)");
 
@@ -131,8 +132,8 @@ TEST_F(Cluster, FreshDatabaseIsEmptyAndKeepsChineseTextAndNumbers) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const std::string id = std::to_string(i + 1);
         const char* params[] = {id.c_str(), cases[i].name, cases[i].price};
-        Result r(PQexecParams(db_.get(), "INSERT INTO goods VALUES ($1, $2, $3)", 3, nullptr, params, nullptr,
-                              nullptr, 0));
+        Result r(
+            PQexecParams(db_.get(), "INSERT INTO goods VALUES ($1, $2, $3)", 3, nullptr, params, nullptr, nullptr, 0));
         EXPECT_EQ(PQresultStatus(r.get()), PGRES_COMMAND_OK) << cases[i].name << ": " << PQerrorMessage(db_.get());
         expected.push_back({cases[i].name, cases[i].chars, cases[i].priceBack});
     }
@@ -163,8 +164,8 @@ TEST_F(Cluster, RoleThatMayOnlyReadIsRefusedEveryWrite) {
     ASSERT_EQ(PQstatus(conn.get()), CONNECTION_OK);
     EXPECT_EQ(rows(conn.get(), "SELECT name FROM goods"), Rows{{"苹果"}});
 
-    for (const char* write : {"INSERT INTO goods VALUES ('香蕉')", "UPDATE goods SET name = '香蕉'",
-                              "DELETE FROM goods"}) {
+    for (const char* write :
+         {"INSERT INTO goods VALUES ('香蕉')", "UPDATE goods SET name = '香蕉'", "DELETE FROM goods"}) {
         Result r(PQexec(conn.get(), write));
         EXPECT_EQ(PQresultStatus(r.get()), PGRES_FATAL_ERROR) << write;
         EXPECT_EQ(sqlState(r.get()), "42501") << write << ": " << PQerrorMessage(conn.get());
@@ -172,4 +173,4 @@ TEST_F(Cluster, RoleThatMayOnlyReadIsRefusedEveryWrite) {
     EXPECT_EQ(rows(db_.get(), "SELECT name FROM goods"), Rows{{"苹果"}});
 }
 
-} // namespace
+}  // namespace

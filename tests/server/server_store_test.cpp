@@ -26,16 +26,18 @@ protected:
         const QString path = file("edge.mdb");
         createEmptyStore(path);
         File f(path);
-        f.exec("INSERT INTO jxc (rowid, 商品编号, 商品名称, 商品规格, 商品型号, 单位, 进货日期, 进货单价, 进货数量, 进货金额, "
-               "销售数量, 销售金额, 销售利润, 库存数量, 库存金额, 供货厂商, 供货电话, 备注) VALUES "
-               "(9, 'P0003', '大米', '', NULL, '袋', '1999-12-31 00:00:00', 1e-7, 1e300, -2.5, 0, 0, NULL, -0.0, 0.1, "
-               "'供货' || char(9) || '厂商', '', NULL),"
-               "(1, 'P0001', '可口可乐 330毫升', '罐', '', '瓶', '2014-01-31 00:00:00', 0.1, 3, 0.30000000000000004, 1, "
-               "0.1, 0.0, 2, 0.2, '反斜杠\\和''引号', '电话' || char(10) || '第二行' || char(13), ''),"
-               "(4, 'P0002', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
-        f.exec("INSERT INTO xsmx (rowid, 商品编号, 销售日期, 销售单价, 销售数量, 销售金额, 销售利润, 客户姓名, 备注) VALUES "
-               "(7, 'P0001', '2014-02-01 00:00:00', 0.1, 1, 0.1, 0.0, '', '\\N'),"
-               "(2, 'P0001', '2014-01-31 23:59:59', 123456789.123456789, 0.3, 1e-7, -1e-300, '张三', NULL)");
+        f.exec(
+            "INSERT INTO jxc (rowid, 商品编号, 商品名称, 商品规格, 商品型号, 单位, 进货日期, 进货单价, 进货数量, 进货金额, "
+            "销售数量, 销售金额, 销售利润, 库存数量, 库存金额, 供货厂商, 供货电话, 备注) VALUES "
+            "(9, 'P0003', '大米', '', NULL, '袋', '1999-12-31 00:00:00', 1e-7, 1e300, -2.5, 0, 0, NULL, -0.0, 0.1, "
+            "'供货' || char(9) || '厂商', '', NULL),"
+            "(1, 'P0001', '可口可乐 330毫升', '罐', '', '瓶', '2014-01-31 00:00:00', 0.1, 3, 0.30000000000000004, 1, "
+            "0.1, 0.0, 2, 0.2, '反斜杠\\和''引号', '电话' || char(10) || '第二行' || char(13), ''),"
+            "(4, 'P0002', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+        f.exec(
+            "INSERT INTO xsmx (rowid, 商品编号, 销售日期, 销售单价, 销售数量, 销售金额, 销售利润, 客户姓名, 备注) VALUES "
+            "(7, 'P0001', '2014-02-01 00:00:00', 0.1, 1, 0.1, 0.0, '', '\\N'),"
+            "(2, 'P0001', '2014-01-31 23:59:59', 123456789.123456789, 0.3, 1e-7, -1e-300, '张三', NULL)");
         f.exec("UPDATE kcbj SET 库存报警数 = 5");
         return path;
     }
@@ -65,8 +67,7 @@ TEST_F(ServerStore, CheckNamesTheFirstFault) {
         {"another marker", true, "COMMENT ON TABLE jxc IS 'JXC5 2'", "表 jxc 上的标记为“JXC5 2”，应为“JXC5 1”"},
         {"a missing column", true, "ALTER TABLE xsmx DROP COLUMN 备注", "表 xsmx 缺少列“备注”"},
         {"an extra column", true, "ALTER TABLE jxc ADD COLUMN 折扣 double precision", "表 jxc 多出列“折扣”"},
-        {"a text price", true,
-         "ALTER TABLE jxc DROP CONSTRAINT jxc_进货单价_kind, ALTER COLUMN 进货单价 TYPE text",
+        {"a text price", true, "ALTER TABLE jxc DROP CONSTRAINT jxc_进货单价_kind, ALTER COLUMN 进货单价 TYPE text",
          "表 jxc 的列“进货单价”类型为“text”，应为“double precision”"},
         {"a date with time zone", true,
          "ALTER TABLE xsmx DROP CONSTRAINT xsmx_销售日期_kind, ALTER COLUMN 销售日期 TYPE timestamp with time zone",
@@ -80,7 +81,8 @@ TEST_F(ServerStore, CheckNamesTheFirstFault) {
          "CREATE OR REPLACE FUNCTION year(timestamp) RETURNS integer LANGUAGE sql IMMUTABLE AS 'SELECT 1'",
          "函数 year(timestamp without time zone) 与本程序的定义不同"},
         {"a missing notice", true, "DROP TRIGGER jxc_changed ON xsmx", "表 xsmx 缺少触发器 jxc_changed"},
-        {"a notice switched off", true, "ALTER TABLE kcbj DISABLE TRIGGER jxc_changed", "表 kcbj 缺少触发器 jxc_changed"},
+        {"a notice switched off", true, "ALTER TABLE kcbj DISABLE TRIGGER jxc_changed",
+         "表 kcbj 缺少触发器 jxc_changed"},
         {"a notice for each row only", true,
          "DROP TRIGGER jxc_changed ON jxc; CREATE TRIGGER jxc_changed AFTER INSERT OR UPDATE OR DELETE ON jxc "
          "FOR EACH ROW EXECUTE FUNCTION jxc_changed()",
@@ -89,8 +91,7 @@ TEST_F(ServerStore, CheckNamesTheFirstFault) {
          "DROP TABLE jxc_change, jxc_change_pruned; DROP FUNCTION jxc_change_row(), "
          "jxc_changes_since(pg_snapshot) CASCADE",
          "缺少记录改动的表 jxc_change|用 jxcdb init 加上它"},
-        {"a change log of another shape", true, "ALTER TABLE jxc_change DROP COLUMN pid",
-         "表 jxc_change 缺少列“pid”"},
+        {"a change log of another shape", true, "ALTER TABLE jxc_change DROP COLUMN pid", "表 jxc_change 缺少列“pid”"},
         {"no prune horizon", true, "DELETE FROM jxc_change_pruned", "表 jxc_change_pruned 应有一行，实有 0 行"},
         {"a row log switched off", true, "ALTER TABLE xsmx DISABLE TRIGGER jxc_change_row",
          "表 xsmx 缺少触发器 jxc_change_row"},
@@ -187,12 +188,14 @@ TEST_F(ServerStore, InitAndLoadRefuseADatabaseThatHasAnyOfTheStore) {
             }
             db->execScript("DROP TABLE IF EXISTS xsmx; DROP FUNCTION IF EXISTS day(timestamp)");
         }
-        if (!c.sql) db->execScript("DROP TABLE jxc, xsmx, kcbj, xp, xpmx; DROP FUNCTION year(timestamp), month(timestamp), "
-                                   "day(timestamp), compared_number(text), compared_number(double precision), "
-                                   "compared_number(integer), number_check(text), number_check(double precision), "
-                                   "number_check(integer), jxc_changed(), jxc_change_row(), "
-                                   "jxc_changes_since(pg_snapshot), xsmx_sums_keep(), xsmx_sums_fold(), xsmx_kept_sums(); "
-                                   "DROP TABLE jxc_change, jxc_change_pruned, xsmx_sums");
+        if (!c.sql)
+            db->execScript(
+                "DROP TABLE jxc, xsmx, kcbj, xp, xpmx; DROP FUNCTION year(timestamp), month(timestamp), "
+                "day(timestamp), compared_number(text), compared_number(double precision), "
+                "compared_number(integer), number_check(text), number_check(double precision), "
+                "number_check(integer), jxc_changed(), jxc_change_row(), "
+                "jxc_changes_since(pg_snapshot), xsmx_sums_keep(), xsmx_sums_fold(), xsmx_kept_sums(); "
+                "DROP TABLE jxc_change, jxc_change_pruned, xsmx_sums");
     }
 }
 
@@ -206,8 +209,9 @@ TEST_F(ServerStore, LoadKeepsEveryCellAndTheRowOrder) {
 
     // The same, said as the server sees it: empty texts are no NULLs, the
     // date is a date, the numbers are the doubles the file held.
-    const pg::Result p = db->exec("SELECT 商品型号 = '', 备注 = '', 进货日期 = '2014-01-31', 进货单价 = 0.1::float8, "
-                                  "供货厂商, 供货电话 FROM jxc WHERE rowid = 1");
+    const pg::Result p = db->exec(
+        "SELECT 商品型号 = '', 备注 = '', 进货日期 = '2014-01-31', 进货单价 = 0.1::float8, "
+        "供货厂商, 供货电话 FROM jxc WHERE rowid = 1");
     EXPECT_EQ(p.text(0, 0), "t");
     EXPECT_EQ(p.text(0, 1), "t");
     EXPECT_EQ(p.text(0, 2), "t");
@@ -277,12 +281,14 @@ TEST_F(ServerStore, ALoadThatFailsLeavesNothing) {
 TEST_F(ServerStore, BackupIsAStoreFileWithTheServersRows) {
     stores::loadFileIntoServer(edgeFile(), *db);
     // Rows the server keyed itself, and a changed threshold.
-    db->execScript("INSERT INTO xsmx (商品编号, 销售日期, 销售金额) VALUES ('P0002', '2021-06-30', 0.7); "
-                   "UPDATE kcbj SET 库存报警数 = 1e-7; DELETE FROM jxc WHERE rowid = 4");
+    db->execScript(
+        "INSERT INTO xsmx (商品编号, 销售日期, 销售金额) VALUES ('P0002', '2021-06-30', 0.7); "
+        "UPDATE kcbj SET 库存报警数 = 1e-7; DELETE FROM jxc WHERE rowid = 4");
     // A receipt printed from it: its number and lines go along.
-    db->execScript("INSERT INTO xp (rowid, 收银台, 小票时间, 打印次数) VALUES (41, '一号台', '2021-06-30 10:00:01', 1); "
-                   "INSERT INTO xpmx (小票号, 行号, 商品编号, 商品名称, 销售日期, 销售数量, 销售金额) "
-                   "VALUES (41, 8, 'P0002', '笔', '2021-06-30', 1, 0.7)");
+    db->execScript(
+        "INSERT INTO xp (rowid, 收银台, 小票时间, 打印次数) VALUES (41, '一号台', '2021-06-30 10:00:01', 1); "
+        "INSERT INTO xpmx (小票号, 行号, 商品编号, 商品名称, 销售日期, 销售数量, 销售金额) "
+        "VALUES (41, 8, 'P0002', '笔', '2021-06-30', 1, 0.7)");
     const QString backup = file("backup.mdb");
     stores::backUpServer(*db, backup);
 

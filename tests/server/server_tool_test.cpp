@@ -44,8 +44,9 @@ TEST_F(ServerTool, InitMakesAStoreThatCheckAcceptsAndInitRefusesAgain) {
 // and how to add it; init adds it and changes nothing else; load refuses it.
 TEST_F(ServerTool, InitAddsTheChangeLogToAStoreMadeWithoutItAndNothingElse) {
     ASSERT_EQ(run({"init", uri()}).code, 0);
-    db->execScript("DROP TABLE jxc_change, jxc_change_pruned; DROP FUNCTION jxc_change_row(), "
-                   "jxc_changes_since(pg_snapshot) CASCADE; INSERT INTO jxc (商品编号) VALUES ('P1')");
+    db->execScript(
+        "DROP TABLE jxc_change, jxc_change_pruned; DROP FUNCTION jxc_change_row(), "
+        "jxc_changes_since(pg_snapshot) CASCADE; INSERT INTO jxc (商品编号) VALUES ('P1')");
     const Books before = serverBooks(*db);
     const ToolRun refused = run({"check", uri()});
     EXPECT_EQ(refused.code, 1);
@@ -121,7 +122,8 @@ TEST_F(ServerTool, SampleAndLoadGiveTheBooksOfTheSampleFile) {
     const QString other = otherDatabase();
     const ToolRun loaded = run({"load", other, file("sample.mdb")});
     EXPECT_EQ(loaded.code, 0) << s(loaded.err);
-    EXPECT_EQ(loaded.out, "已把“" + file("sample.mdb") + "”的数据载入数据库“" + other + "”：12 种商品，300 条销售明细。\n");
+    EXPECT_EQ(loaded.out,
+              "已把“" + file("sample.mdb") + "”的数据载入数据库“" + other + "”：12 种商品，300 条销售明细。\n");
     pg::Connection loadedDb(other);
     EXPECT_EQ(serverBooks(loadedDb), books);
     succeeds({"check", other});
@@ -171,9 +173,14 @@ TEST_F(ServerTool, FailuresSayWhyWithoutThePassword) {
         QString says;
     } cases[] = {
         {"check of an empty database", {"check", uri()}, 1, "“" + uri() + "”不是本程序的数据库：缺少表 jxc"},
-        {"check with no server", {"check", "postgresql://clerk:secret@/books?host=" + noServer.path()}, 1,
+        {"check with no server",
+         {"check", "postgresql://clerk:secret@/books?host=" + noServer.path()},
+         1,
          "无法连接数据库“postgresql://clerk@/books?host=" + noServer.path() + "”：无法连接数据库服务器"},
-        {"init with no server", {"init", "postgresql://clerk:secret@/books?host=" + noServer.path()}, 1, "服务器没有运行"},
+        {"init with no server",
+         {"init", "postgresql://clerk:secret@/books?host=" + noServer.path()},
+         1,
+         "服务器没有运行"},
         {"load of no store", {"load", uri(), file("no-such.mdb")}, 1, "找不到数据库文件"},
         {"link with a password", {"link", "data.mdb", "postgresql://clerk:secret@shop/books"}, 1, "~/.pgpass"},
         {"load without a file", {"load", uri()}, 2, "load 需要连接地址和文件名"},
@@ -216,11 +223,11 @@ TEST_F(ServerTool, NoMessageShowsThePasswordOfAConnectionText) {
     };
     for (const QString& text : texts) {
         SCOPED_TRACE(s(text));
-        for (const QStringList& args : {QStringList{"check", text}, QStringList{"init", text},
-                                        QStringList{"sample", text, "--products", "1", "--lines", "1"},
-                                        QStringList{"import", text, file("none.csv")},
-                                        QStringList{"load", text, file("s.mdb")}, QStringList{"backup", text},
-                                        QStringList{"link", "data.mdb", text}}) {
+        for (const QStringList& args :
+             {QStringList{"check", text}, QStringList{"init", text},
+              QStringList{"sample", text, "--products", "1", "--lines", "1"},
+              QStringList{"import", text, file("none.csv")}, QStringList{"load", text, file("s.mdb")},
+              QStringList{"backup", text}, QStringList{"link", "data.mdb", text}}) {
             SCOPED_TRACE(s(args[0]));
             const ToolRun r = run(args);
             EXPECT_NE(r.code, -1);
@@ -246,12 +253,13 @@ TEST_F(ServerTool, ATillChecksItsLinkWithItsOwnRole) {
     const QString asTill = "postgresql://" + till + "@/" + name;
     const ToolRun without = run({"check", asTill});
     EXPECT_EQ(without.code, 1);
-    EXPECT_EQ(without.err, "“" + asTill + "”：数据库服务器没有给用户 " + till +
-                               " 本程序需要的权限：表 jxc 缺少 SELECT、INSERT、UPDATE、DELETE 权限；"
-                               "表 xsmx 缺少 SELECT、INSERT、UPDATE、DELETE 权限；表 kcbj 缺少 SELECT、INSERT、UPDATE、DELETE 权限；"
-                               "表 xp 缺少 SELECT、INSERT、UPDATE、DELETE 权限；表 xpmx 缺少 SELECT、INSERT、UPDATE、DELETE 权限。"
-                               "请让管理员在服务器上以 root 身份运行：\nsu - postgres -c \"psql -d " + name +
-                               " -c 'GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj, xp, xpmx TO " + till + "'\"\n")
+    EXPECT_EQ(without.err,
+              "“" + asTill + "”：数据库服务器没有给用户 " + till +
+                  " 本程序需要的权限：表 jxc 缺少 SELECT、INSERT、UPDATE、DELETE 权限；"
+                  "表 xsmx 缺少 SELECT、INSERT、UPDATE、DELETE 权限；表 kcbj 缺少 SELECT、INSERT、UPDATE、DELETE 权限；"
+                  "表 xp 缺少 SELECT、INSERT、UPDATE、DELETE 权限；表 xpmx 缺少 SELECT、INSERT、UPDATE、DELETE 权限。"
+                  "请让管理员在服务器上以 root 身份运行：\nsu - postgres -c \"psql -d " +
+                  name + " -c 'GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj, xp, xpmx TO " + till + "'\"\n")
         << s(without.err);
     db->execScript("GRANT SELECT, INSERT, UPDATE, DELETE ON jxc, xsmx, kcbj, xp, xpmx TO " + till.toUtf8());
     const ToolRun with = run({"check", asTill});

@@ -49,10 +49,10 @@ protected:
     // One sale's line, written in a transaction of its own.
     static void sell(Store& till) {
         StoreTransaction t(std::shared_ptr<Store>(&till, [](Store*) {}));
-        const std::unique_ptr<Cursor> insert = till.prepare(QStringLiteral("INSERT INTO xsmx (\"商品编号\") VALUES (?1)"));
+        const std::unique_ptr<Cursor> insert =
+            till.prepare(QStringLiteral("INSERT INTO xsmx (\"商品编号\") VALUES (?1)"));
         insert->bindText(1, "P0001");
-        while (insert->step()) {
-        }
+        while (insert->step()) {}
         t.commit();
     }
     static QString first(Store& till, const char* sql) {
@@ -162,8 +162,7 @@ TEST_F(ServerWaits, AStepOnAStoppedServerEndsByItsLimitWithItsTrueMessage) {
                     const std::unique_ptr<Cursor> insert =
                         till->prepare(QStringLiteral("INSERT INTO xsmx (\"商品编号\") VALUES (?1)"));
                     insert->bindText(1, "P0001");
-                    while (insert->step()) {
-                    }
+                    while (insert->step()) {}
                 }
                 stopped.emplace(till->connection().backendPid());
                 ASSERT_TRUE(stopped->stopped);

@@ -26,8 +26,7 @@ protected:
     virtual void fillStore() {}
     virtual bool withStore() const { return true; }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         // The launcher goes to a desktop folder of the test's own.
         nameDesktopFolder(config.path(), desktop.path());
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
@@ -38,8 +37,7 @@ protected:
         QApplication::processEvents();
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         // A test skipped before the program started has no windows.
         if (MainForm) MainForm->hide();
         DestroyWindows();
@@ -48,8 +46,7 @@ protected:
     }
 
     // The product query's rows as the grid shows one column.
-    QStringList column(const QString& field) const
-    {
+    QStringList column(const QString& field) const {
         QStringList out;
         TADOQuery& q = MainForm->ADOQuery1;
         const int col = q.fieldIndex(field);

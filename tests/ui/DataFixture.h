@@ -7,29 +7,25 @@
 #include <QDir>
 #include <QFile>
 
-inline QByteArray bytes(const QString& path)
-{
+inline QByteArray bytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-inline void write(const QString& path, const QByteArray& contents)
-{
+inline void write(const QString& path, const QByteArray& contents) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(contents);
 }
 
 // Every name in `folder`, hidden ones too, sorted.
-inline QStringList entries(const QString& folder)
-{
+inline QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
 class DataFixture : public AppFixture {
 protected:
-    void fillStore() override
-    {
+    void fillStore() override {
         store->exec(QString::fromUtf8(
             "insert into jxc (商品编号,商品名称,商品规格,商品型号,单位,进货日期,进货单价,进货数量,进货金额,销售数量,"
             "销售金额,销售利润,库存数量,库存金额,供货厂商,供货电话,备注) values "

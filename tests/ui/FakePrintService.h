@@ -16,8 +16,7 @@
 
 class FakePrintService {
 public:
-    explicit FakePrintService(QString queue) : queue_(std::move(queue))
-    {
+    explicit FakePrintService(QString queue) : queue_(std::move(queue)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -29,63 +28,49 @@ public:
         port_ = ntohs(a.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
-    ~FakePrintService()
-    {
+    ~FakePrintService() {
         ::shutdown(listener_, SHUT_RDWR);
-        if (thread_.joinable())
-            thread_.join();
+        if (thread_.joinable()) thread_.join();
         ::close(listener_);
     }
     quint16 port() const { return port_; }
     // The requests, as "operation resource", once the client has closed.
-    QStringList requests()
-    {
+    QStringList requests() {
         finish();
         return requests_;
     }
-    QByteArray document()
-    {
+    QByteArray document() {
         finish();
         return document_;
     }
-    QString documentFormat()
-    {
+    QString documentFormat() {
         finish();
         return format_;
     }
 
 private:
-    void finish()
-    {
-        if (thread_.joinable())
-            thread_.join();
+    void finish() {
+        if (thread_.joinable()) thread_.join();
     }
 
-    void serve()
-    {
+    void serve() {
         http_t* http = httpAcceptConnection(listener_, 1);
-        if (!http)
-            return;
+        if (!http) return;
         for (;;) {
             char resource[1024];
             const http_state_t state = httpReadRequest(http, resource, sizeof resource);
-            if (state != HTTP_STATE_POST)
-                break;
+            if (state != HTTP_STATE_POST) break;
             http_status_t status;
-            while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {
-            }
-            if (status != HTTP_STATUS_OK)
-                break;
+            while ((status = httpUpdate(http)) == HTTP_STATUS_CONTINUE) {}
+            if (status != HTTP_STATUS_OK) break;
             if (httpGetExpect(http) == HTTP_STATUS_CONTINUE && httpWriteResponse(http, HTTP_STATUS_CONTINUE) != 0)
                 break;
             ipp_t* request = ippNew();
             ipp_state_t read;
-            while ((read = ippRead(http, request)) != IPP_STATE_DATA && read != IPP_STATE_ERROR) {
-            }
+            while ((read = ippRead(http, request)) != IPP_STATE_DATA && read != IPP_STATE_ERROR) {}
             char buf[4096];
             QByteArray data;
-            for (ssize_t n; (n = httpRead2(http, buf, sizeof buf)) > 0;)
-                data.append(buf, n);
+            for (ssize_t n; (n = httpRead2(http, buf, sizeof buf)) > 0;) data.append(buf, n);
             const ipp_op_t op = ippGetOperation(request);
             requests_ << QStringLiteral("%1 %2").arg(QString::fromUtf8(ippOpString(op)), QString::fromUtf8(resource));
             ipp_t* response = ippNewResponse(request);
@@ -102,12 +87,10 @@ private:
             httpSetField(http, HTTP_FIELD_CONTENT_TYPE, "application/ipp");
             httpSetLength(http, ippLength(response));
             const bool written = httpWriteResponse(http, HTTP_STATUS_OK) == 0;
-            if (written)
-                ippWrite(http, response);
+            if (written) ippWrite(http, response);
             ippDelete(response);
             ippDelete(request);
-            if (!written)
-                break;
+            if (!written) break;
         }
         httpClose(http);
     }

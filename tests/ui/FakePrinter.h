@@ -15,8 +15,7 @@ class FakePrinter {
 public:
     enum class Mode { Reads, Hangs };
 
-    explicit FakePrinter(Mode mode = Mode::Reads) : mode_(mode)
-    {
+    explicit FakePrinter(Mode mode = Mode::Reads) : mode_(mode) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -33,37 +32,28 @@ public:
         port_ = ntohs(a.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
-    ~FakePrinter()
-    {
+    ~FakePrinter() {
         ::shutdown(listener_, SHUT_RDWR);
-        if (peer_ >= 0)
-            ::shutdown(peer_, SHUT_RDWR);
-        if (thread_.joinable())
-            thread_.join();
+        if (peer_ >= 0) ::shutdown(peer_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
         ::close(listener_);
-        if (peer_ >= 0)
-            ::close(peer_);
+        if (peer_ >= 0) ::close(peer_);
     }
     quint16 port() const { return port_; }
     // Every byte received, once the sender closed its side.
-    QByteArray received()
-    {
-        if (thread_.joinable() && mode_ == Mode::Reads)
-            thread_.join();
+    QByteArray received() {
+        if (thread_.joinable() && mode_ == Mode::Reads) thread_.join();
         return received_;
     }
 
 private:
-    void serve()
-    {
+    void serve() {
         peer_ = ::accept(listener_, nullptr, nullptr);
-        if (peer_ < 0 || mode_ == Mode::Hangs)
-            return;
+        if (peer_ < 0 || mode_ == Mode::Hangs) return;
         char buf[4096];
         for (;;) {
             const ssize_t n = ::read(peer_, buf, sizeof buf);
-            if (n <= 0)
-                break;
+            if (n <= 0) break;
             received_.append(buf, n);
         }
     }

@@ -22,17 +22,14 @@ struct Sheet {
     QString name;
     std::vector<std::vector<SheetCell>> rows;
     // The texts of a row, numbers in their shortest form, empty cells empty.
-    QStringList texts(size_t row) const
-    {
+    QStringList texts(size_t row) const {
         QStringList out;
-        for (const SheetCell& c : rows.at(row))
-            out << (c.type == "n" ? QString::number(c.number, 'g', 15) : c.text);
+        for (const SheetCell& c : rows.at(row)) out << (c.type == "n" ? QString::number(c.number, 'g', 15) : c.text);
         return out;
     }
 };
 
-inline std::vector<Sheet> readWorkbook(const QString& path)
-{
+inline std::vector<Sheet> readWorkbook(const QString& path) {
     static const char* script = R"(
 import datetime, json, sys, openpyxl
 # Opened as a stream: openpyxl goes by the contents, not by the ".xls" name.
@@ -57,8 +54,8 @@ for ws in book.worksheets:
 print(json.dumps(out))
 )";
     // Debian's own interpreter, which the python3-openpyxl package serves.
-    const QString interpreter =
-        QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+    const QString interpreter = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                                                  : QStringLiteral("python3");
     QProcess python;
     python.start(interpreter, {QStringLiteral("-c"), QString::fromUtf8(script), path});
     std::vector<Sheet> sheets;

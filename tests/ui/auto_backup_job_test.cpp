@@ -19,32 +19,28 @@ namespace {
 
 class AutoBackupJob : public AppFixture {
 protected:
-    void fillStore() override
-    {
-        store->exec("insert into jxc (商品编号, 商品名称, 进货单价, 进货数量, 进货金额, 销售数量, 销售金额, 库存数量, "
-                    "库存金额) values ('P1', '矿泉水', 2, 10, 20, 0, 0, 10, 20)");
+    void fillStore() override {
+        store->exec(
+            "insert into jxc (商品编号, 商品名称, 进货单价, 进货数量, 进货金额, 销售数量, 销售金额, 库存数量, "
+            "库存金额) values ('P1', '矿泉水', 2, 10, 20, 0, 0, 10, 20)");
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         JXC_FILE_STORE_ONLY("the automatic backup of the file");
         qputenv("JXCDB", JXC_JXCDB);
         AppFixture::SetUp();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         AppFixture::TearDown();
         qunsetenv("JXCDB");
     }
     // Runs the job the program asked for, as the system would.
-    void runJob(const platform::ScriptedInteraction::ProgramCall& call)
-    {
+    void runJob(const platform::ScriptedInteraction::ProgramCall& call) {
         EXPECT_EQ(QProcess::execute(call.program, call.args), 0);
     }
     QStringList backups() const { return autobackup::backupsIn(autobackup::folderFor(store->path())); }
 };
 
-TEST_F(AutoBackupJob, ARunThatSellsIsBackedUpAtItsEndWithTheSale)
-{
+TEST_F(AutoBackupJob, ARunThatSellsIsBackedUpAtItsEndWithTheSale) {
     autobackup::atStart(QDateTime::currentDateTime());
     ASSERT_EQ(user.started.size(), 1u) << "no backup yet: one is due at start";
     EXPECT_EQ(user.started[0].program, QString(JXC_JXCDB));
@@ -79,20 +75,18 @@ TEST_F(AutoBackupJob, ARunThatSellsIsBackedUpAtItsEndWithTheSale)
     sqlite3_close(db);
 }
 
-TEST_F(AutoBackupJob, ARunThatOnlyLooksStartsNoJobAndARecentBackupIsNotDue)
-{
+TEST_F(AutoBackupJob, ARunThatOnlyLooksStartsNoJobAndARecentBackupIsNotDue) {
     ASSERT_TRUE(QDir().mkpath(autobackup::folderFor(store->path())));
     const QDateTime now = QDateTime::currentDateTime();
-    ASSERT_TRUE(QFile::copy(store->path(), autobackup::folderFor(store->path()) + "/" +
-                                               autobackup::backupName(now.addSecs(-3600))));
+    ASSERT_TRUE(QFile::copy(store->path(),
+                            autobackup::folderFor(store->path()) + "/" + autobackup::backupName(now.addSecs(-3600))));
     autobackup::atStart(now);
     MainForm->SpeedButton10->click();  // the sales detail window, only looked at
     autobackup::atEnd();
     EXPECT_TRUE(user.started.empty());
 }
 
-TEST_F(AutoBackupJob, AFailureIsToldOnceWhenTheMainWindowShowsAgain)
-{
+TEST_F(AutoBackupJob, AFailureIsToldOnceWhenTheMainWindowShowsAgain) {
     QFile note(autobackup::failureNoteFor(store->path()));
     ASSERT_TRUE(note.open(QIODevice::WriteOnly));
     note.write("无法创建备份文件夹“/x/backups”");
@@ -112,8 +106,7 @@ TEST_F(AutoBackupJob, AFailureIsToldOnceWhenTheMainWindowShowsAgain)
 }
 
 // A job on a full disk may leave its note empty: that is a failure too.
-TEST_F(AutoBackupJob, AnEmptyNoteIsToldAsAFailure)
-{
+TEST_F(AutoBackupJob, AnEmptyNoteIsToldAsAFailure) {
     QFile note(autobackup::failureNoteFor(store->path()));
     ASSERT_TRUE(note.open(QIODevice::WriteOnly));
     note.close();

@@ -12,8 +12,7 @@
 
 namespace {
 
-void execOn(const QString& path, const char* sql)
-{
+void execOn(const QString& path, const char* sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
@@ -22,31 +21,26 @@ void execOn(const QString& path, const char* sql)
 
 class Backup : public DataFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         JXC_FILE_STORE_ONLY("backing up and restoring the file itself");
         DataFixture::SetUp();
     }
-    void backUp(const QString& name)
-    {
+    void backUp(const QString& name) {
         user.saveAnswers.push_back(outFile(name));
         MainForm->N8->trigger();
     }
-    void restore(const QString& path)
-    {
+    void restore(const QString& path) {
         user.openAnswers.push_back(path);
         MainForm->N9->trigger();
     }
-    QStringList texts() const
-    {
+    QStringList texts() const {
         QStringList out;
         for (const auto& m : user.messages) out << m.text;
         return out;
     }
 };
 
-TEST_F(Backup, TwiceToOneNameOverwritesTheFirstWithoutAsking)
-{
+TEST_F(Backup, TwiceToOneNameOverwritesTheFirstWithoutAsking) {
     backUp("备份");
     EXPECT_EQ(bytes(outFile("备份.bak")), bytes(store->path()));
     store->exec("delete from jxc where 商品编号='P3'");
@@ -61,8 +55,7 @@ TEST_F(Backup, TwiceToOneNameOverwritesTheFirstWithoutAsking)
 
 // The connections open data.mdb in the current directory; the program
 // folder holds none, so a copy of the program folder's file fails.
-TEST_F(Backup, CopiesTheStoreOfTheCurrentDirectoryNotTheProgramFolders)
-{
+TEST_F(Backup, CopiesTheStoreOfTheCurrentDirectoryNotTheProgramFolders) {
     ASSERT_NE(QFileInfo(platform::programFolder()).canonicalFilePath(), QFileInfo(store->folder()).canonicalFilePath());
     backUp("x.bak");
     EXPECT_EQ(texts(), QStringList({"数据备份成功！"}));
@@ -70,8 +63,7 @@ TEST_F(Backup, CopiesTheStoreOfTheCurrentDirectoryNotTheProgramFolders)
     EXPECT_TRUE(checkStore(outFile("x.bak.bak")).ok);
 }
 
-TEST_F(Backup, ACancelledDialogOrAnEmptyNameDoesNothing)
-{
+TEST_F(Backup, ACancelledDialogOrAnEmptyNameDoesNothing) {
     const QByteArray before = bytes(store->path());
     for (const std::optional<QString>& answer : {std::optional<QString>(), std::optional<QString>(QString())}) {
         user.saveAnswers.push_back(answer);
@@ -90,12 +82,13 @@ TEST_F(Backup, ACancelledDialogOrAnEmptyNameDoesNothing)
 
 // The windows hold the replaced books until the program starts again: it
 // says so and does.
-TEST_F(Backup, ABackupRestoredBringsTheStoreBackKeepsTheReplacedOneAndStartsTheProgramAgain)
-{
+TEST_F(Backup, ABackupRestoredBringsTheStoreBackKeepsTheReplacedOneAndStartsTheProgramAgain) {
     backUp("备份");
-    EXPECT_EQ(QFile::permissions(outFile("备份.bak")), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(QFile::permissions(outFile("备份.bak")),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     // A copy carried in from elsewhere may be readable by anybody; the books never are.
-    ASSERT_TRUE(QFile::setPermissions(outFile("备份.bak"), QFile::permissions(outFile("备份.bak")) | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(outFile("备份.bak"),
+                                      QFile::permissions(outFile("备份.bak")) | QFile::ReadGroup | QFile::ReadOther));
     const QByteArray saved = bytes(outFile("备份.bak"));
     store->exec("delete from jxc");
     const QByteArray replaced = bytes(store->path());
@@ -109,18 +102,19 @@ TEST_F(Backup, ABackupRestoredBringsTheStoreBackKeepsTheReplacedOneAndStartsTheP
     EXPECT_EQ(user.programEnds, 0);
     EXPECT_FALSE(MainForm->ADOConnection1.Connected());
     EXPECT_EQ(bytes(store->path()), saved);
-    EXPECT_EQ(QFile::permissions(store->path()), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(QFile::permissions(store->path()),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     EXPECT_EQ(store->scalar("select count(*) from jxc"), "3");
 
     // The replaced store stays beside it under a dated name; nothing else is left.
-    const QStringList beside = entries(store->folder()).filter(QRegularExpression("^data\\.mdb\\.\\d{8}-\\d{6}\\.bak$"));
+    const QStringList beside =
+        entries(store->folder()).filter(QRegularExpression("^data\\.mdb\\.\\d{8}-\\d{6}\\.bak$"));
     ASSERT_EQ(beside.size(), 1);
     EXPECT_EQ(bytes(store->folder() + "/" + beside[0]), replaced);
     EXPECT_EQ(entries(store->folder()), QStringList({"data.mdb", beside[0]}));
 }
 
-TEST_F(Backup, ChoosingTheStoreItselfInRestoreKeepsItWhole)
-{
+TEST_F(Backup, ChoosingTheStoreItselfInRestoreKeepsItWhole) {
     const QByteArray before = bytes(store->path());
     restore(store->path());
     EXPECT_EQ(texts(), QStringList({"数据恢复成功！\n程序将重新启动，打开恢复后的账本。"}));
@@ -130,8 +124,7 @@ TEST_F(Backup, ChoosingTheStoreItselfInRestoreKeepsItWhole)
     EXPECT_EQ(user.programRestarts, 1);
 }
 
-TEST_F(Backup, ARestoreWhoseCopyFailsLeavesTheStoreInPlace)
-{
+TEST_F(Backup, ARestoreWhoseCopyFailsLeavesTheStoreInPlace) {
     backUp("备份");
     store->exec("delete from jxc where 商品编号='P3'");
     const QByteArray before = bytes(store->path());
@@ -154,11 +147,11 @@ TEST_F(Backup, ARestoreWhoseCopyFailsLeavesTheStoreInPlace)
 
 // Copying books of a size takes a while: the copy shows its progress, and
 // 取消 stops it with nothing written, whichever way the copy goes.
-TEST_F(Backup, ACancelledCopyWritesNothingAndChangesNothing)
-{
+TEST_F(Backup, ACancelledCopyWritesNothingAndChangesNothing) {
     // Some 9 MB of books: more than one step of the copy.
-    store->exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 9000) "
-                "insert into jxc (商品编号, 备注) select 'B' || i, hex(randomblob(500)) from n");
+    store->exec(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 9000) "
+        "insert into jxc (商品编号, 备注) select 'B' || i, hex(randomblob(500)) from n");
     backUp("整份");
     ASSERT_EQ(texts().back(), "数据备份成功！");
     const QByteArray before = bytes(store->path());
@@ -197,8 +190,7 @@ TEST_F(Backup, ACancelledCopyWritesNothingAndChangesNothing)
 
 // Books on a server that cannot be reached: trying again at once would not
 // help, so the failure says why.
-TEST_F(Backup, OfBooksOnAServerThatCannotBeReachedSaysWhyOnASecondLine)
-{
+TEST_F(Backup, OfBooksOnAServerThatCannotBeReachedSaysWhyOnASecondLine) {
     QTemporaryDir noServer;
     ASSERT_TRUE(QFile::remove(store->path()));
     writeStoreLink(store->path(), "postgresql://clerk@/books?host=" + noServer.path());
@@ -207,8 +199,8 @@ TEST_F(Backup, OfBooksOnAServerThatCannotBeReachedSaysWhyOnASecondLine)
     const QStringList lines = texts()[0].split(u'\n');
     ASSERT_EQ(lines.size(), 2) << texts()[0].toStdString();
     EXPECT_EQ(lines[0], "数据备份失败，请重试！");
-    EXPECT_TRUE(lines[1].startsWith("无法连接数据库“postgresql://clerk@/books?host=" + noServer.path() + "”：")) <<
-        lines[1].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("无法连接数据库“postgresql://clerk@/books?host=" + noServer.path() + "”："))
+        << lines[1].toStdString();
     EXPECT_TRUE(entries(out.path()).isEmpty());
 }
 
@@ -222,8 +214,7 @@ struct NotAStoreCase {
 
 class RestoreRefuses : public Backup, public ::testing::WithParamInterface<NotAStoreCase> {};
 
-TEST_P(RestoreRefuses, AFileThatIsNoStoreOfThisProgram)
-{
+TEST_P(RestoreRefuses, AFileThatIsNoStoreOfThisProgram) {
     const QString chosen = outFile("chosen.bak");
     GetParam().make(chosen);
     const QByteArray before = bytes(store->path());
@@ -297,8 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
 // act on the file it points to, and the link stays a link.
 class LinkedStore : public Backup {
 protected:
-    void fillStore() override
-    {
+    void fillStore() override {
         Backup::fillStore();
         real = books.filePath("账本.mdb");
         ASSERT_TRUE(QFile::rename(store->path(), real));
@@ -308,8 +298,7 @@ protected:
     QString real;
 };
 
-TEST_F(LinkedStore, BackupCopiesAndRestoreReplacesTheFileTheLinkPointsTo)
-{
+TEST_F(LinkedStore, BackupCopiesAndRestoreReplacesTheFileTheLinkPointsTo) {
     backUp("备份");
     EXPECT_EQ(bytes(outFile("备份.bak")), bytes(real));
     EXPECT_TRUE(checkStore(outFile("备份.bak")).ok);
@@ -343,8 +332,7 @@ struct BadTargetCase {
 
 class BackupFails : public Backup, public ::testing::WithParamInterface<BadTargetCase> {};
 
-TEST_P(BackupFails, SaysSoAndLeavesNoFile)
-{
+TEST_P(BackupFails, SaysSoAndLeavesNoFile) {
     const BadTargetCase c = GetParam();
     write(outFile("plain.txt"), "not a folder");
     const QStringList before = entries(out.path());

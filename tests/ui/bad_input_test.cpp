@@ -18,8 +18,7 @@ namespace {
 std::string s(const QString& t) { return t.toStdString(); }
 
 // A key release in `w`, as any key after a paste gives one.
-void keyRelease(QWidget* w)
-{
+void keyRelease(QWidget* w) {
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
 }
@@ -75,8 +74,7 @@ const struct {
     {"lone point", QStringLiteral("."), {{{}, "0.0"}, {{}, "0.0"}, {{}, "0.0"}, {{}, "0.0"}, {{}, ""}}},
 };
 
-QString boxText(Box box, const QString& text, const char* column)
-{
+QString boxText(Box box, const QString& text, const char* column) {
     if (box == Box::NotANumber) return "'" + text + "' is not a valid floating point value.";
     // Ends in a quote, which sorts before the full stop: the box adds none.
     return "'" + text + "' is not a valid floating point value for field '" + QString::fromUtf8(column) + "'";
@@ -84,8 +82,7 @@ QString boxText(Box box, const QString& text, const char* column)
 
 class NumberFields : public AppFixture {
 protected:
-    void fillStore() override
-    {
+    void fillStore() override {
         store->exec(QStringLiteral(
             "INSERT INTO jxc (商品编号,商品名称,进货日期,进货单价,进货数量,进货金额,销售数量,销售金额,库存数量,库存金额) "
             "VALUES ('A1','螺丝','2014-01-02 00:00:00',6,10,60,5,50,5,30)"));
@@ -97,8 +94,7 @@ protected:
 // computation, then the button writes: a text that is no number gives the
 // conversion error there and stores nothing; one the reading rule takes is
 // stored as it reads.
-TEST_F(NumberFields, EveryNumberFieldRefusesWhatIsNoNumberAndStoresWhatReadsAsOne)
-{
+TEST_F(NumberFields, EveryNumberFieldRefusesWhatIsNoNumberAndStoresWhatReadsAsOne) {
     int tried = 0;
     for (size_t field = 0; field < std::size(kFields); ++field)
         for (const auto& in : kNumbers) {
@@ -117,11 +113,21 @@ TEST_F(NumberFields, EveryNumberFieldRefusesWhatIsNoNumberAndStoresWhatReadsAsOn
                 if (w != window) return;
                 ++opened;
                 switch (f.field) {
-                case Field::ProductPrice: XzspForm->Edit6->setText(in.text), keyRelease(XzspForm->Edit6); break;
-                case Field::ProductQuantity: XzspForm->Edit7->setText(in.text), keyRelease(XzspForm->Edit7); break;
-                case Field::SalePrice: XsspForm->Edit1->setText(in.text), keyRelease(XsspForm->Edit1); break;
-                case Field::SaleQuantity: XsspForm->Edit2->setText(in.text), keyRelease(XsspForm->Edit2); break;
-                case Field::Discount: XsspForm->ComboBox1->setEditText(in.text); break;  // its change recomputes
+                    case Field::ProductPrice:
+                        XzspForm->Edit6->setText(in.text), keyRelease(XzspForm->Edit6);
+                        break;
+                    case Field::ProductQuantity:
+                        XzspForm->Edit7->setText(in.text), keyRelease(XzspForm->Edit7);
+                        break;
+                    case Field::SalePrice:
+                        XsspForm->Edit1->setText(in.text), keyRelease(XsspForm->Edit1);
+                        break;
+                    case Field::SaleQuantity:
+                        XsspForm->Edit2->setText(in.text), keyRelease(XsspForm->Edit2);
+                        break;
+                    case Field::Discount:
+                        XsspForm->ComboBox1->setEditText(in.text);
+                        break;  // its change recomputes
                 }
                 if (product) XzspForm->SpeedButton1->click();
                 else XsspForm->SpeedButton1->click();
@@ -177,16 +183,14 @@ class Figures : public AppFixture, public ::testing::WithParamInterface<FigureCa
 protected:
     // A purchase price of 0 and a stock large enough for every sale below,
     // so only the figure itself can refuse it.
-    void fillStore() override
-    {
+    void fillStore() override {
         store->exec(QStringLiteral(
             "INSERT INTO jxc (商品编号,商品名称,进货日期,进货单价,进货数量,进货金额,销售数量,销售金额,销售利润,库存数量,库存金额) "
             "VALUES ('A1','螺丝','2014-01-02 00:00:00',0,999999999999,0,5,50,50,999999999994,0);"
             "INSERT INTO xsmx (商品编号,商品名称,销售日期,销售单价,销售数量,销售金额,销售利润) "
             "VALUES ('A1','螺丝','2014-03-01 00:00:00',10,5,50,50)"));
     }
-    QString books() const
-    {
+    QString books() const {
         return store->scalar(
             "SELECT group_concat(x, ';') FROM (SELECT quote(销售单价)||quote(销售数量)||quote(销售金额)||quote(销售利润) AS x "
             "FROM xsmx UNION ALL SELECT quote(进货单价)||quote(进货数量)||quote(进货金额)||quote(销售数量)||"
@@ -197,8 +201,7 @@ protected:
 // A price, quantity or amount past 15 significant digits, or at 1e15 and
 // above, is refused where it is typed, before anything is written, and the
 // window stays open as typed; one just inside is written as typed.
-TEST_P(Figures, AreRefusedPastWhatTheBooksHoldExactly)
-{
+TEST_P(Figures, AreRefusedPastWhatTheBooksHoldExactly) {
     const FigureCase& c = GetParam();
     const bool product = c.entry == Entry::NewProduct || c.entry == Entry::ProductCorrection;
     QWidget* window = product ? static_cast<QWidget*>(XzspForm) : XsspForm;
@@ -216,10 +219,18 @@ TEST_P(Figures, AreRefusedPastWhatTheBooksHoldExactly)
         keyRelease(price);
         if (c.amount) amount->setText(QString::fromUtf8(c.amount));
         switch (c.entry) {
-        case Entry::Sale: XsspForm->SpeedButton1->click(); break;
-        case Entry::SaleCorrection: XsspForm->SpeedButton2->click(); break;
-        case Entry::NewProduct: XzspForm->SpeedButton1->click(); break;
-        case Entry::ProductCorrection: XzspForm->SpeedButton3->click(); break;
+            case Entry::Sale:
+                XsspForm->SpeedButton1->click();
+                break;
+            case Entry::SaleCorrection:
+                XsspForm->SpeedButton2->click();
+                break;
+            case Entry::NewProduct:
+                XzspForm->SpeedButton1->click();
+                break;
+            case Entry::ProductCorrection:
+                XzspForm->SpeedButton3->click();
+                break;
         }
         stayedOpen = window->isVisible();
         if (c.refused) {
@@ -229,10 +240,18 @@ TEST_P(Figures, AreRefusedPastWhatTheBooksHoldExactly)
     };
     MainForm->ADOQuery1.First();
     switch (c.entry) {
-    case Entry::Sale: MainForm->SpeedButton9->click(); break;
-    case Entry::SaleCorrection: XsmxForm->SpeedButton4->click(); break;
-    case Entry::NewProduct: MainForm->SpeedButton8->click(); break;
-    case Entry::ProductCorrection: MainForm->N2->trigger(); break;
+        case Entry::Sale:
+            MainForm->SpeedButton9->click();
+            break;
+        case Entry::SaleCorrection:
+            XsmxForm->SpeedButton4->click();
+            break;
+        case Entry::NewProduct:
+            MainForm->SpeedButton8->click();
+            break;
+        case Entry::ProductCorrection:
+            MainForm->N2->trigger();
+            break;
     }
     user.onModal = nullptr;
     ASSERT_EQ(opened, 1);
@@ -272,8 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
         FigureCase{"SaleOf15SignificantDigits", Entry::Sale, "0.5", "99999999999.9999", nullptr, nullptr},
         FigureCase{"CorrectionAmountPastTheBound", Entry::SaleCorrection, "99999999999", "99999999999", nullptr,
                    "销售金额"},
-        FigureCase{"CorrectionOfA16DigitQuantity", Entry::SaleCorrection, "1", "1234567890123456", nullptr,
-                   "销售数量"},
+        FigureCase{"CorrectionOfA16DigitQuantity", Entry::SaleCorrection, "1", "1234567890123456", nullptr, "销售数量"},
         FigureCase{"CorrectionJustInside", Entry::SaleCorrection, "99999999", "9999999", nullptr, nullptr},
         // The product's amount: 99999999 × 99999999 = 9.9999998E15.
         FigureCase{"ProductAmountPastTheBound", Entry::NewProduct, "99999999", "99999999", nullptr, "进货金额"},
@@ -300,13 +318,12 @@ const char* kSpecialProducts =
     "('K6','普通','普通','普通','普通','普通'),"
     "('K7','','','','','')";
 
-const QString kSearches[] = {QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("%"), QStringLiteral("_"),
-                             QStringLiteral("\\"), QString(10000, u'长')};
+const QString kSearches[] = {QStringLiteral("'"), QStringLiteral("\""), QStringLiteral("%"),
+                             QStringLiteral("_"), QStringLiteral("\\"), QString(10000, u'长')};
 
 // What 查询 must find for `text` in one column: the text literally, except
 // that % and _ are the pattern's wildcards (any text, any one character).
-QStringList expectedCodes(const QString& text, int field)
-{
+QStringList expectedCodes(const QString& text, int field) {
     const QStringList codes = {"K'1", "K\"2", "K%3", "K_4", "K\\5", "K6", "K7"};
     const QStringList values = {"O'Neil", "说\"明\"", "100%纯", "a_b", "C:\\dir", "普通", ""};
     QStringList found;
@@ -319,8 +336,7 @@ QStringList expectedCodes(const QString& text, int field)
 
 class SearchFields : public AppFixture {
 protected:
-    void fillStore() override
-    {
+    void fillStore() override {
         store->exec(QString::fromUtf8(kSpecialProducts));
         QString lines = QString::fromUtf8(kSpecialProducts);
         lines.replace("INSERT INTO jxc", "INSERT INTO xsmx").replace("供货厂商,供货电话", "客户姓名,联系电话");
@@ -328,8 +344,7 @@ protected:
     }
 
     // Every search field of a window, each input alone: the rows found, no error.
-    int searchAll(QLineEdit* const (&edits)[6], QPushButton* search, TADOQuery& q)
-    {
+    int searchAll(QLineEdit* const (&edits)[6], QPushButton* search, TADOQuery& q) {
         int tried = 0;
         for (int field = 0; field < 6; ++field)
             for (const QString& text : kSearches) {
@@ -348,8 +363,7 @@ protected:
     }
 };
 
-TEST_F(SearchFields, EverySearchFieldFindsQuotesAndBackslashesLiterallyAndTakesPercentAndUnderscoreAsWildcards)
-{
+TEST_F(SearchFields, EverySearchFieldFindsQuotesAndBackslashesLiterallyAndTakesPercentAndUnderscoreAsWildcards) {
     TMainForm& m = *MainForm;
     const int main = searchAll({m.Edit1, m.Edit2, m.Edit3, m.Edit4, m.Edit5, m.Edit6}, m.Button1, m.ADOQuery1);
     TXsmxForm& d = *XsmxForm;

@@ -18,11 +18,12 @@ namespace {
 
 class Clock : public AppFixture {
 protected:
-    void fillStore() override { store->exec(QString::fromUtf8("insert into jxc (商品编号,进货单价,库存数量) values ('P1',2,5)")); }
+    void fillStore() override {
+        store->exec(QString::fromUtf8("insert into jxc (商品编号,进货单价,库存数量) values ('P1',2,5)"));
+    }
 };
 
-TEST_F(Clock, EveryWindowTakesTodayFromThePinnedClock)
-{
+TEST_F(Clock, EveryWindowTakesTodayFromThePinnedClock) {
     const QDate day = fixedNow().date();
     ASSERT_NE(day, QDate::currentDate());
     QStringList seen;
@@ -30,11 +31,11 @@ TEST_F(Clock, EveryWindowTakesTodayFromThePinnedClock)
         if (window == XzspForm) seen << "新增商品 " + XzspForm->DateTimePicker1->date().toString(Qt::ISODate);
         if (window == XsspForm) seen << "销售商品 " + XsspForm->DateTimePicker1->date().toString(Qt::ISODate);
         if (window == XsmxForm)
-            seen << "销售明细 " + XsmxForm->DateTimePicker1->date().toString(Qt::ISODate) + " "
-                        + XsmxForm->DateTimePicker2->date().toString(Qt::ISODate);
+            seen << "销售明细 " + XsmxForm->DateTimePicker1->date().toString(Qt::ISODate) + " " +
+                        XsmxForm->DateTimePicker2->date().toString(Qt::ISODate);
         if (window == XstjForm)
-            seen << "销售统计 " + XstjForm->ComboBox1->currentText() + " " + XstjForm->ComboBox2->currentText() + " "
-                        + XstjForm->ComboBox3->currentText();
+            seen << "销售统计 " + XstjForm->ComboBox1->currentText() + " " + XstjForm->ComboBox2->currentText() + " " +
+                        XstjForm->ComboBox3->currentText();
     };
     MainForm->SpeedButton8->click();
     MainForm->SpeedButton9->click();

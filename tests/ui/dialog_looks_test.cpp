@@ -21,8 +21,7 @@ namespace {
 // A folder as a shop's would look: a subfolder and books of almost a megabyte.
 class Folder : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         translator = platform::installToolkitTranslations(*qApp);
         ASSERT_NE(translator, nullptr) << "qtbase_zh_CN.qm not found (package qt6-translations-l10n)";
         ASSERT_TRUE(QDir(dir.path()).mkdir("备份"));
@@ -30,8 +29,7 @@ protected:
         ASSERT_TRUE(books.open(QIODevice::WriteOnly));
         books.write(QByteArray(983552, '\0'));  // 960.5 KiB
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         QCoreApplication::removeTranslator(translator);
         delete translator;
     }
@@ -40,8 +38,7 @@ protected:
     QTranslator* translator = nullptr;
 };
 
-TEST_F(Folder, TheFileListCallsAFolderAFolderInChinese)
-{
+TEST_F(Folder, TheFileListCallsAFolderAFolderInChinese) {
     QFileSystemModel model;
     QEventLoop loaded;
     QObject::connect(&model, &QFileSystemModel::directoryLoaded, &loaded, &QEventLoop::quit);
@@ -54,8 +51,7 @@ TEST_F(Folder, TheFileListCallsAFolderAFolderInChinese)
     EXPECT_EQ(model.rowCount(root), 2);
 }
 
-TEST_F(Folder, TheFileDialogShowsSizesTypesAndDatesWhole)
-{
+TEST_F(Folder, TheFileDialogShowsSizesTypesAndDatesWhole) {
     for (QFileDialog::AcceptMode mode : {QFileDialog::AcceptSave, QFileDialog::AcceptOpen}) {
         SCOPED_TRACE(mode == QFileDialog::AcceptSave ? "save" : "open");
         QFileDialog dialog(nullptr, QString(), dir.filePath("data.mdb"));
@@ -84,8 +80,7 @@ TEST_F(Folder, TheFileDialogShowsSizesTypesAndDatesWhole)
 
 // A short message makes a narrow box; its caption must still fit the title
 // bar beside a desktop's window icon and three buttons (200 pixels).
-TEST(MessageBoxWidth, ANarrowBoxStillShowsItsWholeCaption)
-{
+TEST(MessageBoxWidth, ANarrowBoxStillShowsItsWholeCaption) {
     for (const char* caption : {"提示", "Tavrin进销存管理软件"}) {
         SCOPED_TRACE(caption);
         QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(caption), "OK", QMessageBox::Ok);

@@ -38,12 +38,12 @@ QString code(const QString& number) { return "'P' || lpad((" + number + ")::text
 
 // Products P0001..P0600 and lines spread over them, the figures whole
 // numbers so that every sum reads the same in any locale.
-QString fillSql()
-{
+QString fillSql() {
     return "INSERT INTO jxc (商品编号, 商品名称, 商品规格, 商品型号, 单位, 进货日期, 进货单价, 进货数量, 进货金额, "
            "销售数量, 销售金额, 销售利润, 库存数量, 库存金额, 供货厂商, 供货电话, 备注) SELECT " +
-           code("g") + ", '商品' || g, 'M6', '', '个', '2014-01-02 00:00:00', 6, 10000, 60000, 5, 50, 20, 9995, "
-                       "59970, '', '', '' FROM generate_series(1, " +
+           code("g") +
+           ", '商品' || g, 'M6', '', '个', '2014-01-02 00:00:00', 6, 10000, 60000, 5, 50, 20, 9995, "
+           "59970, '', '', '' FROM generate_series(1, " +
            QString::number(kProducts) +
            ") g; "
            "INSERT INTO xsmx (商品编号, 商品名称, 商品规格, 商品型号, 单位, 销售日期, 销售单价, 销售数量, 销售金额, "
@@ -56,8 +56,7 @@ QString fillSql()
 // The other till sells `n` lines, one each of products `first`, `first` + 1,
 // ... (round the products), and books them on the products, in one
 // transaction as a till's sales are.
-QString otherTillSells(int n, int first = 1)
-{
+QString otherTillSells(int n, int first = 1) {
     const QString product = "(g + " + QString::number(first - 2) + ") % " + QString::number(kProducts) + " + 1";
     return "BEGIN; "
            "INSERT INTO xsmx (商品编号, 商品名称, 商品规格, 商品型号, 单位, 销售日期, 销售单价, 销售数量, 销售金额, "
@@ -76,18 +75,15 @@ QString otherTillSells(int n, int first = 1)
 class LookWhileWaiting : public serverwait::Watcher {
 public:
     LookWhileWaiting(ExchangeProxy& proxy, std::function<void()> look)
-        : proxy_(proxy), look_(std::move(look)), outer_(serverwait::watcher())
-    {
+        : proxy_(proxy), look_(std::move(look)), outer_(serverwait::watcher()) {
         serverwait::setWatcher(this);
         proxy_.holdAnswers(true);
     }
-    ~LookWhileWaiting() override
-    {
+    ~LookWhileWaiting() override {
         proxy_.holdAnswers(false);
         serverwait::setWatcher(outer_);
     }
-    bool goOn(serverwait::Millis waited) override
-    {
+    bool goOn(serverwait::Millis waited) override {
         if (proxy_.answerHeld()) {
             ++looks;
             look_();
@@ -95,8 +91,7 @@ public:
         }
         return outer_ ? outer_->goOn(waited) : true;
     }
-    void ended() override
-    {
+    void ended() override {
         if (outer_) outer_->ended();
     }
     int looks = 0;
@@ -114,13 +109,11 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 };
 
-void PrintTo(const Shown& s, std::ostream* os)
-{
+void PrintTo(const Shown& s, std::ostream* os) {
     *os << s.rows << " rows, sums " << s.footers.join(QStringLiteral(", ")).toStdString();
 }
 
-Shown shown(DBGridEh* grid)
-{
+Shown shown(DBGridEh* grid) {
     Shown s;
     s.rows = grid->view()->model()->rowCount();
     const std::vector<GridColumn>& columns = grid->columns();
@@ -131,8 +124,7 @@ Shown shown(DBGridEh* grid)
 }
 
 // Every cell of every row, as the query holds them.
-QStringList cells(TADOQuery& q)
-{
+QStringList cells(TADOQuery& q) {
     QStringList out;
     for (int r = 0; r < q.RecordCount(); ++r) {
         QString row;
@@ -144,8 +136,7 @@ QStringList cells(TADOQuery& q)
 
 class DistantServer : public AppFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!testserver::active()) GTEST_SKIP() << "two tills share a server";
         AppFixture::SetUp();
         ASSERT_TRUE(proxy && proxy->listening());
@@ -154,8 +145,7 @@ protected:
     }
 
     // The rows, then this till's link through the proxy, before the program starts.
-    void fillStore() override
-    {
+    void fillStore() override {
         store->exec(fillSql());
         proxy = std::make_unique<ExchangeProxy>(proxyFolder.path());
         QFile::remove(store->path());
@@ -163,8 +153,7 @@ protected:
     }
 
     // A whole fresh read of `sql` by a till of its own, not through the proxy.
-    QStringList freshRead(const QString& sql)
-    {
+    QStringList freshRead(const QString& sql) {
         const QString link = QDir(store->folder()).filePath(QStringLiteral("fresh.mdb"));
         QFile::remove(link);
         writeStoreLink(link, "postgresql:///" + store->database() + "?application_name=fresh_read");
@@ -178,8 +167,7 @@ protected:
 
     // The exchanges `command` made through the proxy; the statements of
     // each, for a failure message, in `trace`.
-    quint64 exchangesOf(const std::function<void()>& command, QString& trace)
-    {
+    quint64 exchangesOf(const std::function<void()>& command, QString& trace) {
         proxy->clearTrace();
         const quint64 before = proxy->exchanges();
         command();
@@ -195,8 +183,7 @@ protected:
 // 刷新 after the other till's busy hour: the rows it wrote are read in an
 // exchange or two, however many, and until the new rows are there the
 // grid keeps showing the old ones with their sums, never none and never 0.
-TEST_F(DistantServer, RefreshAfterTheOtherTillsSalesTakesAFewExchangesAndKeepsTheRowsShownMeanwhile)
-{
+TEST_F(DistantServer, RefreshAfterTheOtherTillsSalesTakesAFewExchangesAndKeepsTheRowsShownMeanwhile) {
     XsmxForm->show();
     XsmxForm->Button2->click();
     const struct {
@@ -245,8 +232,7 @@ TEST_F(DistantServer, RefreshAfterTheOtherTillsSalesTakesAFewExchangesAndKeepsTh
 // 修改 of a line right after the other till's sale: the other till's rows
 // are taken in and the line and its product written, in at most four
 // exchanges; the books are then as a fresh read shows them.
-TEST_F(DistantServer, ACorrectionRightAfterTheOtherTillsSaleTakesAtMostFourExchanges)
-{
+TEST_F(DistantServer, ACorrectionRightAfterTheOtherTillsSaleTakesAtMostFourExchanges) {
     XsmxForm->Button2->click();
     const struct {
         const char* what;

@@ -20,18 +20,16 @@ namespace {
 
 class ExportLeftovers : public DataFixture {
 protected:
-    void exportProducts(const QString& name)
-    {
+    void exportProducts(const QString& name) {
         user.saveAnswers.push_back(outFile(name));
         MainForm->SpeedButton4->click();
     }
 };
 
-TEST_F(ExportLeftovers, ANewExportRemovesAbandonedTemporariesOfItsPatternOnly)
-{
+TEST_F(ExportLeftovers, ANewExportRemovesAbandonedTemporariesOfItsPatternOnly) {
     const QStringList abandoned = {"旧.xls.AbC123.tmp", "a.b.xls.zzzzzz.tmp"};
-    const QStringList others = {"keep.txt", "x.xls.tmp", "x.xls.ABCDEFG.tmp", "x.xls.ab-123.tmp", "x.bak.AbC123.tmp",
-                                "x.xls.AbC123.tmp.txt"};
+    const QStringList others = {"keep.txt",         "x.xls.tmp",        "x.xls.ABCDEFG.tmp",
+                                "x.xls.ab-123.tmp", "x.bak.AbC123.tmp", "x.xls.AbC123.tmp.txt"};
     for (const QString& name : abandoned + others) write(outFile(name), "left over");
 
     // Another export still writing, here or in another copy of the program.
@@ -53,8 +51,7 @@ TEST_F(ExportLeftovers, ANewExportRemovesAbandonedTemporariesOfItsPatternOnly)
 
 // A long export shows its progress and keeps the windows going; 取消 half
 // way leaves no file, no temporary one and the grid where it was.
-TEST_F(ExportLeftovers, ACancelHalfWayLeavesNothingBehind)
-{
+TEST_F(ExportLeftovers, ACancelHalfWayLeavesNothingBehind) {
     QStringList values;
     for (int i = 0; i < 5000; ++i) values << QStringLiteral("('C%1', %2)").arg(i).arg(i % 17);
     store->exec("insert into jxc (商品编号, 进货单价) values " + values.join(','));
@@ -87,8 +84,7 @@ TEST_F(ExportLeftovers, ACancelHalfWayLeavesNothingBehind)
 
 // A temporary file whose writer died is free of its lock even though the
 // bytes are all there; a process that holds it open with the lock keeps it.
-TEST_F(ExportLeftovers, AFileLockedByALiveProcessStays)
-{
+TEST_F(ExportLeftovers, AFileLockedByALiveProcessStays) {
     const QString held = outFile("held.xls.Hld123.tmp");
     write(held, "being written");
     const pid_t child = fork();

@@ -16,8 +16,7 @@
 
 namespace {
 
-QStringList columnNames(std::span<const schema::Column> columns)
-{
+QStringList columnNames(std::span<const schema::Column> columns) {
     QStringList out;
     for (const schema::Column& c : columns) out << QString::fromUtf8(c.name);
     return out;
@@ -25,14 +24,13 @@ QStringList columnNames(std::span<const schema::Column> columns)
 
 // The spreadsheet's number format for a day, in each locale the tests run
 // under: the locale's short date, spelled as the spreadsheet spells it.
-QString sheetDayFormat()
-{
+QString sheetDayFormat() {
     const struct {
         const char* locale;
         const char* format;
     } formats[] = {
-        {"zh_CN", "yyyy/m/d"}, {"en_US", "m/d/yy"}, {"de_DE", "dd.mm.yy"}, {"ru_RU", "dd.mm.yyyy"},
-        {"C", "yyyy-mm-dd"},  // the program's own choice where the locale names no country
+        {"zh_CN", "yyyy/m/d"},   {"en_US", "m/d/yy"}, {"de_DE", "dd.mm.yy"},
+        {"ru_RU", "dd.mm.yyyy"}, {"C", "yyyy-mm-dd"},  // the program's own choice where the locale names no country
     };
     // Dates follow LC_ALL, else LC_TIME, else LANG.
     QString locale = qEnvironmentVariable("LC_ALL");
@@ -48,15 +46,13 @@ QString sheetDayFormat()
 
 class Export : public DataFixture {
 protected:
-    void exportProducts(const QString& name)
-    {
+    void exportProducts(const QString& name) {
         user.saveAnswers.push_back(outFile(name));
         MainForm->SpeedButton4->click();
     }
 };
 
-TEST_F(Export, ProductQueryGoesOutWholeInStoreOrderWithEveryKindKept)
-{
+TEST_F(Export, ProductQueryGoesOutWholeInStoreOrderWithEveryKindKept) {
     MainForm->ADOQuery1.SetRecNo(2);
     exportProducts("商品表");
 
@@ -101,8 +97,7 @@ struct CommandCase {
 
 class ExportCommand : public Export, public ::testing::WithParamInterface<CommandCase> {};
 
-TEST_P(ExportCommand, WritesItsWindowsQueryUnderTheChosenNameWithXlsAppended)
-{
+TEST_P(ExportCommand, WritesItsWindowsQueryUnderTheChosenNameWithXlsAppended) {
     const CommandCase c = GetParam();
     user.saveAnswers.push_back(outFile("a.xls"));
     TADOQuery* query = &MainForm->ADOQuery1;
@@ -135,13 +130,13 @@ TEST_P(ExportCommand, WritesItsWindowsQueryUnderTheChosenNameWithXlsAppended)
 }
 
 INSTANTIATE_TEST_SUITE_P(FourCommands, ExportCommand,
-                         ::testing::Values(CommandCase{"MainButton", false, false}, CommandCase{"MainMenu", false, true},
+                         ::testing::Values(CommandCase{"MainButton", false, false},
+                                           CommandCase{"MainMenu", false, true},
                                            CommandCase{"SalesButton", true, false},
                                            CommandCase{"SalesMenu", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Export, SalesLinesKeepTheirKindsToo)
-{
+TEST_F(Export, SalesLinesKeepTheirKindsToo) {
     user.saveAnswers.push_back(outFile("明细"));
     XsmxForm->SpeedButton2->click();
     const auto book = readWorkbook(outFile("明细.xls"));
@@ -153,8 +148,7 @@ TEST_F(Export, SalesLinesKeepTheirKindsToo)
     EXPECT_EQ(book[0].rows[1][8].type, "n");
 }
 
-TEST_F(Export, AFilteredGridExportsOnlyItsRowsAndAnEmptyOneTheHeaderAlone)
-{
+TEST_F(Export, AFilteredGridExportsOnlyItsRowsAndAnEmptyOneTheHeaderAlone) {
     MainForm->Edit2->setText("矿泉水");
     MainForm->Button1->click();
     exportProducts("filtered");
@@ -175,8 +169,7 @@ TEST_F(Export, AFilteredGridExportsOnlyItsRowsAndAnEmptyOneTheHeaderAlone)
     EXPECT_EQ(user.messages[1].text, "数据导出成功！");
 }
 
-TEST_F(Export, ACancelledDialogDoesNothing)
-{
+TEST_F(Export, ACancelledDialogDoesNothing) {
     MainForm->ADOQuery1.SetRecNo(2);
     MainForm->SpeedButton4->click();
     EXPECT_EQ(user.saveStarts.size(), 1u);
@@ -185,8 +178,7 @@ TEST_F(Export, ACancelledDialogDoesNothing)
     EXPECT_TRUE(entries(out.path()).isEmpty());
 }
 
-TEST_F(Export, ASecondExportToTheSameNameWritesTheSameRowsAgain)
-{
+TEST_F(Export, ASecondExportToTheSameNameWritesTheSameRowsAgain) {
     exportProducts("twice");
     const auto first = readWorkbook(outFile("twice.xls"));
     exportProducts("twice");
@@ -199,8 +191,7 @@ TEST_F(Export, ASecondExportToTheSameNameWritesTheSameRowsAgain)
     EXPECT_EQ(entries(out.path()), QStringList({"twice.xls"}));
 }
 
-TEST_F(Export, RecordsBeyondOneWorksheetGoOnInFurtherWorksheetsEachWithTheHeader)
-{
+TEST_F(Export, RecordsBeyondOneWorksheetGoOnInFurtherWorksheetsEachWithTheHeader) {
     // Three rows to a sheet stand in for the spreadsheet's 1,048,576.
     writeSpreadsheet(MainForm->ADOQuery1, outFile("sheets.xlsx"), 3);
     const auto book = readWorkbook(outFile("sheets.xlsx"));
@@ -227,8 +218,7 @@ struct FailureCase {
 
 class ExportFailure : public Export, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(ExportFailure, ShowsTheErrorAndLeavesNoFile)
-{
+TEST_P(ExportFailure, ShowsTheErrorAndLeavesNoFile) {
     const FailureCase c = GetParam();
     write(outFile("plain.txt"), "not a folder");
     const QStringList before = entries(out.path());
@@ -251,25 +241,24 @@ TEST_P(ExportFailure, ShowsTheErrorAndLeavesNoFile)
     EXPECT_EQ(MainForm->ADOQuery1.RecNo(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BadPlaces, ExportFailure,
-    ::testing::Values(FailureCase{"FolderThatDoesNotExist", "missing/商品表", "文件夹不存在", 0},
-                      FailureCase{"FolderThatIsAFile", "plain.txt/商品表", "文件夹不存在", 0},
-                      FailureCase{"FullDisk", "商品表", "磁盘空间不足", 2048}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BadPlaces, ExportFailure,
+                         ::testing::Values(FailureCase{"FolderThatDoesNotExist", "missing/商品表", "文件夹不存在", 0},
+                                           FailureCase{"FolderThatIsAFile", "plain.txt/商品表", "文件夹不存在", 0},
+                                           FailureCase{"FullDisk", "商品表", "磁盘空间不足", 2048}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SpreadsheetDateFormat, FollowsTheRegionalShortDateWithOtherLettersLiteral)
-{
+TEST(SpreadsheetDateFormat, FollowsTheRegionalShortDateWithOtherLettersLiteral) {
     const struct {
         const char* regional;
         const char* sheet;
     } cases[] = {
-        {"yyyy/M/d", "yyyy/m/d"},   {"dd.MM.yy", "dd.mm.yy"}, {"M/d/yy", "m/d/yy"},
-        {"d MMM yyyy", "d mmm yyyy"}, {"yyyy-MM-dd", "yyyy-mm-dd"},
-        {"yyyy'年'M'月'd'日'", "yyyy\\年m\\月d\\日"}, {"d 'de' MMMM", "d \\d\\e mmmm"},
+        {"yyyy/M/d", "yyyy/m/d"},         {"dd.MM.yy", "dd.mm.yy"},     {"M/d/yy", "m/d/yy"},
+        {"d MMM yyyy", "d mmm yyyy"},     {"yyyy-MM-dd", "yyyy-mm-dd"}, {"yyyy'年'M'月'd'日'", "yyyy\\年m\\月d\\日"},
+        {"d 'de' MMMM", "d \\d\\e mmmm"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::spreadsheetDateFormat(QString::fromUtf8(c.regional)), QString::fromUtf8(c.sheet)) << c.regional;
+        EXPECT_EQ(platform::spreadsheetDateFormat(QString::fromUtf8(c.regional)), QString::fromUtf8(c.sheet))
+            << c.regional;
 }
 
 }  // namespace

@@ -34,29 +34,24 @@ namespace {
 
 using platform::Answer;
 
-std::vector<QVariant> product(const QString& key, QVariant qty = {}, QVariant profit = {})
-{
+std::vector<QVariant> product(const QString& key, QVariant qty = {}, QVariant profit = {}) {
     return {key, "名称" + key, "2014-1-8", qty, profit, QVariant()};
 }
 
-std::vector<std::vector<QVariant>> products(int count)
-{
+std::vector<std::vector<QVariant>> products(int count) {
     std::vector<std::vector<QVariant>> rows;
-    for (int i = 0; i < count; ++i)
-        rows.push_back(product(QString::number(i), double(i + 1), 0.5));
+    for (int i = 0; i < count; ++i) rows.push_back(product(QString::number(i), double(i + 1), 0.5));
     return rows;
 }
 
-GridColumn titled(const QString& field, const QString& title)
-{
+GridColumn titled(const QString& field, const QString& title) {
     GridColumn column;
     column.field = field;
     column.title = title;
     return column;
 }
 
-std::vector<GridColumn> columns()
-{
+std::vector<GridColumn> columns() {
     return {
         {"编号", "商品|编号", 50, GridColumn::None, GridColumn::StaticText, "合计"},
         {"名称", "商品|名称", 80, GridColumn::None, GridColumn::NoFooter, {}},
@@ -71,27 +66,23 @@ constexpr int keyCol = 0, qtyCol = 3, profitCol = 4;
 // --- input as the window system delivers it ---------------------------------
 
 void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::KeyboardModifiers modifiers = {},
-           Qt::MouseButton button = Qt::LeftButton)
-{
+           Qt::MouseButton button = Qt::LeftButton) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent event(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, held, modifiers);
     QApplication::sendEvent(w, &event);
 }
 
-void moveMouse(QWidget* w, QPoint pos, Qt::MouseButtons held)
-{
+void moveMouse(QWidget* w, QPoint pos, Qt::MouseButtons held) {
     QMouseEvent event(QEvent::MouseMove, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::NoButton, held, {});
     QApplication::sendEvent(w, &event);
 }
 
-void click(QWidget* w, QPoint pos, Qt::KeyboardModifiers modifiers = {})
-{
+void click(QWidget* w, QPoint pos, Qt::KeyboardModifiers modifiers = {}) {
     mouse(w, QEvent::MouseButtonPress, pos, modifiers);
     mouse(w, QEvent::MouseButtonRelease, pos, modifiers);
 }
 
-void key(QWidget* w, int code, Qt::KeyboardModifiers modifiers = {})
-{
+void key(QWidget* w, int code, Qt::KeyboardModifiers modifiers = {}) {
     QKeyEvent press(QEvent::KeyPress, code, modifiers);
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, code, modifiers);
@@ -105,8 +96,7 @@ protected:
     FakeDataSet data;
     DBGridEh grid;
 
-    void SetUp() override
-    {
+    void SetUp() override {
         grid.setColumns(columns());
         grid.setDataSet(&data);
         grid.resize(700, 300);
@@ -115,22 +105,18 @@ protected:
     }
 
     QWidget* cells() const { return grid.view()->viewport(); }
-    QPoint cellPoint(int row, int col = 1) const
-    {
+    QPoint cellPoint(int row, int col = 1) const {
         return grid.view()->visualRect(grid.view()->model()->index(row, col)).center();
     }
-    QPoint indicatorPoint(int row) const
-    {
+    QPoint indicatorPoint(int row) const {
         grid::GridIndicator* ind = grid.indicator();
         return QPoint(ind->width() / 2, ind->sectionViewportPosition(row) + ind->sectionSize(row) / 2);
     }
     void clickCell(int row, Qt::KeyboardModifiers modifiers = {}) { click(cells(), cellPoint(row), modifiers); }
-    void clickIndicator(int row, Qt::KeyboardModifiers modifiers = {})
-    {
+    void clickIndicator(int row, Qt::KeyboardModifiers modifiers = {}) {
         click(grid.indicator()->viewport(), indicatorPoint(row), modifiers);
     }
-    void clickTitle(int col, Qt::KeyboardModifiers modifiers = {})
-    {
+    void clickTitle(int col, Qt::KeyboardModifiers modifiers = {}) {
         grid::GridHeader* header = grid.titleHeader();
         click(header->viewport(),
               QPoint(header->sectionViewportPosition(col) + header->sectionSize(col) / 2, header->height() * 3 / 4),
@@ -142,8 +128,7 @@ protected:
 
 // --- titles -----------------------------------------------------------------
 
-TEST(GridTitles, SplitAtTheBarOrFillBothLinesWithTheFieldName)
-{
+TEST(GridTitles, SplitAtTheBarOrFillBothLinesWithTheFieldName) {
     const struct {
         QString field, title, upper, lower;
         bool twoLines;
@@ -161,8 +146,7 @@ TEST(GridTitles, SplitAtTheBarOrFillBothLinesWithTheFieldName)
     }
 }
 
-TEST(GridTitles, NeighboursWithTheSameUpperPartShareOneUpperCell)
-{
+TEST(GridTitles, NeighboursWithTheSameUpperPartShareOneUpperCell) {
     using Span = grid::UpperSpan;
     const struct {
         const char* name;
@@ -174,20 +158,22 @@ TEST(GridTitles, NeighboursWithTheSameUpperPartShareOneUpperCell)
           "销售|数量", "销售|金额", "销售|利润", "库存|数量", "库存|金额"},
          {{0, 5, "商品", false}, {5, 3, "进货", false}, {8, 3, "销售", false}, {11, 2, "库存", false}}},
         {"one-line title at the end", {"供货|厂商", "供货|电话", ""}, {{0, 2, "供货", false}, {2, 1, "备注", true}}},
-        {"same upper apart is not merged", {"a|x", "b|y", "a|z"}, {{0, 1, "a", false}, {1, 1, "b", false}, {2, 1, "a", false}}},
-        {"one-line title breaks a run", {"a|x", "a", "a|y"}, {{0, 1, "a", false}, {1, 1, "a", true}, {2, 1, "a", false}}},
+        {"same upper apart is not merged",
+         {"a|x", "b|y", "a|z"},
+         {{0, 1, "a", false}, {1, 1, "b", false}, {2, 1, "a", false}}},
+        {"one-line title breaks a run",
+         {"a|x", "a", "a|y"},
+         {{0, 1, "a", false}, {1, 1, "a", true}, {2, 1, "a", false}}},
         {"no columns", {}, {}},
     };
     for (const auto& c : cases) {
         std::vector<grid::TitleLines> lines;
-        for (const QString& title : c.titles)
-            lines.push_back(grid::splitTitle(titled("备注", title)));
+        for (const QString& title : c.titles) lines.push_back(grid::splitTitle(titled("备注", title)));
         EXPECT_EQ(grid::upperSpans(lines), c.spans) << c.name;
     }
 }
 
-TEST_F(Grid, TitleRowIsTwoLinesHighAndKnowsItsSpans)
-{
+TEST_F(Grid, TitleRowIsTwoLinesHighAndKnowsItsSpans) {
     EXPECT_EQ(grid.titleHeader()->height(), 2 * grid::GridHeader::lineHeight);
     const std::vector<grid::UpperSpan> expected = {
         {0, 2, "商品", false}, {2, 2, "进货", false}, {4, 1, "销售", false}, {5, 1, "备注", true}};
@@ -196,8 +182,7 @@ TEST_F(Grid, TitleRowIsTwoLinesHighAndKnowsItsSpans)
 
 // --- footer -----------------------------------------------------------------
 
-TEST_F(Grid, FooterSumsAllRowsFormattedOrInGeneralFormHeldToFourDecimals)
-{
+TEST_F(Grid, FooterSumsAllRowsFormattedOrInGeneralFormHeldToFourDecimals) {
     const struct {
         const char* name;
         std::vector<QVariant> values;
@@ -215,8 +200,7 @@ TEST_F(Grid, FooterSumsAllRowsFormattedOrInGeneralFormHeldToFourDecimals)
     };
     for (const auto& c : cases) {
         std::vector<std::vector<QVariant>> rows;
-        for (const QVariant& v : c.values)
-            rows.push_back(product("p", v, v));
+        for (const QVariant& v : c.values) rows.push_back(product("p", v, v));
         data.open(rows);
         if (!c.formatted.isEmpty()) {
             EXPECT_EQ(grid.footerText(qtyCol), c.formatted) << c.name;
@@ -227,8 +211,7 @@ TEST_F(Grid, FooterSumsAllRowsFormattedOrInGeneralFormHeldToFourDecimals)
     }
 }
 
-TEST_F(Grid, FooterShowsZeroWhenEmptyOrClosed)
-{
+TEST_F(Grid, FooterShowsZeroWhenEmptyOrClosed) {
     data.open({});
     EXPECT_EQ(grid.footerText(qtyCol), "0");
     EXPECT_EQ(grid.footerText(profitCol), "0");
@@ -239,8 +222,7 @@ TEST_F(Grid, FooterShowsZeroWhenEmptyOrClosed)
     EXPECT_EQ(grid.footerText(profitCol), "0");
 }
 
-TEST_F(Grid, FooterFollowsDeletePostAndAppend)
-{
+TEST_F(Grid, FooterFollowsDeletePostAndAppend) {
     data.open({product("a", 1.25), product("b", 2.25), product("c", 10.0)});
     EXPECT_EQ(grid.footerText(qtyCol), "13.5");
     data.moveTo(2);
@@ -253,8 +235,7 @@ TEST_F(Grid, FooterFollowsDeletePostAndAppend)
     EXPECT_EQ(grid.view()->model()->rowCount(), 3);
 }
 
-TEST_F(Grid, FooterPaintsOnOrangeAndIsNotSummedWhilePainting)
-{
+TEST_F(Grid, FooterPaintsOnOrangeAndIsNotSummedWhilePainting) {
     data.open(products(3));
     const long reads = data.numberReads;
     const QImage image = grid.footer()->grab().toImage();
@@ -265,8 +246,7 @@ TEST_F(Grid, FooterPaintsOnOrangeAndIsNotSummedWhilePainting)
 
 // A figure wider than its column is cut with a visible "…" and shown whole
 // in its tooltip; one that fits only without the margins is shown whole.
-TEST_F(Grid, FiguresThatDoNotFitAreElidedVisiblyAndWholeInTheirTooltip)
-{
+TEST_F(Grid, FiguresThatDoNotFitAreElidedVisiblyAndWholeInTheirTooltip) {
     // The rows cancel out: the total is small, the column keeps its width.
     data.open({product("a", 1234567.25, 1.0), product("b", 1.0, 1.0), product("c", -1234566.25, 1.0)});
     const QString cell = grid.cellText(0, qtyCol);
@@ -305,8 +285,7 @@ TEST_F(Grid, FiguresThatDoNotFitAreElidedVisiblyAndWholeInTheirTooltip)
 // by the metrics of the footer's own font, whatever the locale writes; the
 // columns whose totals fit keep their set widths, and a total that shrinks
 // gives the room back.
-TEST_F(Grid, FooterFiguresAreShownWholeByWideningTheirColumns)
-{
+TEST_F(Grid, FooterFiguresAreShownWholeByWideningTheirColumns) {
     const int profitWidth = grid.defaultColumnWidth();
     const struct {
         const char* name;
@@ -315,8 +294,10 @@ TEST_F(Grid, FooterFiguresAreShownWholeByWideningTheirColumns)
         bool widened;
     } cases[] = {
         {"small totals", false, {product("a", 12.5, 1.25)}, false},
-        {"the totals of a million lines", false,
-         {product("a", 1423299999.99, 216559612345.6789), product("b", 1.0, 1.0)}, true},
+        {"the totals of a million lines",
+         false,
+         {product("a", 1423299999.99, 216559612345.6789), product("b", 1.0, 1.0)},
+         true},
         {"a negative total", false, {product("a", -307339112.75, -99999999999999.5)}, true},
         {"fitted to the width", true, {product("a", 7593288888.5, 527728912345.5)}, true},
         {"small totals again", false, {product("a", 1.0, 2.0)}, false},
@@ -333,8 +314,7 @@ TEST_F(Grid, FooterFiguresAreShownWholeByWideningTheirColumns)
             QFont font = col == keyCol ? grid.footer()->font() : grid.footer()->figureFont;
             font.setBold(col == keyCol);
             // Inside the cell's margins and its grid line.
-            EXPECT_LE(QFontMetrics(font).horizontalAdvance(whole) + 5, grid.columnWidth(col))
-                << whole.toStdString();
+            EXPECT_LE(QFontMetrics(font).horizontalAdvance(whole) + 5, grid.columnWidth(col)) << whole.toStdString();
         }
         if (!c.fit) {
             EXPECT_EQ(grid.columnWidth(keyCol), 50);
@@ -348,8 +328,7 @@ TEST_F(Grid, FooterFiguresAreShownWholeByWideningTheirColumns)
 
 // --- cells ------------------------------------------------------------------
 
-TEST_F(Grid, CellsShowNumbersAsHashZeroPointHashHashAndEmptyCellsEmpty)
-{
+TEST_F(Grid, CellsShowNumbersAsHashZeroPointHashHashAndEmptyCellsEmpty) {
     data.open({product("a", 12.345, 3.0), product("b", QVariant(), 2.5)});
     EXPECT_EQ(grid.cellText(0, qtyCol), "12.35");
     EXPECT_EQ(grid.cellText(0, profitCol), "3");
@@ -359,8 +338,7 @@ TEST_F(Grid, CellsShowNumbersAsHashZeroPointHashHashAndEmptyCellsEmpty)
     EXPECT_EQ(grid.cellText(0, 5), "");
 }
 
-TEST_F(Grid, RowsAlternateByPositionAndTheHookPaintsOverThem)
-{
+TEST_F(Grid, RowsAlternateByPositionAndTheHookPaintsOverThem) {
     data.open(products(5));
     data.moveTo(4);
     const QColor white(255, 255, 255), grey(238, 238, 238), yellow(255, 255, 0);
@@ -375,8 +353,7 @@ TEST_F(Grid, RowsAlternateByPositionAndTheHookPaintsOverThem)
     std::vector<std::pair<int, int>> asked;
     grid.onGetCellParams = [&](int row, int col, QColor& background) {
         asked.emplace_back(row, col);
-        if (row == 1)
-            background = yellow;
+        if (row == 1) background = yellow;
     };
     EXPECT_EQ(grid.cellBackground(1, 2), yellow);
     EXPECT_EQ(grid.cellBackground(2, 2), white);
@@ -395,8 +372,7 @@ TEST_F(Grid, RowsAlternateByPositionAndTheHookPaintsOverThem)
 
 // --- current row ------------------------------------------------------------
 
-TEST_F(Grid, CurrentRowIsTheDataSetsOneBothWays)
-{
+TEST_F(Grid, CurrentRowIsTheDataSetsOneBothWays) {
     data.open(products(5));
     EXPECT_EQ(viewRow(), 0);
     clickCell(3);
@@ -414,8 +390,7 @@ TEST_F(Grid, CurrentRowIsTheDataSetsOneBothWays)
     EXPECT_EQ(data.currentIndex(), 0);
 }
 
-TEST_F(Grid, DeletingTheCurrentRowRemovesJustThatRow)
-{
+TEST_F(Grid, DeletingTheCurrentRowRemovesJustThatRow) {
     data.open(products(4));
     data.moveTo(1);
     data.deleteCurrent();
@@ -429,8 +404,7 @@ TEST_F(Grid, DeletingTheCurrentRowRemovesJustThatRow)
     EXPECT_EQ(data.currentIndex(), 1);
 }
 
-TEST_F(Grid, DeletingKeepsTheScrollPosition)
-{
+TEST_F(Grid, DeletingKeepsTheScrollPosition) {
     data.open(products(100));
     data.moveTo(60);
     data.moveTo(55);
@@ -445,16 +419,14 @@ TEST_F(Grid, DeletingKeepsTheScrollPosition)
 // Rows a data set has not read yet are read when the grid is on screen or is
 // asked about them: just after the notice that brought them, never while a
 // cell or the footer is painted.
-TEST_F(Grid, UnreadRowsAreReadAfterTheNoticeAndNeverByPainting)
-{
+TEST_F(Grid, UnreadRowsAreReadAfterTheNoticeAndNeverByPainting) {
     data.openUnread(products(3));
     EXPECT_EQ(data.fetches, 0);  // not inside the notice
     grid.view()->viewport()->grab();
     grid.footer()->grab();
     grid.indicator()->viewport()->grab();
     EXPECT_EQ(data.fetches, 0);
-    for (int turn = 0; turn < 10 && data.fetches == 0; ++turn)
-        QApplication::processEvents();
+    for (int turn = 0; turn < 10 && data.fetches == 0; ++turn) QApplication::processEvents();
     EXPECT_EQ(data.fetches, 1);
     EXPECT_EQ(grid.view()->model()->rowCount(), 3);
     EXPECT_EQ(grid.footer()->shownText(qtyCol), "6");  // as painted: 1 + 2 + 3
@@ -474,8 +446,7 @@ TEST_F(Grid, UnreadRowsAreReadAfterTheNoticeAndNeverByPainting)
 }
 
 // A long list is read only where it is seen, and summed once per change.
-TEST_F(Grid, AMillionRowsAreReadOnlyWhereTheyShow)
-{
+TEST_F(Grid, AMillionRowsAreReadOnlyWhereTheyShow) {
     data.openGenerated(1'000'000);
     // One read of each row's cell in each summed column (数量, and 利润, which is empty).
     EXPECT_EQ(data.numberReads, 2'000'000);
@@ -499,8 +470,7 @@ TEST_F(Grid, AMillionRowsAreReadOnlyWhereTheyShow)
 
 // A data set that tells the row before each change keeps its sums without
 // reading the other rows again.
-TEST_F(Grid, FooterFollowsAChangedRowWithoutReadingEveryRow)
-{
+TEST_F(Grid, FooterFollowsAChangedRowWithoutReadingEveryRow) {
     data.tells = true;
     data.openGenerated(1'000'000);
     EXPECT_EQ(grid.footerText(qtyCol), "4500000");
@@ -513,17 +483,15 @@ TEST_F(Grid, FooterFollowsAChangedRowWithoutReadingEveryRow)
 // Opened again on rows the data set names as the same ones, the grid keeps
 // its sums without a pass over every row; rows named otherwise, or not named
 // at all, are summed again.
-TEST_F(Grid, FooterOfRowsOpenedAgainIsSummedOnlyWhenTheyMayDiffer)
-{
+TEST_F(Grid, FooterOfRowsOpenedAgainIsSummedOnlyWhenTheyMayDiffer) {
     struct Case {
         const char* name;
         const char* before;
         const char* after;
         bool summedAgain;
     };
-    const Case cases[] = {{"the same rows", "v1", "v1", false},
-                          {"other rows", "v1", "v2", true},
-                          {"rows not named", "", "", true}};
+    const Case cases[] = {
+        {"the same rows", "v1", "v1", false}, {"other rows", "v1", "v2", true}, {"rows not named", "", "", true}};
     for (const Case& c : cases) {
         data.content = QString::fromUtf8(c.before);
         data.openGenerated(1000);
@@ -537,8 +505,7 @@ TEST_F(Grid, FooterOfRowsOpenedAgainIsSummedOnlyWhenTheyMayDiffer)
     }
 }
 
-TEST_F(Grid, FooterFollowedThroughAChangeIsKeptForTheRowsAfterIt)
-{
+TEST_F(Grid, FooterFollowedThroughAChangeIsKeptForTheRowsAfterIt) {
     data.tells = true;
     data.content = QStringLiteral("v1");
     data.openGenerated(1000);
@@ -562,8 +529,7 @@ TEST_F(Grid, FooterFollowedThroughAChangeIsKeptForTheRowsAfterIt)
 // sums take out what the changed rows held and add what they hold now,
 // without a pass over every row; told of changes since other rows, the grid
 // sums them all again.
-TEST_F(Grid, FooterOfRowsBroughtUpToDateFollowsTheirChangesAlone)
-{
+TEST_F(Grid, FooterOfRowsBroughtUpToDateFollowsTheirChangesAlone) {
     struct Case {
         const char* name;
         const char* changedFrom;
@@ -579,8 +545,8 @@ TEST_F(Grid, FooterOfRowsBroughtUpToDateFollowsTheirChangesAlone)
         ASSERT_EQ(grid.footerText(qtyCol), "4500") << c.name;
         data.close();
         // Row 7 (7) now holds 2.5, row 3 (3) went, a new row holds 10.
-        std::vector<std::optional<double>> seven(size_t(data.fieldCount())), half(seven.size()),
-            three(seven.size()), ten(seven.size());
+        std::vector<std::optional<double>> seven(size_t(data.fieldCount())), half(seven.size()), three(seven.size()),
+            ten(seven.size());
         seven[size_t(qtyCol)] = 7;
         half[size_t(qtyCol)] = 2.5;
         three[size_t(qtyCol)] = 3;
@@ -600,8 +566,7 @@ TEST_F(Grid, FooterOfRowsBroughtUpToDateFollowsTheirChangesAlone)
 
 // --- marked rows ------------------------------------------------------------
 
-TEST_F(Grid, IndicatorClickMarksThatRowAloneAndCtrlToggles)
-{
+TEST_F(Grid, IndicatorClickMarksThatRowAloneAndCtrlToggles) {
     data.open(products(6));
     clickIndicator(2);
     EXPECT_EQ(marks(), (std::vector<int>{2}));
@@ -617,8 +582,7 @@ TEST_F(Grid, IndicatorClickMarksThatRowAloneAndCtrlToggles)
     EXPECT_EQ(marks(), (std::vector<int>{1, 2, 3, 4, 5}));
 }
 
-TEST_F(Grid, DraggingOverTheIndicatorMarksTheRange)
-{
+TEST_F(Grid, DraggingOverTheIndicatorMarksTheRange) {
     data.open(products(6));
     QWidget* ind = grid.indicator()->viewport();
     mouse(ind, QEvent::MouseButtonPress, indicatorPoint(4));
@@ -631,8 +595,7 @@ TEST_F(Grid, DraggingOverTheIndicatorMarksTheRange)
     EXPECT_EQ(marks(), (std::vector<int>{1, 2, 3, 4}));
 }
 
-TEST_F(Grid, DraggingFromACtrlPressKeepsTheRowsMarkedBeforeIt)
-{
+TEST_F(Grid, DraggingFromACtrlPressKeepsTheRowsMarkedBeforeIt) {
     data.open(products(8));
     clickIndicator(0);
     QWidget* ind = grid.indicator()->viewport();
@@ -647,8 +610,7 @@ TEST_F(Grid, DraggingFromACtrlPressKeepsTheRowsMarkedBeforeIt)
     EXPECT_EQ(marks(), (std::vector<int>{6, 7}));
 }
 
-TEST_F(Grid, CtrlAndShiftClicksOnCellsMarkAndAPlainClickClears)
-{
+TEST_F(Grid, CtrlAndShiftClicksOnCellsMarkAndAPlainClickClears) {
     data.open(products(8));
     clickCell(5, Qt::ControlModifier);
     clickCell(1, Qt::ControlModifier);
@@ -664,8 +626,7 @@ TEST_F(Grid, CtrlAndShiftClicksOnCellsMarkAndAPlainClickClears)
     EXPECT_EQ(data.currentIndex(), 6);
 }
 
-TEST_F(Grid, KeyboardMovesClearMarksAndShiftMovesExtendThem)
-{
+TEST_F(Grid, KeyboardMovesClearMarksAndShiftMovesExtendThem) {
     data.open(products(6));
     clickCell(1);
     key(grid.view(), Qt::Key_Down, Qt::ShiftModifier);
@@ -676,11 +637,9 @@ TEST_F(Grid, KeyboardMovesClearMarksAndShiftMovesExtendThem)
     EXPECT_EQ(data.currentIndex(), 2);
 }
 
-TEST_F(Grid, MarksFollowDeletionsAndAreDroppedByReopen)
-{
+TEST_F(Grid, MarksFollowDeletionsAndAreDroppedByReopen) {
     data.open(products(6));
-    for (int row : {1, 3, 4})
-        grid.selectRow(row);
+    for (int row : {1, 3, 4}) grid.selectRow(row);
     data.moveTo(3);
     data.deleteCurrent();
     EXPECT_EQ(marks(), (std::vector<int>{1, 3}));  // 4 moved up to 3
@@ -696,8 +655,7 @@ TEST_F(Grid, MarksFollowDeletionsAndAreDroppedByReopen)
 
 // --- Ctrl+Delete ------------------------------------------------------------
 
-TEST_F(Grid, CtrlDeleteAsksThenDeletesMarkedRowsLastToFirstOrTheCurrentRow)
-{
+TEST_F(Grid, CtrlDeleteAsksThenDeletesMarkedRowsLastToFirstOrTheCurrentRow) {
     const struct {
         const char* name;
         std::vector<int> marked;
@@ -716,8 +674,7 @@ TEST_F(Grid, CtrlDeleteAsksThenDeletesMarkedRowsLastToFirstOrTheCurrentRow)
         data.deleted.clear();
         data.open(products(6));
         data.moveTo(2);
-        for (int row : c.marked)
-            grid.selectRow(row);
+        for (int row : c.marked) grid.selectRow(row);
         user.answers = {c.answer};
         key(grid.view(), Qt::Key_Delete, Qt::ControlModifier);
 
@@ -730,18 +687,14 @@ TEST_F(Grid, CtrlDeleteAsksThenDeletesMarkedRowsLastToFirstOrTheCurrentRow)
         EXPECT_EQ(box.owner, &grid) << c.name;
         EXPECT_EQ(data.deleted, c.deleted) << c.name;
         EXPECT_EQ(grid.view()->model()->rowCount(), 6 - int(c.deleted.size())) << c.name;
-        if (c.answer == Answer::OK)
-            EXPECT_TRUE(marks().empty()) << c.name;
-        else
-            EXPECT_EQ(marks(), c.marked) << c.name;
+        if (c.answer == Answer::OK) EXPECT_TRUE(marks().empty()) << c.name;
+        else EXPECT_EQ(marks(), c.marked) << c.name;
     }
 }
 
-TEST_F(Grid, CtrlDeleteFailureShowsTheErrorAndKeepsTheRestMarked)
-{
+TEST_F(Grid, CtrlDeleteFailureShowsTheErrorAndKeepsTheRestMarked) {
     data.open(products(6));
-    for (int row : {0, 2, 4, 5})
-        grid.selectRow(row);
+    for (int row : {0, 2, 4, 5}) grid.selectRow(row);
     data.refuse = "2";
     key(grid.view(), Qt::Key_Delete, Qt::ControlModifier);
 
@@ -755,8 +708,7 @@ TEST_F(Grid, CtrlDeleteFailureShowsTheErrorAndKeepsTheRestMarked)
     EXPECT_TRUE(grid.view()->updatesEnabled());
 }
 
-TEST_F(Grid, CtrlDeleteOnAnEmptyGridAsksNothing)
-{
+TEST_F(Grid, CtrlDeleteOnAnEmptyGridAsksNothing) {
     data.open({});
     key(grid.view(), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_TRUE(user.messages.empty());
@@ -769,8 +721,7 @@ TEST_F(Grid, CtrlDeleteOnAnEmptyGridAsksNothing)
 
 // --- sort markers -----------------------------------------------------------
 
-TEST_F(Grid, TitleClicksToggleTheSortMarkerAndNeverReorderRows)
-{
+TEST_F(Grid, TitleClicksToggleTheSortMarkerAndNeverReorderRows) {
     data.open({product("b", 2.0), product("a", 1.0), product("c", 3.0)});
     EXPECT_EQ(grid.sortMarker(keyCol), SortMarker::None);
     const SortMarker expected[] = {SortMarker::Ascending, SortMarker::Descending, SortMarker::Ascending};
@@ -792,22 +743,19 @@ TEST_F(Grid, TitleClicksToggleTheSortMarkerAndNeverReorderRows)
 
 // --- widths -----------------------------------------------------------------
 
-TEST_F(Grid, ColumnsTakeTheirWidthsOrTheDefault)
-{
+TEST_F(Grid, ColumnsTakeTheirWidthsOrTheDefault) {
     EXPECT_EQ(grid.columnWidth(0), 50);
     EXPECT_EQ(grid.columnWidth(qtyCol), 55);
     EXPECT_EQ(grid.columnWidth(profitCol), grid.defaultColumnWidth());
 }
 
-TEST_F(Grid, FittedColumnsFillTheWidthExactlyInProportion)
-{
+TEST_F(Grid, FittedColumnsFillTheWidthExactlyInProportion) {
     grid.setFitColumnsToWidth(true);
     for (int width : {700, 913, 400}) {
         grid.resize(width, 300);
         QApplication::processEvents();
         int total = 0;
-        for (int c = 0; c < int(grid.columns().size()); ++c)
-            total += grid.columnWidth(c);
+        for (int c = 0; c < int(grid.columns().size()); ++c) total += grid.columnWidth(c);
         EXPECT_EQ(total, grid.view()->viewport()->width()) << width;
         // 名称 (80) against 编号 (50)
         EXPECT_NEAR(double(grid.columnWidth(1)) / grid.columnWidth(0), 80.0 / 50.0, 0.05) << width;
@@ -817,8 +765,7 @@ TEST_F(Grid, FittedColumnsFillTheWidthExactlyInProportion)
 
 // --- events -----------------------------------------------------------------
 
-TEST_F(Grid, CellClickComesAfterTheRowIsCurrentAndDoubleClickOnCells)
-{
+TEST_F(Grid, CellClickComesAfterTheRowIsCurrentAndDoubleClickOnCells) {
     data.open(products(4));
     std::vector<std::pair<int, int>> clicks;  // current row, column
     int doubleClicks = 0;
@@ -842,8 +789,7 @@ TEST_F(Grid, CellClickComesAfterTheRowIsCurrentAndDoubleClickOnCells)
     EXPECT_EQ(doubleClicks, 1);
 }
 
-TEST_F(Grid, AHandlersErrorGoesToTheErrorBox)
-{
+TEST_F(Grid, AHandlersErrorGoesToTheErrorBox) {
     data.open(products(2));
     grid.onDblClick = [] { throw EConvertError("'' is not a valid floating point value"); };
     mouse(cells(), QEvent::MouseButtonDblClick, cellPoint(0));
@@ -851,8 +797,7 @@ TEST_F(Grid, AHandlersErrorGoesToTheErrorBox)
     EXPECT_EQ(user.messages[0].icon, platform::Icon::Stop);
 }
 
-TEST_F(Grid, RightClickShowsThePopupMenuAndMovesNothing)
-{
+TEST_F(Grid, RightClickShowsThePopupMenuAndMovesNothing) {
     data.open(products(4));
     QMenu menu;
     menu.addAction("销售商品");
@@ -866,8 +811,7 @@ TEST_F(Grid, RightClickShowsThePopupMenuAndMovesNothing)
     menu.close();
 }
 
-TEST_F(Grid, SuspendedRedrawingCatchesUpAtTheEnd)
-{
+TEST_F(Grid, SuspendedRedrawingCatchesUpAtTheEnd) {
     data.open(products(5));
     grid.beginUpdate();
     EXPECT_FALSE(grid.view()->updatesEnabled());

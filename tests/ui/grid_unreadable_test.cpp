@@ -13,8 +13,7 @@ constexpr int kProducts = 3000;  // beyond the rows read at the opening
 
 class UnreadableRows : public AppFixture {
 protected:
-    void fillStore() override
-    {
+    void fillStore() override {
         store->exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
                                    "insert into jxc (商品编号, 商品名称, 库存数量) select 'P' || i, '货品', 1 from n; "
                                    "update kcbj set 库存报警数 = 5;")
@@ -22,8 +21,7 @@ protected:
     }
 };
 
-TEST_F(UnreadableRows, PaintAsEmptyCellsAndTheNextCommandSaysWhy)
-{
+TEST_F(UnreadableRows, PaintAsEmptyCellsAndTheNextCommandSaysWhy) {
     DBGridEh& grid = *MainForm->DBGridEh1;
     ASSERT_EQ(MainForm->ADOQuery1.RecordCount(), kProducts);
     // Another program takes the table away before the rows further down were read.

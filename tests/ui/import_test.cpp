@@ -23,8 +23,7 @@ class Import : public AppFixture {
 protected:
     void fillStore() override { store->exec(QString::fromUtf8(kProducts)); }
 
-    QString file(const QString& name, const QByteArray& bytes)
-    {
+    QString file(const QString& name, const QByteArray& bytes) {
         const QString path = QDir(store->folder()).filePath(name);
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
@@ -33,8 +32,7 @@ protected:
     }
 
     // 数据导入 on `path`; `act` plays the user in the preview, if it shows.
-    void importFile(const QString& path, const std::function<void(TSjdrForm&)>& act)
-    {
+    void importFile(const QString& path, const std::function<void(TSjdrForm&)>& act) {
         user.openAnswers.push_back(path);
         previews = 0;
         user.onModal = [&](QWidget* w) {
@@ -52,25 +50,25 @@ protected:
     int previews = 0;
 };
 
-const QByteArray kGood = "商品编号,商品名称,进货单价,进货数量,条码\r\n"
-                         "C3,胶水,3,2,690001\r\n"
-                         "A1,螺丝,6.5,1,690002\r\n";
+const QByteArray kGood =
+    "商品编号,商品名称,进货单价,进货数量,条码\r\n"
+    "C3,胶水,3,2,690001\r\n"
+    "A1,螺丝,6.5,1,690002\r\n";
 
-TEST_F(Import, TheMenuItemEndsTheDataMenu)
-{
+TEST_F(Import, TheMenuItemEndsTheDataMenu) {
     const QList<QAction*> items = MainForm->PopupMenu3->actions();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[2], MainForm->N29);
     EXPECT_EQ(MainForm->N29->text(), "数据导入");
 }
 
-TEST_F(Import, ThePreviewShowsWhatComesInAndImportWritesItAll)
-{
+TEST_F(Import, ThePreviewShowsWhatComesInAndImportWritesItAll) {
     const QString path = file("进货单.csv", kGood);
     importFile(path, [&](TSjdrForm& f) {
         EXPECT_EQ(f.windowTitle(), "数据导入");
         EXPECT_TRUE(f.Label3->text().contains("进货单.csv"));
-        EXPECT_TRUE(f.Label4->text().startsWith("可导入 2 个商品（其中 1 个的商品编号已有")) << f.Label4->text().toStdString();
+        EXPECT_TRUE(f.Label4->text().startsWith("可导入 2 个商品（其中 1 个的商品编号已有"))
+            << f.Label4->text().toStdString();
         EXPECT_TRUE(f.Label5->text().contains("没有用到的列：条码")) << f.Label5->text().toStdString();
         EXPECT_EQ(f.DBGrid1->model()->rowCount(), 2);
         EXPECT_EQ(f.DBGrid2->model()->rowCount(), 0);
@@ -92,15 +90,16 @@ TEST_F(Import, ThePreviewShowsWhatComesInAndImportWritesItAll)
     // The main grid reads the books again and shows the new rows with their sums.
     EXPECT_EQ(MainForm->ADOQuery1.RecordCount(), 4);
     EXPECT_EQ(MainForm->DBGridEh1->footerText(8), "78.5");  // 进货金额: 60 + 6 + 6 + 6.5
-    EXPECT_EQ(store->scalar(QStringLiteral("SELECT 进货金额 || ',' || 库存数量 FROM jxc WHERE 商品编号 = 'C3'")), "6.0,2.0");
+    EXPECT_EQ(store->scalar(QStringLiteral("SELECT 进货金额 || ',' || 库存数量 FROM jxc WHERE 商品编号 = 'C3'")),
+              "6.0,2.0");
 }
 
-TEST_F(Import, RefusedRowsAreListedAndTheRestGoInOnlyWhenTheUserAgrees)
-{
-    const QString path = file("bad.csv", "商品编号;进货单价;进货数量\n"
-                                         "D4;2,5;1\n"
-                                         "E5;2.5;1\n"
-                                         ";1;1\n");
+TEST_F(Import, RefusedRowsAreListedAndTheRestGoInOnlyWhenTheUserAgrees) {
+    const QString path = file("bad.csv",
+                              "商品编号;进货单价;进货数量\n"
+                              "D4;2,5;1\n"
+                              "E5;2.5;1\n"
+                              ";1;1\n");
     for (const platform::Answer answer : {platform::Answer::Cancel, platform::Answer::OK}) {
         SCOPED_TRACE(answer == platform::Answer::OK ? "OK" : "Cancel");
         user.answers.push_back(answer);
@@ -118,8 +117,7 @@ TEST_F(Import, RefusedRowsAreListedAndTheRestGoInOnlyWhenTheUserAgrees)
     }
 }
 
-TEST_F(Import, ACancelWhileWritingLeavesTheBooksAsTheyWere)
-{
+TEST_F(Import, ACancelWhileWritingLeavesTheBooksAsTheyWere) {
     const QString path = file("good.csv", kGood);
     importFile(path, [&](TSjdrForm& f) {
         user.cancelAt = 0.0;
@@ -135,8 +133,7 @@ TEST_F(Import, ACancelWhileWritingLeavesTheBooksAsTheyWere)
     EXPECT_TRUE(user.progressSteps.back().first.contains("正在导入 2 个商品"));
 }
 
-TEST_F(Import, AFileThatIsNoSheetIsSaidSoAndNothingShows)
-{
+TEST_F(Import, AFileThatIsNoSheetIsSaidSoAndNothingShows) {
     const struct {
         const char* name;
         QByteArray bytes;
@@ -157,8 +154,7 @@ TEST_F(Import, AFileThatIsNoSheetIsSaidSoAndNothingShows)
     }
 }
 
-TEST_F(Import, TheProgramsOwnExportComesBackIn)
-{
+TEST_F(Import, TheProgramsOwnExportComesBackIn) {
     user.saveAnswers.push_back(QDir(store->folder()).filePath("商品表"));
     MainForm->SpeedButton4->click();
     ASSERT_EQ(lastMessage(), "数据导出成功！");
@@ -169,10 +165,11 @@ TEST_F(Import, TheProgramsOwnExportComesBackIn)
         f.SpeedButton1->click();
     });
     EXPECT_EQ(lastMessage(), "数据导入成功！共导入 2 个商品。");
-    EXPECT_EQ(store->scalar(QStringLiteral("SELECT group_concat(x, '|') FROM (SELECT 商品编号 || ',' || 商品名称 || ',' || "
-                                           "进货日期 || ',' || 进货金额 || ',' || 备注 AS x FROM jxc ORDER BY rowid)")),
-              "A1,螺丝,2014-01-02 00:00:00,60.0,带“引号”, 和逗号|B2,垫片,2014-01-03 00:00:00,6.0,|"
-              "A1,螺丝,2014-01-02 00:00:00,60.0,带“引号”, 和逗号|B2,垫片,2014-01-03 00:00:00,6.0,");
+    EXPECT_EQ(
+        store->scalar(QStringLiteral("SELECT group_concat(x, '|') FROM (SELECT 商品编号 || ',' || 商品名称 || ',' || "
+                                     "进货日期 || ',' || 进货金额 || ',' || 备注 AS x FROM jxc ORDER BY rowid)")),
+        "A1,螺丝,2014-01-02 00:00:00,60.0,带“引号”, 和逗号|B2,垫片,2014-01-03 00:00:00,6.0,|"
+        "A1,螺丝,2014-01-02 00:00:00,60.0,带“引号”, 和逗号|B2,垫片,2014-01-03 00:00:00,6.0,");
 }
 
 }  // namespace

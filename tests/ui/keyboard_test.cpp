@@ -32,8 +32,7 @@ const char* kStore =
     "('P2','胶水','2013-12-31 00:00:00',1,7);"
     "update kcbj set 库存报警数=10;";
 
-QLineEdit* editOf(QWidget* field)
-{
+QLineEdit* editOf(QWidget* field) {
     if (auto* combo = qobject_cast<QComboBox*>(field)) return combo->lineEdit();
     if (auto* edit = qobject_cast<QLineEdit*>(field)) return edit;
     return field->findChild<QLineEdit*>();  // a date picker's own line
@@ -47,8 +46,7 @@ QWidget* focused() { return QApplication::focusWidget(); }
 // Keys go where the window system sends them: to the widget with the focus.
 void typeHere(const QString& text) { keys::type(focused(), text); }
 
-void strokeHere(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
+void strokeHere(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const QString text = key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r") : QString();
     for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
         QKeyEvent event(type, key, modifiers, text);
@@ -59,8 +57,7 @@ void strokeHere(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 
 // A left click as the desktop delivers it: the focus first, then the press
 // and the release at `x` pixels into the field's text line.
-void click(QWidget* field, int x)
-{
+void click(QWidget* field, int x) {
     QLineEdit* line = editOf(field);
     line->setFocus(Qt::MouseFocusReason);
     const QPointF at(x, line->height() / 2);
@@ -75,16 +72,14 @@ class Keyboard : public AppFixture {
 protected:
     void fillStore() override { store->exec(QString::fromUtf8(kStore)); }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         AppFixture::SetUp();
         XstjForm->today = [] { return QDate(2014, 1, 20); };
     }
 
     // Opens a window by `command`; once the desktop has made it the active
     // window, `act` plays the user in it.
-    void inWindow(const std::function<void()>& command, const std::function<void()>& act)
-    {
+    void inWindow(const std::function<void()>& command, const std::function<void()>& act) {
         bool acted = false;
         user.onModal = [&](QWidget*) {
             QApplication::processEvents();
@@ -99,8 +94,7 @@ protected:
         QApplication::processEvents();
     }
 
-    QString texts() const
-    {
+    QString texts() const {
         QStringList out;
         for (const auto& m : user.messages) out << m.text;
         return out.join(u'|');
@@ -117,8 +111,7 @@ struct Opening {
     const char* typed;
 };
 
-TEST_F(Keyboard, TheFieldThatTakesTheFocusWhenAWindowOpensIsReplacedByTyping)
-{
+TEST_F(Keyboard, TheFieldThatTakesTheFocusWhenAWindowOpensIsReplacedByTyping) {
     const Opening cases[] = {
         {"库存管理", [] { MainForm->SpeedButton3->click(); }, [] { return KcglForm->Edit1; }, "10", "5"},
         {"销售统计", [] { MainForm->N7->trigger(); }, [] { return XstjForm->ComboBox1; }, "2014", "2013"},
@@ -142,18 +135,17 @@ TEST_F(Keyboard, TheFieldThatTakesTheFocusWhenAWindowOpensIsReplacedByTyping)
     }
 }
 
-TEST_F(Keyboard, AThresholdTypedOverTheSavedOneIsStoredAsTyped)
-{
-    inWindow([] { MainForm->SpeedButton3->click(); }, [] {
-        typeHere("5");
-        KcglForm->SpeedButton1->click();
-    });
+TEST_F(Keyboard, AThresholdTypedOverTheSavedOneIsStoredAsTyped) {
+    inWindow([] { MainForm->SpeedButton3->click(); },
+             [] {
+                 typeHere("5");
+                 KcglForm->SpeedButton1->click();
+             });
     EXPECT_EQ(store->scalar("select 库存报警数 from kcbj"), "5.0");
     EXPECT_EQ(texts(), "库存报警设置成功！");
 }
 
-TEST_F(Keyboard, AWindowThatComesBackSelectsTheFieldThatHadTheFocus)
-{
+TEST_F(Keyboard, AWindowThatComesBackSelectsTheFieldThatHadTheFocus) {
     // The main window's search field, typed into, then left for the
     // statistics window.
     MainForm->Edit1->setFocus(Qt::MouseFocusReason);
@@ -165,22 +157,22 @@ TEST_F(Keyboard, AWindowThatComesBackSelectsTheFieldThatHadTheFocus)
     EXPECT_EQ(MainForm->Edit1->text(), "X");
 }
 
-TEST_F(Keyboard, ADatePickerTakesTheFocusWithItsFirstPartSelectedAsOftenAsItsWindowOpens)
-{
+TEST_F(Keyboard, ADatePickerTakesTheFocusWithItsFirstPartSelectedAsOftenAsItsWindowOpens) {
     QDateEdit* date = XsspForm->DateTimePicker1;
     for (int opening = 1; opening <= 2; ++opening) {
         SCOPED_TRACE(opening);
         QWidget* took = nullptr;
         QString first, selected, back;
-        inWindow([] { MainForm->SpeedButton9->click(); }, [&] {
-            took = focused();
-            first = date->sectionText(date->sectionAt(0));
-            selected = selectionOf(date);
-            // Out to the price and back: Backtab selects the last part.
-            strokeHere(Qt::Key_Tab);
-            strokeHere(Qt::Key_Backtab);
-            back = selectionOf(date);
-        });
+        inWindow([] { MainForm->SpeedButton9->click(); },
+                 [&] {
+                     took = focused();
+                     first = date->sectionText(date->sectionAt(0));
+                     selected = selectionOf(date);
+                     // Out to the price and back: Backtab selects the last part.
+                     strokeHere(Qt::Key_Tab);
+                     strokeHere(Qt::Key_Backtab);
+                     back = selectionOf(date);
+                 });
         EXPECT_EQ(took, date);
         EXPECT_EQ(selected, first);
         EXPECT_EQ(back, date->sectionText(date->sectionAt(date->sectionCount() - 1)));
@@ -189,8 +181,7 @@ TEST_F(Keyboard, ADatePickerTakesTheFocusWithItsFirstPartSelectedAsOftenAsItsWin
 
 // The sale window in correction mode, opened by 修改 of the sales detail
 // window on its current line; `act` plays the user in it.
-void inCorrection(platform::ScriptedInteraction& user, const std::function<void()>& act)
-{
+void inCorrection(platform::ScriptedInteraction& user, const std::function<void()>& act) {
     bool acted = false;
     user.onModal = [&](QWidget* window) {
         QApplication::processEvents();
@@ -215,8 +206,7 @@ struct Reopening {
     std::function<QWidget*()> first;                         // the first control of the tab order
 };
 
-TEST_F(Keyboard, AWindowOpenedAgainStartsOnItsFirstControlWithItsTextSelected)
-{
+TEST_F(Keyboard, AWindowOpenedAgainStartsOnItsFirstControlWithItsTextSelected) {
     // Lines whole enough to be corrected.
     store->exec("update xsmx set 销售单价 = 销售金额");
     XsmxForm->Button2->click();
@@ -293,8 +283,7 @@ struct Reason {
     bool selects;
 };
 
-TEST_F(Keyboard, EveryFocusButTheMouseAndAPopUpSelectsTheWholeText)
-{
+TEST_F(Keyboard, EveryFocusButTheMouseAndAPopUpSelectsTheWholeText) {
     const Reason reasons[] = {
         {"Tab", Qt::TabFocusReason, true},
         {"Backtab", Qt::BacktabFocusReason, true},
@@ -315,53 +304,54 @@ TEST_F(Keyboard, EveryFocusButTheMouseAndAPopUpSelectsTheWholeText)
             EXPECT_EQ(editOf(field)->cursorPosition(), r.selects ? textOf(field).size() : 1);
         }
     };
-    inWindow([] { MainForm->N2->trigger(); }, [&] {
-        check(XzspForm->Edit2, XzspForm->Edit1);  // text
-        check(XzspForm->Edit6, XzspForm->Edit1);  // number, with its key filter
-        check(XzspForm->Edit8, XzspForm->Edit1);  // read-only
-    });
+    inWindow([] { MainForm->N2->trigger(); },
+             [&] {
+                 check(XzspForm->Edit2, XzspForm->Edit1);  // text
+                 check(XzspForm->Edit6, XzspForm->Edit1);  // number, with its key filter
+                 check(XzspForm->Edit8, XzspForm->Edit1);  // read-only
+             });
     inWindow([] { MainForm->N7->trigger(); }, [&] { check(XstjForm->ComboBox3, XstjForm->ComboBox1); });
 }
 
-TEST_F(Keyboard, AClickPlacesTheCursorWhereItFallsAndTypingInsertsThere)
-{
+TEST_F(Keyboard, AClickPlacesTheCursorWhereItFallsAndTypingInsertsThere) {
     QString selected, held;
-    inWindow([] { MainForm->N2->trigger(); }, [&] {
-        click(XzspForm->Edit2, 1);  // before the first character of 螺丝
-        selected = selectionOf(XzspForm->Edit2);
-        typeHere("M");
-        held = XzspForm->Edit2->text();
-    });
+    inWindow([] { MainForm->N2->trigger(); },
+             [&] {
+                 click(XzspForm->Edit2, 1);  // before the first character of 螺丝
+                 selected = selectionOf(XzspForm->Edit2);
+                 typeHere("M");
+                 held = XzspForm->Edit2->text();
+             });
     EXPECT_EQ(selected, "");
     EXPECT_EQ(held, "M螺丝");
 }
 
 // The windows' reactions to key releases see the text that replaced the selection.
-TEST_F(Keyboard, SaleFiguresFollowTextTypedOverTheSelection)
-{
+TEST_F(Keyboard, SaleFiguresFollowTextTypedOverTheSelection) {
     QStringList amounts;
     QString quantity;
-    inWindow([] { MainForm->SpeedButton9->click(); }, [&] {
-        strokeHere(Qt::Key_Tab);  // 销售单价 "0"
-        typeHere("12");
-        amounts << XsspForm->Edit4->text();
-        strokeHere(Qt::Key_Tab);  // 折扣 "10"
-        typeHere("5");
-        amounts << XsspForm->Edit4->text();
-        strokeHere(Qt::Key_Tab);  // 销售数量 "1"
-        typeHere("3");
-        amounts << XsspForm->Edit4->text();
-        strokeHere(Qt::Key_Backtab);
-        strokeHere(Qt::Key_Backtab);  // 销售单价 "12"
-        typeHere("2");
-        amounts << XsspForm->Edit4->text();
-        // Over the stock: the quantity goes back to 1 with the message.
-        strokeHere(Qt::Key_Tab);
-        strokeHere(Qt::Key_Tab);
-        typeHere("9");
-        quantity = XsspForm->Edit2->text();
-        amounts << XsspForm->Edit4->text();
-    });
+    inWindow([] { MainForm->SpeedButton9->click(); },
+             [&] {
+                 strokeHere(Qt::Key_Tab);  // 销售单价 "0"
+                 typeHere("12");
+                 amounts << XsspForm->Edit4->text();
+                 strokeHere(Qt::Key_Tab);  // 折扣 "10"
+                 typeHere("5");
+                 amounts << XsspForm->Edit4->text();
+                 strokeHere(Qt::Key_Tab);  // 销售数量 "1"
+                 typeHere("3");
+                 amounts << XsspForm->Edit4->text();
+                 strokeHere(Qt::Key_Backtab);
+                 strokeHere(Qt::Key_Backtab);  // 销售单价 "12"
+                 typeHere("2");
+                 amounts << XsspForm->Edit4->text();
+                 // Over the stock: the quantity goes back to 1 with the message.
+                 strokeHere(Qt::Key_Tab);
+                 strokeHere(Qt::Key_Tab);
+                 typeHere("9");
+                 quantity = XsspForm->Edit2->text();
+                 amounts << XsspForm->Edit4->text();
+             });
     EXPECT_EQ(amounts, QStringList({"12", "6", "18", "3", "1"}));
     EXPECT_EQ(quantity, "1");
     EXPECT_EQ(texts(), "库存不足，请重新输入！");
@@ -369,40 +359,41 @@ TEST_F(Keyboard, SaleFiguresFollowTextTypedOverTheSelection)
     // Opened again, the window starts on its date as the first time, with
     // the quantity "1" once more and the discount 5 it kept.
     amounts.clear();
-    inWindow([] { MainForm->SpeedButton9->click(); }, [&] {
-        strokeHere(Qt::Key_Tab);  // 销售单价 "0"
-        typeHere("4");
-        strokeHere(Qt::Key_Tab);
-        strokeHere(Qt::Key_Tab);  // 销售数量 "1"
-        typeHere("2");
-        quantity = XsspForm->Edit2->text();
-        amounts << XsspForm->Edit4->text();
-    });
+    inWindow([] { MainForm->SpeedButton9->click(); },
+             [&] {
+                 strokeHere(Qt::Key_Tab);  // 销售单价 "0"
+                 typeHere("4");
+                 strokeHere(Qt::Key_Tab);
+                 strokeHere(Qt::Key_Tab);  // 销售数量 "1"
+                 typeHere("2");
+                 quantity = XsspForm->Edit2->text();
+                 amounts << XsspForm->Edit4->text();
+             });
     EXPECT_EQ(quantity, "2");
     EXPECT_EQ(amounts, QStringList({"4"}));
     EXPECT_EQ(user.messages.size(), 1u);
 }
 
-TEST_F(Keyboard, PurchaseAmountFollowsTextTypedOverTheSelectionAndThePointRuleHolds)
-{
+TEST_F(Keyboard, PurchaseAmountFollowsTextTypedOverTheSelectionAndThePointRuleHolds) {
     QStringList amounts, prices;
     QString code;
-    inWindow([] { MainForm->N2->trigger(); }, [&] {
-        typeHere("P3");  // 商品编号 "P1"
-        code = XzspForm->Edit1->text();
-        for (int i = 0; i < 6; ++i) strokeHere(Qt::Key_Tab);     // 进货单价 "6"
-        typeHere("3.5");
-        amounts << XzspForm->Edit8->text();
-        strokeHere(Qt::Key_Tab);  // 进货数量 "5"
-        typeHere("2");
-        amounts << XzspForm->Edit8->text();
-        strokeHere(Qt::Key_Backtab);  // 进货单价 "3.5", wholly selected
-        typeHere(".");                // refused: the text holds a point
-        prices << XzspForm->Edit6->text() << selectionOf(XzspForm->Edit6);
-        typeHere("7");
-        prices << XzspForm->Edit6->text();
-        amounts << XzspForm->Edit8->text();
-    });
+    inWindow([] { MainForm->N2->trigger(); },
+             [&] {
+                 typeHere("P3");  // 商品编号 "P1"
+                 code = XzspForm->Edit1->text();
+                 for (int i = 0; i < 6; ++i) strokeHere(Qt::Key_Tab);  // 进货单价 "6"
+                 typeHere("3.5");
+                 amounts << XzspForm->Edit8->text();
+                 strokeHere(Qt::Key_Tab);  // 进货数量 "5"
+                 typeHere("2");
+                 amounts << XzspForm->Edit8->text();
+                 strokeHere(Qt::Key_Backtab);  // 进货单价 "3.5", wholly selected
+                 typeHere(".");                // refused: the text holds a point
+                 prices << XzspForm->Edit6->text() << selectionOf(XzspForm->Edit6);
+                 typeHere("7");
+                 prices << XzspForm->Edit6->text();
+                 amounts << XzspForm->Edit8->text();
+             });
     EXPECT_EQ(code, "P3");
     EXPECT_EQ(amounts, QStringList({"17.5", "7", "14"}));
     EXPECT_EQ(prices, QStringList({"3.5", "3.5", "7"}));
@@ -411,8 +402,7 @@ TEST_F(Keyboard, PurchaseAmountFollowsTextTypedOverTheSelectionAndThePointRuleHo
 // ---- the decimal key of a layout that writes "," ---------------------------
 
 // Keys of the keypad under a German or Russian layout: the decimal key sends ",".
-void keypadHere(const QString& keys)
-{
+void keypadHere(const QString& keys) {
     for (QChar c : keys) {
         const int key = c == u',' ? Qt::Key_Comma : Qt::Key_0 + (c.unicode() - u'0');
         for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
@@ -430,8 +420,7 @@ struct NumberField {
     const char* worked;
 };
 
-TEST_F(Keyboard, TheKeypadDecimalKeyOfACommaLayoutEntersAPointInEveryNumberField)
-{
+TEST_F(Keyboard, TheKeypadDecimalKeyOfACommaLayoutEntersAPointInEveryNumberField) {
     const NumberField cases[] = {
         {"进货单价", [] { MainForm->N2->trigger(); }, [] { return XzspForm->Edit6; },
          [] { return XzspForm->Edit8->text(); }, "12.5"},  // × 进货数量 5
@@ -467,16 +456,15 @@ TEST_F(Keyboard, TheKeypadDecimalKeyOfACommaLayoutEntersAPointInEveryNumberField
 
 struct EnterCase {
     const char* button;
-    std::function<void()> command;          // opens the window; none for the main window
-    std::function<void()> prepare;          // fills the fields the button reads
+    std::function<void()> command;  // opens the window; none for the main window
+    std::function<void()> prepare;  // fills the fields the button reads
     std::function<QPushButton*()> target;
-    std::function<QString()> effect;        // what the button's handler changed
+    std::function<QString()> effect;  // what the button's handler changed
     const char* before;
     const char* after;
 };
 
-QString bars(const DBChart* chart)
-{
+QString bars(const DBChart* chart) {
     QStringList out;
     for (const DBChart::Bar& b : chart->bars()) out << QString("%1:%2").arg(b.x).arg(b.y);
     return out.join(u' ');
@@ -484,8 +472,7 @@ QString bars(const DBChart* chart)
 
 QString rowCount(TADOQuery& query) { return QString::number(query.RecordCount()); }
 
-TEST_F(Keyboard, EnterAndKeypadEnterPressTheFocusedPushButton)
-{
+TEST_F(Keyboard, EnterAndKeypadEnterPressTheFocusedPushButton) {
     const EnterCase cases[] = {
         {"销售统计 查询销售额 (days)", [] { MainForm->N7->trigger(); },
          [] {
@@ -545,40 +532,42 @@ TEST_F(Keyboard, EnterAndKeypadEnterPressTheFocusedPushButton)
     }
 }
 
-TEST_F(Keyboard, EnterInAFieldPressesNoButtonAndItsReleaseStillCounts)
-{
+TEST_F(Keyboard, EnterInAFieldPressesNoButtonAndItsReleaseStillCounts) {
     // Sale window: Enter in the quantity runs the stock check first; a
     // quantity the stock does not cover is reset and nothing is sold.
-    inWindow([] { MainForm->SpeedButton9->click(); }, [] {
-        XsspForm->Edit2->setFocus(Qt::MouseFocusReason);
-        XsspForm->Edit2->setText("9");
-        strokeHere(Qt::Key_Return);
-        EXPECT_EQ(XsspForm->Edit2->text(), "1");
-        EXPECT_TRUE(XsspForm->isVisible());
-    });
+    inWindow([] { MainForm->SpeedButton9->click(); },
+             [] {
+                 XsspForm->Edit2->setFocus(Qt::MouseFocusReason);
+                 XsspForm->Edit2->setText("9");
+                 strokeHere(Qt::Key_Return);
+                 EXPECT_EQ(XsspForm->Edit2->text(), "1");
+                 EXPECT_TRUE(XsspForm->isVisible());
+             });
     EXPECT_EQ(store->scalar("select count(*) from xsmx"), "3");
     EXPECT_EQ(texts(), "库存不足，请重新输入！");
     user.messages.clear();
 
     // Statistics: Enter in a year does not query; a listed year becomes the chosen item.
     QString days, year;
-    inWindow([] { MainForm->N7->trigger(); }, [&] {
-        XstjForm->ComboBox1->setEditText("2015");
-        strokeHere(Qt::Key_Return);
-        days = bars(XstjForm->DBChart1);
-        year = QString::number(XstjForm->ComboBox1->currentIndex());
-    });
+    inWindow([] { MainForm->N7->trigger(); },
+             [&] {
+                 XstjForm->ComboBox1->setEditText("2015");
+                 strokeHere(Qt::Key_Return);
+                 days = bars(XstjForm->DBChart1);
+                 year = QString::number(XstjForm->ComboBox1->currentIndex());
+             });
     EXPECT_EQ(days, "5:10 20:4");
     EXPECT_EQ(year, "1");
 
     // Product entry: the purchase amount follows the release; nothing is saved.
     QString amount;
-    inWindow([] { MainForm->N2->trigger(); }, [&] {
-        XzspForm->Edit7->setFocus(Qt::TabFocusReason);
-        XzspForm->Edit7->setText("3");
-        strokeHere(Qt::Key_Return);
-        amount = XzspForm->Edit8->text();
-    });
+    inWindow([] { MainForm->N2->trigger(); },
+             [&] {
+                 XzspForm->Edit7->setFocus(Qt::TabFocusReason);
+                 XzspForm->Edit7->setText("3");
+                 strokeHere(Qt::Key_Return);
+                 amount = XzspForm->Edit8->text();
+             });
     EXPECT_EQ(amount, "18");
     EXPECT_EQ(store->scalar("select 进货数量 from jxc where 商品编号='P1'"), "5.0");
 

@@ -46,8 +46,7 @@ protected:
     bool withStore() const override { return false; }
 };
 
-TEST_F(MainWindow, StartsWithEveryProductTheFirstCurrentAndTheSumsOfAllRows)
-{
+TEST_F(MainWindow, StartsWithEveryProductTheFirstCurrentAndTheSumsOfAllRows) {
     EXPECT_EQ(column("商品名称"), QStringList({"矿泉水", "方便面", "矿泉水", "无编号", "空编号"}));
     EXPECT_EQ(MainForm->ADOQuery1.RecNo(), 1);
     DBGridEh* grid = MainForm->DBGridEh1;
@@ -57,8 +56,8 @@ TEST_F(MainWindow, StartsWithEveryProductTheFirstCurrentAndTheSumsOfAllRows)
     EXPECT_EQ(grid->footerText(11), "2.5");  // 销售利润, general form
     EXPECT_EQ(grid->footerText(1), "");
     EXPECT_TRUE(user.messages.empty());
-    for (QLineEdit* e : {MainForm->Edit1, MainForm->Edit2, MainForm->Edit3, MainForm->Edit4, MainForm->Edit5,
-                         MainForm->Edit6})
+    for (QLineEdit* e :
+         {MainForm->Edit1, MainForm->Edit2, MainForm->Edit3, MainForm->Edit4, MainForm->Edit5, MainForm->Edit6})
         EXPECT_TRUE(e->text().isEmpty());
     EXPECT_FALSE(MainForm->CheckBox1->isChecked());
     EXPECT_FALSE(MainForm->DateTimePicker1->isEnabled());
@@ -73,8 +72,7 @@ TEST_F(MainWindow, StartsWithEveryProductTheFirstCurrentAndTheSumsOfAllRows)
     EXPECT_EQ(MainForm->DateTimePicker2->date(), QDate(2015, 6, 30));
 }
 
-TEST_F(MainWindow, GridLayoutFollowsTheColumnTable)
-{
+TEST_F(MainWindow, GridLayoutFollowsTheColumnTable) {
     const auto& columns = MainForm->DBGridEh1->columns();
     ASSERT_EQ(columns.size(), 17u);
     EXPECT_EQ(columns[0].title, "商品|编号");
@@ -114,8 +112,7 @@ struct ColumnRow {
     const char* sum;
 };
 
-TEST_F(MainGrid, SeventeenColumnsWithTheirTitlesWidthsFormatsAndFooters)
-{
+TEST_F(MainGrid, SeventeenColumnsWithTheirTitlesWidthsFormatsAndFooters) {
     using F = GridColumn;
     const ColumnRow table[] = {
         {"商品编号", "商品", "编号", 50, false, F::StaticText, "P1", "合计"},
@@ -161,29 +158,26 @@ TEST_F(MainGrid, SeventeenColumnsWithTheirTitlesWidthsFormatsAndFooters)
 
 // The totals of a large shop, in the main window's own widths: not one digit
 // of a footer is lost.
-TEST_F(MainGrid, LargeTotalsShowWholeInEveryFooter)
-{
+TEST_F(MainGrid, LargeTotalsShowWholeInEveryFooter) {
     store->exec("delete from jxc");
-    store->exec("insert into jxc (商品编号,进货数量,进货金额,销售数量,销售金额,销售利润,库存数量,库存金额) values "
-                "('P1',285895.4,6252503.162,152347.3,4375236.78369,1035748.02169,133548.1,2913014.4),"
-                "('P2',0,0,0,0,-123456789.1234,0,0)");
+    store->exec(
+        "insert into jxc (商品编号,进货数量,进货金额,销售数量,销售金额,销售利润,库存数量,库存金额) values "
+        "('P1',285895.4,6252503.162,152347.3,4375236.78369,1035748.02169,133548.1,2913014.4),"
+        "('P2',0,0,0,0,-123456789.1234,0,0)");
     MainForm->Button2->click();
     DBGridEh* grid = MainForm->DBGridEh1;
     EXPECT_EQ(grid->footerText(8), "6252503.16");
     EXPECT_EQ(grid->footerText(11), "-122421041.1017");
-    for (int col = 7; col <= 13; ++col)
-        EXPECT_EQ(grid->shownFooterText(col), grid->footerText(col)) << col;
+    for (int col = 7; col <= 13; ++col) EXPECT_EQ(grid->shownFooterText(col), grid->footerText(col)) << col;
 }
 
-TEST_F(EmptyStore, EmptyProductTableGivesZeroSums)
-{
+TEST_F(EmptyStore, EmptyProductTableGivesZeroSums) {
     DBGridEh* grid = MainForm->DBGridEh1;
     EXPECT_EQ(grid->footerText(0), "合计");
     for (int col : {7, 8, 9, 10, 11, 12, 13}) EXPECT_EQ(grid->footerText(col), "0") << col;
 }
 
-TEST_F(NoStore, EveryFailingConnectionAndQueryShowsItsErrorAndTheWindowStillOpens)
-{
+TEST_F(NoStore, EveryFailingConnectionAndQueryShowsItsErrorAndTheWindowStillOpens) {
     ASSERT_FALSE(user.messages.empty());
     for (const auto& box : user.messages) {
         EXPECT_EQ(box.caption, platform::applicationTitle());
@@ -208,8 +202,7 @@ void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
 
 class Search : public MainWindow, public ::testing::WithParamInterface<SearchCase> {};
 
-TEST_P(Search, FindsRowsContainingEveryFilledText)
-{
+TEST_P(Search, FindsRowsContainingEveryFilledText) {
     const SearchCase& c = GetParam();
     QLineEdit* edits[] = {MainForm->Edit1, MainForm->Edit2, MainForm->Edit3,
                           MainForm->Edit4, MainForm->Edit5, MainForm->Edit6};
@@ -224,22 +217,20 @@ TEST_P(Search, FindsRowsContainingEveryFilledText)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, Search,
-    ::testing::Values(SearchCase{"AllEmptyDropsRowsWithoutCode", {}, {"P1", "P2", "P10"}},
-                      SearchCase{"Code", {"P1"}, {"P1", "P10"}},
-                      SearchCase{"TwoFieldsNarrow", {"P1", "矿泉水", "1.5"}, {"P10"}},
-                      SearchCase{"Supplier", {"", "", "", "", "水厂"}, {"P1", "P10"}},
-                      SearchCase{"Telephone", {"", "", "", "", "", "022"}, {"P2"}},
-                      SearchCase{"PercentIsAWildcard", {"", "矿%水"}, {"P1", "P10"}},
-                      SearchCase{"UnderscoreIsAWildcard", {"P_0"}, {"P10"}},
-                      SearchCase{"LatinLettersIgnoreCase", {"p2"}, {"P2"}},
-                      SearchCase{"ASpaceCounts", {" "}, {}},
-                      SearchCase{"NothingFound", {"X"}, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, Search,
+                         ::testing::Values(SearchCase{"AllEmptyDropsRowsWithoutCode", {}, {"P1", "P2", "P10"}},
+                                           SearchCase{"Code", {"P1"}, {"P1", "P10"}},
+                                           SearchCase{"TwoFieldsNarrow", {"P1", "矿泉水", "1.5"}, {"P10"}},
+                                           SearchCase{"Supplier", {"", "", "", "", "水厂"}, {"P1", "P10"}},
+                                           SearchCase{"Telephone", {"", "", "", "", "", "022"}, {"P2"}},
+                                           SearchCase{"PercentIsAWildcard", {"", "矿%水"}, {"P1", "P10"}},
+                                           SearchCase{"UnderscoreIsAWildcard", {"P_0"}, {"P10"}},
+                                           SearchCase{"LatinLettersIgnoreCase", {"p2"}, {"P2"}},
+                                           SearchCase{"ASpaceCounts", {" "}, {}},
+                                           SearchCase{"NothingFound", {"X"}, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MainWindow, AQuoteInASearchFieldIsSearchedForAndBreaksNothing)
-{
+TEST_F(MainWindow, AQuoteInASearchFieldIsSearchedForAndBreaksNothing) {
     store->exec("update jxc set 商品名称 = 'o''clock' where 商品编号 = 'P10'");
     MainForm->Button2->click();
     MainForm->Edit2->setText("o'c");
@@ -251,8 +242,7 @@ TEST_F(MainWindow, AQuoteInASearchFieldIsSearchedForAndBreaksNothing)
     EXPECT_TRUE(user.messages.empty());
 }
 
-TEST_F(MainWindow, DateSearchIgnoresTheFieldsAndIncludesBothEndDays)
-{
+TEST_F(MainWindow, DateSearchIgnoresTheFieldsAndIncludesBothEndDays) {
     MainForm->Edit1->setText("nothing like this");
     MainForm->CheckBox1->click();
     MainForm->DateTimePicker1->setDate(QDate(2014, 1, 1));
@@ -266,10 +256,10 @@ TEST_F(MainWindow, DateSearchIgnoresTheFieldsAndIncludesBothEndDays)
 // Every day the pickers can write is read back as that day, in whatever
 // locale: a two-digit year, the century around it, a day whose local
 // midnight may not exist.
-TEST_F(MainWindow, ADateSearchFindsJustTheDayOfAnyCentury)
-{
-    store->exec("insert into jxc (商品编号,进货日期) values ('D1','1929-12-31 00:00:00'),"
-                "('D2','2030-01-01 00:00:00'),('D3','2018-11-04 00:00:00'),('D4','2026-12-11 00:00:00')");
+TEST_F(MainWindow, ADateSearchFindsJustTheDayOfAnyCentury) {
+    store->exec(
+        "insert into jxc (商品编号,进货日期) values ('D1','1929-12-31 00:00:00'),"
+        "('D2','2030-01-01 00:00:00'),('D3','2018-11-04 00:00:00'),('D4','2026-12-11 00:00:00')");
     MainForm->Button2->click();
     MainForm->CheckBox1->click();
     const struct {
@@ -292,8 +282,7 @@ TEST_F(MainWindow, ADateSearchFindsJustTheDayOfAnyCentury)
     EXPECT_TRUE(user.messages.empty());
 }
 
-TEST_F(MainWindow, RefreshBringsBackEveryRowAndKeepsTheSearchInputs)
-{
+TEST_F(MainWindow, RefreshBringsBackEveryRowAndKeepsTheSearchInputs) {
     MainForm->Edit2->setText("方便");
     MainForm->Button1->click();
     ASSERT_EQ(column("商品编号"), QStringList({"P2"}));
@@ -307,8 +296,7 @@ TEST_F(MainWindow, RefreshBringsBackEveryRowAndKeepsTheSearchInputs)
     EXPECT_EQ(MainForm->ADOQuery1.RecordCount(), 5);
 }
 
-TEST_F(MainWindow, ShowingAgainDropsTheSearchButKeepsTheCheckBox)
-{
+TEST_F(MainWindow, ShowingAgainDropsTheSearchButKeepsTheCheckBox) {
     MainForm->Edit1->setText("P2");
     MainForm->Button1->click();
     MainForm->CheckBox1->click();
@@ -322,8 +310,7 @@ TEST_F(MainWindow, ShowingAgainDropsTheSearchButKeepsTheCheckBox)
     EXPECT_EQ(MainForm->DateTimePicker1->date(), QDate(2015, 6, 30));
 }
 
-TEST_F(MainWindow, CheckBoxEnablesBothPickersAndKeepsTheirDates)
-{
+TEST_F(MainWindow, CheckBoxEnablesBothPickersAndKeepsTheirDates) {
     MainForm->DateTimePicker1->setDate(QDate(2014, 5, 6));
     MainForm->CheckBox1->click();
     EXPECT_TRUE(MainForm->DateTimePicker1->isEnabled());
@@ -334,8 +321,7 @@ TEST_F(MainWindow, CheckBoxEnablesBothPickersAndKeepsTheirDates)
     EXPECT_EQ(MainForm->DateTimePicker1->date(), QDate(2014, 5, 6));
 }
 
-TEST_F(MainWindow, ClockIsEmptyUntilTheFirstTickThenShowsTheLocalTime)
-{
+TEST_F(MainWindow, ClockIsEmptyUntilTheFirstTickThenShowsTheLocalTime) {
     EXPECT_EQ(MainForm->StatusBar1->panelText(1), "");
     MainForm->now = [] { return QDateTime(QDate(2014, 1, 8), QTime(9, 5, 3)); };
     MainForm->Timer1Timer();
@@ -344,8 +330,7 @@ TEST_F(MainWindow, ClockIsEmptyUntilTheFirstTickThenShowsTheLocalTime)
     EXPECT_TRUE(MainForm->StatusBar1->panelText(2).startsWith(" 网站："));
 }
 
-TEST_F(MainWindow, TheTimerStartsTheClockWithinTheFirstSeconds)
-{
+TEST_F(MainWindow, TheTimerStartsTheClockWithinTheFirstSeconds) {
     EXPECT_TRUE(MainForm->Timer1->isActive());
     EXPECT_EQ(MainForm->Timer1->interval(), 1000);
     MainForm->now = [] { return QDateTime(QDate(2014, 1, 8), QTime(9, 5, 3)); };
@@ -358,8 +343,7 @@ TEST_F(MainWindow, TheTimerStartsTheClockWithinTheFirstSeconds)
 
 // Maximised, the grid takes the larger window; restored, the window is
 // 1004 x 652 again; dragged to another size, it keeps its own.
-TEST_F(MainWindow, MaximisedTheGridFillsTheWindowAndRestoredItIsItsOwnSizeAgain)
-{
+TEST_F(MainWindow, MaximisedTheGridFillsTheWindowAndRestoredItIsItsOwnSizeAgain) {
     DBGridEh* grid = MainForm->DBGridEh1;
     EXPECT_EQ(grid->geometry(), QRect(0, 121, 1004, 652 - 121 - 22));
     EXPECT_NE(MainForm->minimumSize(), MainForm->maximumSize());
@@ -383,8 +367,7 @@ TEST_F(MainWindow, MaximisedTheGridFillsTheWindowAndRestoredItIsItsOwnSizeAgain)
     EXPECT_EQ(grid->geometry(), QRect(0, 121, 1004, 652 - 121 - 22));
 }
 
-TEST_F(MainWindow, MenuButtonsOpenTheirMenuBelowTheButtonRow)
-{
+TEST_F(MainWindow, MenuButtonsOpenTheirMenuBelowTheButtonRow) {
     MainForm->move(100, 50);
     const QRect frame = MainForm->frameGeometry();
     EXPECT_EQ(MainForm->menuPoint(MainForm->SpeedButton1), QPoint(frame.left() + 8, frame.top() + 55));
@@ -393,8 +376,7 @@ TEST_F(MainWindow, MenuButtonsOpenTheirMenuBelowTheButtonRow)
     EXPECT_EQ(MainForm->menuPoint(MainForm->SpeedButton5).y(), MainForm->frameGeometry().top() + 55);
 }
 
-TEST_F(MainWindow, MenusHoldTheirItemsInOrder)
-{
+TEST_F(MainWindow, MenusHoldTheirItemsInOrder) {
     auto captions = [](QMenu* m) {
         QStringList out;
         for (QAction* a : m->actions()) out << (a->isSeparator() ? "-" : a->text());
@@ -406,13 +388,11 @@ TEST_F(MainWindow, MenusHoldTheirItemsInOrder)
     EXPECT_EQ(captions(MainForm->PopupMenu3), QStringList({"数据备份", "数据恢复", "数据导入"}));
     EXPECT_EQ(captions(MainForm->PopupMenu4), QStringList({"计算器", "记事本", "小票设置"}));
     EXPECT_EQ(captions(MainForm->PopupMenu5), QStringList({"常见问题", "技术支持", "软件网站"}));
-    EXPECT_EQ(captions(MainForm->PopupMenu6),
-              QStringList({"新增商品", "修改", "删除", "刷新", "-", "销售商品", "-", "销售明细", "销售统计", "-",
-                           "库存管理", "-", "数据导出"}));
+    EXPECT_EQ(captions(MainForm->PopupMenu6), QStringList({"新增商品", "修改", "删除", "刷新", "-", "销售商品", "-",
+                                                           "销售明细", "销售统计", "-", "库存管理", "-", "数据导出"}));
 }
 
-TEST_F(MainWindow, OutsideProgramsAndAddressesGoToTheShellAndAFailureShowsNothing)
-{
+TEST_F(MainWindow, OutsideProgramsAndAddressesGoToTheShellAndAFailureShowsNothing) {
     user.startSucceeds = false;
     user.openUrlSucceeds = false;
     MainForm->N10->trigger();
@@ -429,8 +409,7 @@ TEST_F(MainWindow, OutsideProgramsAndAddressesGoToTheShellAndAFailureShowsNothin
 
 // Each help item opens its own address, and the calculator and the text
 // editor are two different programs.
-TEST_F(MainWindow, EachHelpItemOpensItsOwnAddressAndEachToolItsOwnProgram)
-{
+TEST_F(MainWindow, EachHelpItemOpensItsOwnAddressAndEachToolItsOwnProgram) {
     const std::pair<QAction*, const char*> help[] = {{MainForm->N13, maker::kCommonQuestions},
                                                      {MainForm->N14, maker::kSupportMail},
                                                      {MainForm->N15, maker::kWebSite}};
@@ -461,8 +440,7 @@ TEST_F(MainWindow, EachHelpItemOpensItsOwnAddressAndEachToolItsOwnProgram)
     EXPECT_EQ(user.started[1].program, editors.value(0));
 }
 
-TEST_F(MainWindow, WindowCommandsShowTheSameSalesDetailWindowModally)
-{
+TEST_F(MainWindow, WindowCommandsShowTheSameSalesDetailWindowModally) {
     MainForm->SpeedButton10->click();
     MainForm->N6->trigger();
     MainForm->N23->trigger();
@@ -471,8 +449,7 @@ TEST_F(MainWindow, WindowCommandsShowTheSameSalesDetailWindowModally)
     EXPECT_EQ(user.modalShown[1], user.modalShown[2]);
 }
 
-TEST_F(MainWindow, AStartWithoutADesktopFolderShowsNothingAndCreatesNoFolder)
-{
+TEST_F(MainWindow, AStartWithoutADesktopFolderShowsNothingAndCreatesNoFolder) {
     DestroyWindows();
     user.messages.clear();
     ASSERT_TRUE(QDir(desktop.path()).removeRecursively());
@@ -483,8 +460,7 @@ TEST_F(MainWindow, AStartWithoutADesktopFolderShowsNothingAndCreatesNoFolder)
     ASSERT_TRUE(QDir().mkpath(desktop.path()));  // for the fixture to remove
 }
 
-TEST_F(MainWindow, EveryStartRewritesTheDesktopLauncher)
-{
+TEST_F(MainWindow, EveryStartRewritesTheDesktopLauncher) {
     const QString path = desktop.filePath("Tavrin进销存管理软件(Pelmo版).desktop");
     ASSERT_TRUE(QFile::exists(path));
     QFile::remove(path);

@@ -14,34 +14,20 @@ struct KeyCase {
     bool accepted;
 };
 
-TEST(NumericKeyAccepted, LetsDigitsOnePointAndBackspaceThrough)
-{
+TEST(NumericKeyAccepted, LetsDigitsOnePointAndBackspaceThrough) {
     const KeyCase cases[] = {
-        {u'0', "", true},
-        {u'9', "12", true},
-        {u'5', "3.5", true},
-        {8, "", true},
-        {8, "1.5", true},
-        {u'.', "", true},
-        {u'.', "12", true},
-        {u'.', "1.2", false},
-        {u'.', ".", false},
-        {u'.', "5.", false},
-        {u'a', "", false},
-        {u'E', "1", false},
-        {u'+', "", false},
-        {u'-', "", false},
-        {u' ', "1", false},
-        {u',', "1", false},
-        {13, "", false},  // Enter
-        {27, "", false},  // Escape
-        {3, "1", false},  // Ctrl+C
-        {22, "", false},  // Ctrl+V
-        {24, "1", false}, // Ctrl+X
-        {26, "1", false}, // Ctrl+Z
-        {0xFF15, "", false}, // full-width 5
-        {0x3002, "1", false}, // ideographic full stop
-        {0x0665, "", false}, // Arabic-Indic five
+        {u'0', "", true},     {u'9', "12", true}, {u'5', "3.5", true},  {8, "", true},      {8, "1.5", true},
+        {u'.', "", true},     {u'.', "12", true}, {u'.', "1.2", false}, {u'.', ".", false}, {u'.', "5.", false},
+        {u'a', "", false},    {u'E', "1", false}, {u'+', "", false},    {u'-', "", false},  {u' ', "1", false},
+        {u',', "1", false},   {13, "", false},  // Enter
+        {27, "", false},                        // Escape
+        {3, "1", false},                        // Ctrl+C
+        {22, "", false},                        // Ctrl+V
+        {24, "1", false},                       // Ctrl+X
+        {26, "1", false},                       // Ctrl+Z
+        {0xFF15, "", false},                    // full-width 5
+        {0x3002, "1", false},                   // ideographic full stop
+        {0x0665, "", false},                    // Arabic-Indic five
     };
     for (const KeyCase& c : cases)
         EXPECT_EQ(numericKeyAccepted(QChar(c.ch), QString::fromLatin1(c.text)), c.accepted)
@@ -55,29 +41,25 @@ public:
     int releases = 0;
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override
-    {
+    void keyPressEvent(QKeyEvent* e) override {
         ++presses;
         QLineEdit::keyPressEvent(e);
     }
-    void keyReleaseEvent(QKeyEvent* e) override
-    {
+    void keyReleaseEvent(QKeyEvent* e) override {
         ++releases;
         QLineEdit::keyReleaseEvent(e);
     }
 };
 
 // One key stroke as the window system delivers it: press, then release.
-void stroke(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
-{
+void stroke(QWidget* w, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, mods, text);
     QApplication::sendEvent(w, &release);
 }
 
-void typeText(QWidget* w, const QString& keys)
-{
+void typeText(QWidget* w, const QString& keys) {
     for (QChar ch : keys) {
         const int key = ch.isLetter() ? ch.toUpper().unicode() : ch.unicode();
         stroke(w, key, Qt::NoModifier, QString(ch));
@@ -90,19 +72,12 @@ protected:
     RecordingEdit field;
 };
 
-TEST_F(NumericKeyFilterTest, TypingKeepsOnlyWhatTheRuleLetsThrough)
-{
+TEST_F(NumericKeyFilterTest, TypingKeepsOnlyWhatTheRuleLetsThrough) {
     const struct {
         const char* keys;
         const char* result;
     } cases[] = {
-        {"1.2.3", "1.23"},
-        {"-5", "5"},
-        {"abc", ""},
-        {"+1 e2", "12"},
-        {".5", ".5"},
-        {"5.", "5."},
-        {"007", "007"},
+        {"1.2.3", "1.23"}, {"-5", "5"}, {"abc", ""}, {"+1 e2", "12"}, {".5", ".5"}, {"5.", "5."}, {"007", "007"},
     };
     for (const auto& c : cases) {
         field.clear();
@@ -111,16 +86,14 @@ TEST_F(NumericKeyFilterTest, TypingKeepsOnlyWhatTheRuleLetsThrough)
     }
 }
 
-TEST(NumericKeyCharacter, TheKeypadDecimalKeyAndACommaAreThePoint)
-{
+TEST(NumericKeyCharacter, TheKeypadDecimalKeyAndACommaAreThePoint) {
     const struct {
         char16_t typed;
         bool keypad;
         char16_t entered;
     } cases[] = {
-        {u',', true, u'.'},  {u'.', true, u'.'}, {u',', false, u'.'},
-        {u'.', false, u'.'}, {u'5', true, u'5'}, {u'5', false, u'5'},
-        {u';', false, u';'}, {0xFF0C, false, 0xFF0C}, // full-width comma stays refused
+        {u',', true, u'.'},  {u'.', true, u'.'},  {u',', false, u'.'},     {u'.', false, u'.'}, {u'5', true, u'5'},
+        {u'5', false, u'5'}, {u';', false, u';'}, {0xFF0C, false, 0xFF0C},  // full-width comma stays refused
     };
     for (const auto& c : cases)
         EXPECT_EQ(numericKeyCharacter(QChar(c.typed), c.keypad), QChar(c.entered))
@@ -141,8 +114,7 @@ const DecimalKey kDecimalKeys[] = {
     {"us", Qt::Key_Period, "."},
 };
 
-TEST_F(NumericKeyFilterTest, TheKeypadDecimalKeyEntersAPointWhateverTheLayoutSends)
-{
+TEST_F(NumericKeyFilterTest, TheKeypadDecimalKeyEntersAPointWhateverTheLayoutSends) {
     for (const DecimalKey& k : kDecimalKeys) {
         SCOPED_TRACE(k.layout);
         const QString text = QString::fromLatin1(k.text);
@@ -169,8 +141,7 @@ TEST_F(NumericKeyFilterTest, TheKeypadDecimalKeyEntersAPointWhateverTheLayoutSen
     EXPECT_EQ(field.releases, 3 * 6);
 }
 
-TEST_F(NumericKeyFilterTest, ACommaTypedOnTheMainKeyboardEntersAPointWhenThereIsNoneYet)
-{
+TEST_F(NumericKeyFilterTest, ACommaTypedOnTheMainKeyboardEntersAPointWhenThereIsNoneYet) {
     typeText(&field, "2,5");
     EXPECT_EQ(field.text(), "2.5");
     typeText(&field, ",");
@@ -182,16 +153,14 @@ TEST_F(NumericKeyFilterTest, ACommaTypedOnTheMainKeyboardEntersAPointWhenThereIs
     EXPECT_EQ(field.text(), "1.23");
 }
 
-TEST_F(NumericKeyFilterTest, TheKeypadDecimalKeyWithNumLockOffStillDeletes)
-{
+TEST_F(NumericKeyFilterTest, TheKeypadDecimalKeyWithNumLockOffStillDeletes) {
     field.setText("25");
     field.setCursorPosition(0);
     stroke(&field, Qt::Key_Delete, Qt::KeypadModifier);
     EXPECT_EQ(field.text(), "5");
 }
 
-TEST_F(NumericKeyFilterTest, PointIsRefusedWhileTheSelectedTextHoldsOne)
-{
+TEST_F(NumericKeyFilterTest, PointIsRefusedWhileTheSelectedTextHoldsOne) {
     field.setText("3.5");
     field.selectAll();
     typeText(&field, ".");
@@ -200,8 +169,7 @@ TEST_F(NumericKeyFilterTest, PointIsRefusedWhileTheSelectedTextHoldsOne)
     EXPECT_EQ(field.text(), "7");
 }
 
-TEST_F(NumericKeyFilterTest, EditingAndNavigationKeysStillWork)
-{
+TEST_F(NumericKeyFilterTest, EditingAndNavigationKeysStillWork) {
     typeText(&field, "125");
     stroke(&field, Qt::Key_Left);
     stroke(&field, Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)));
@@ -214,8 +182,7 @@ TEST_F(NumericKeyFilterTest, EditingAndNavigationKeysStillWork)
     EXPECT_EQ(field.text(), "50");
 }
 
-TEST_F(NumericKeyFilterTest, RefusedKeyIsDroppedButItsReleaseArrives)
-{
+TEST_F(NumericKeyFilterTest, RefusedKeyIsDroppedButItsReleaseArrives) {
     field.setText("12");
     typeText(&field, "x");
     EXPECT_EQ(field.text(), "12");
@@ -223,8 +190,7 @@ TEST_F(NumericKeyFilterTest, RefusedKeyIsDroppedButItsReleaseArrives)
     EXPECT_EQ(field.releases, 1);
 }
 
-TEST_F(NumericKeyFilterTest, ClipboardShortcutsAreDropped)
-{
+TEST_F(NumericKeyFilterTest, ClipboardShortcutsAreDropped) {
     QClipboard* clipboard = QApplication::clipboard();
     const struct {
         const char* name;
@@ -257,12 +223,11 @@ TEST_F(NumericKeyFilterTest, ClipboardShortcutsAreDropped)
     }
 }
 
-TEST(NumericKeyFilter, AttachingTwiceInstallsOneFilter)
-{
+TEST(NumericKeyFilter, AttachingTwiceInstallsOneFilter) {
     QLineEdit field;
     NumericKeyFilter::attach(&field);
     NumericKeyFilter::attach(&field);
     EXPECT_EQ(field.findChildren<NumericKeyFilter*>().size(), 1);
 }
 
-} // namespace
+}  // namespace

@@ -33,14 +33,12 @@ protected:
     ScopedInteraction installed{user};
 };
 
-QByteArray readAll(const QString& path)
-{
+QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void writeAll(const QString& path, const QByteArray& data)
-{
+void writeAll(const QString& path, const QByteArray& data) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(data);
@@ -50,19 +48,13 @@ void writeAll(const QString& path, const QByteArray& data)
 class EnvOverride {
 public:
     EnvOverride(const char* name, const std::optional<QString>& value)
-        : name_(name), hadValue_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
-    {
-        if (value)
-            qputenv(name, value->toLocal8Bit());
-        else
-            qunsetenv(name);
+        : name_(name), hadValue_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        if (value) qputenv(name, value->toLocal8Bit());
+        else qunsetenv(name);
     }
-    ~EnvOverride()
-    {
-        if (hadValue_)
-            qputenv(name_, old_);
-        else
-            qunsetenv(name_);
+    ~EnvOverride() {
+        if (hadValue_) qputenv(name_, old_);
+        else qunsetenv(name_);
     }
 
 private:
@@ -75,8 +67,7 @@ private:
 
 // --- texts ------------------------------------------------------------------
 
-TEST(ErrorText, AddsFullStopOnlyAfterCharactersSortingAfterDot)
-{
+TEST(ErrorText, AddsFullStopOnlyAfterCharactersSortingAfterDot) {
     const struct {
         QString message;
         QString shown;
@@ -90,12 +81,10 @@ TEST(ErrorText, AddsFullStopOnlyAfterCharactersSortingAfterDot)
         {"a-", "a-"},  // '-' sorts before '.'
         {"", ""},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(errorText(c.message), c.shown) << c.message.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(errorText(c.message), c.shown) << c.message.toStdString();
 }
 
-TEST(ApplicationTitle, NameWithoutFolderAndExtensionLowerCasedAfterFirstLetter)
-{
+TEST(ApplicationTitle, NameWithoutFolderAndExtensionLowerCasedAfterFirstLetter) {
     const struct {
         QString path;
         QString title;
@@ -107,15 +96,13 @@ TEST(ApplicationTitle, NameWithoutFolderAndExtensionLowerCasedAfterFirstLetter)
         {"/a/.hidden", ""},
         {"test_ui", "test_ui"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(titleFromProgramPath(c.path), c.title) << c.path.toStdString();
+    for (const auto& c : cases) EXPECT_EQ(titleFromProgramPath(c.path), c.title) << c.path.toStdString();
     EXPECT_EQ(applicationTitle(), "test_ui");
 }
 
 // --- boxes ------------------------------------------------------------------
 
-TEST_F(Scripted, NoticeBoxesHaveTheirCaptionButtonsAndIcon)
-{
+TEST_F(Scripted, NoticeBoxesHaveTheirCaptionButtonsAndIcon) {
     QWidget owner;
     notice(&owner, "销售商品成功！");
     information(&owner, "请先选择记录！");
@@ -148,8 +135,7 @@ class Guarded : public Scripted {
 protected:
     int hookRuns = 0;
     size_t messagesWhenHookRan = 99;
-    void SetUp() override
-    {
+    void SetUp() override {
         setAfterErrorHook([this] {
             ++hookRuns;
             messagesWhenHookRan = user.messages.size();
@@ -158,8 +144,7 @@ protected:
     void TearDown() override { setAfterErrorHook({}); }
 };
 
-TEST_F(Guarded, EveryKindOfErrorShowsTheGeneralErrorBoxAfterCancellingEdits)
-{
+TEST_F(Guarded, EveryKindOfErrorShowsTheGeneralErrorBoxAfterCancellingEdits) {
     const struct {
         const char* name;
         std::function<void()> handler;
@@ -193,8 +178,7 @@ TEST_F(Guarded, EveryKindOfErrorShowsTheGeneralErrorBoxAfterCancellingEdits)
     }
 }
 
-TEST_F(Guarded, QuietHandlerShowsNothing)
-{
+TEST_F(Guarded, QuietHandlerShowsNothing) {
     bool ran = false;
     guarded(nullptr, [&] { ran = true; });
     EXPECT_TRUE(ran);
@@ -202,8 +186,7 @@ TEST_F(Guarded, QuietHandlerShowsNothing)
     EXPECT_TRUE(user.messages.empty());
 }
 
-TEST_F(Guarded, FailingHookDoesNotHideTheError)
-{
+TEST_F(Guarded, FailingHookDoesNotHideTheError) {
     setAfterErrorHook([] { throw std::runtime_error("cancel failed"); });
     guarded(nullptr, [] { throw EJxcError("原来的错误"); });
     ASSERT_EQ(user.messages.size(), 1u);
@@ -212,8 +195,7 @@ TEST_F(Guarded, FailingHookDoesNotHideTheError)
 
 // --- file dialogs -----------------------------------------------------------
 
-TEST_F(Scripted, FileDialogStartsWithTheNameLastChosenInIt)
-{
+TEST_F(Scripted, FileDialogStartsWithTheNameLastChosenInIt) {
     FileDialog save(FileDialog::Kind::Save);
     FileDialog open(FileDialog::Kind::Open);
     user.saveAnswers = {QString("/tmp/a"), std::nullopt, QString("/tmp/b")};
@@ -233,8 +215,7 @@ TEST_F(Scripted, FileDialogStartsWithTheNameLastChosenInIt)
 
 // --- modal windows ----------------------------------------------------------
 
-TEST_F(Scripted, ModalWindowIsShownToTheHookAndClosedAfter)
-{
+TEST_F(Scripted, ModalWindowIsShownToTheHookAndClosedAfter) {
     QWidget window;
     bool visibleInHook = false;
     user.onModal = [&](QWidget* w) { visibleInHook = (w == &window) && w->isVisible(); };
@@ -247,8 +228,7 @@ TEST_F(Scripted, ModalWindowIsShownToTheHookAndClosedAfter)
 
 // The real modal loop must end when the window is closed, also when that
 // happens while it is being shown.
-TEST(QtModal, ReturnsWhenTheWindowCloses)
-{
+TEST(QtModal, ReturnsWhenTheWindowCloses) {
     bool stuck = false;
     QTimer rescue;
     rescue.setSingleShot(true);
@@ -273,8 +253,7 @@ TEST(QtModal, ReturnsWhenTheWindowCloses)
 
 // A restart closes the main window as an end does and leaves the start
 // itself to main(), once everything of the run is closed.
-TEST(QtRestart, ClosesTheMainWindowAndAsksForTheStart)
-{
+TEST(QtRestart, ClosesTheMainWindowAndAsksForTheStart) {
     ASSERT_FALSE(platform::restartWanted());
     QWidget window;
     window.show();
@@ -290,16 +269,14 @@ TEST(QtRestart, ClosesTheMainWindowAndAsksForTheStart)
 
 // Each showing raises the modal window and makes it the active one, so that
 // it never lies under the window that opened it.
-TEST(QtModal, EveryShowingRaisesAndActivatesTheWindow)
-{
+TEST(QtModal, EveryShowingRaisesAndActivatesTheWindow) {
     QWidget opener;
     opener.show();
     QApplication::setActiveWindow(&opener);
     QWidget window;
     struct RaiseCounter : QObject {
         int shown = 0, raisedAfterShow = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
+        bool eventFilter(QObject*, QEvent* e) override {
             if (e->type() == QEvent::Show) ++shown;
             if (e->type() == QEvent::ZOrderChange && shown > raisedAfterShow) ++raisedAfterShow;
             return false;
@@ -322,8 +299,7 @@ TEST(QtModal, EveryShowingRaisesAndActivatesTheWindow)
 
 // --- outside programs -------------------------------------------------------
 
-TEST_F(Scripted, ShellStartsTheFirstProgramThatStartsAndReportsNothing)
-{
+TEST_F(Scripted, ShellStartsTheFirstProgramThatStartsAndReportsNothing) {
     const struct {
         const char* name;
         void (*start)();
@@ -331,9 +307,12 @@ TEST_F(Scripted, ShellStartsTheFirstProgramThatStartsAndReportsNothing)
         QStringList tried;
     } cases[] = {
         {"calculator found first", startCalculator, {}, {"gnome-calculator"}},
-        {"calculator found third", startCalculator, {"gnome-calculator", "kcalc"},
+        {"calculator found third",
+         startCalculator,
+         {"gnome-calculator", "kcalc"},
          {"gnome-calculator", "kcalc", "galculator"}},
-        {"no calculator", startCalculator,
+        {"no calculator",
+         startCalculator,
          {"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc"},
          {"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc"}},
         {"editor found second", startTextEditor, {"gedit"}, {"gedit", "gnome-text-editor"}},
@@ -364,8 +343,7 @@ protected:
     QTemporaryDir dir;
     QString source = dir.filePath("data.mdb");
     QString target = dir.filePath("backup.bak");
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         writeAll(source, "new contents");
         writeAll(target, "old");
@@ -373,8 +351,7 @@ protected:
     QStringList folderContents() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
 };
 
-TEST_F(CopyFile, OverwritesTheTargetWithTheWholeSource)
-{
+TEST_F(CopyFile, OverwritesTheTargetWithTheWholeSource) {
     EXPECT_TRUE(copyFile(source, target, true));
     EXPECT_EQ(readAll(target), "new contents");
     EXPECT_TRUE(copyFile(source, dir.filePath("fresh"), false));
@@ -382,8 +359,7 @@ TEST_F(CopyFile, OverwritesTheTargetWithTheWholeSource)
     EXPECT_EQ(folderContents(), (QStringList{"backup.bak", "data.mdb", "fresh"}));
 }
 
-TEST_F(CopyFile, RefusalsLeaveTheOldTargetAsItWas)
-{
+TEST_F(CopyFile, RefusalsLeaveTheOldTargetAsItWas) {
     EXPECT_FALSE(copyFile(source, target, false));
     EXPECT_FALSE(copyFile(dir.filePath("missing.mdb"), target, true));
     EXPECT_FALSE(copyFile(source, dir.filePath("no/such/folder/x.bak"), true));
@@ -392,11 +368,9 @@ TEST_F(CopyFile, RefusalsLeaveTheOldTargetAsItWas)
 }
 
 // A read error half way must not leave a half-written target behind.
-TEST_F(CopyFile, FailedReadLeavesTheOldTargetAndNoLeftovers)
-{
+TEST_F(CopyFile, FailedReadLeavesTheOldTargetAndNoLeftovers) {
     const QString unreadable = QStringLiteral("/proc/self/mem");  // reading address 0 fails
-    if (!QFileInfo(unreadable).isFile())
-        GTEST_SKIP() << "needs /proc";
+    if (!QFileInfo(unreadable).isFile()) GTEST_SKIP() << "needs /proc";
     EXPECT_FALSE(copyFile(unreadable, target, true));
     EXPECT_EQ(readAll(target), "old");
     EXPECT_EQ(folderContents(), (QStringList{"backup.bak", "data.mdb"}));
@@ -405,8 +379,7 @@ TEST_F(CopyFile, FailedReadLeavesTheOldTargetAndNoLeftovers)
 // A write that fails half way, as on a full disk, must not leave a
 // half-written target behind either. The file size limit holds for root too,
 // which writes into read-only folders.
-TEST_F(CopyFile, FailedWriteLeavesTheOldTargetAndNoLeftovers)
-{
+TEST_F(CopyFile, FailedWriteLeavesTheOldTargetAndNoLeftovers) {
     {
         FileSizeLimit full(4);
         EXPECT_FALSE(copyFile(source, target, true));
@@ -416,8 +389,7 @@ TEST_F(CopyFile, FailedWriteLeavesTheOldTargetAndNoLeftovers)
     EXPECT_EQ(folderContents(), (QStringList{"backup.bak", "data.mdb"}));
 }
 
-TEST(Files, ProgramPlacesAndDeletion)
-{
+TEST(Files, ProgramPlacesAndDeletion) {
     EXPECT_EQ(programFolder(), QCoreApplication::applicationDirPath() + "/");
     EXPECT_EQ(QFileInfo(programFile()).fileName(), "test_ui");
     EXPECT_EQ(currentDirectory(), QDir::currentPath());
@@ -441,8 +413,7 @@ protected:
     const QString fileName = QStringLiteral("Tavrin进销存管理软件(Pelmo版).desktop");
 };
 
-TEST_F(Shortcut, LauncherStartsTheProgramInItsFolderAndIsRewrittenEachTime)
-{
+TEST_F(Shortcut, LauncherStartsTheProgramInItsFolderAndIsRewrittenEachTime) {
     ASSERT_TRUE(QDir().mkpath(home.filePath("Desktop")));
     const QString path = writeDesktopShortcut();
     EXPECT_EQ(path, home.filePath("Desktop/" + fileName));
@@ -450,15 +421,14 @@ TEST_F(Shortcut, LauncherStartsTheProgramInItsFolderAndIsRewrittenEachTime)
     const QStringList lines = QString::fromUtf8(readAll(path)).split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines[0], "[Desktop Entry]");
-    for (const QString& line : {QString("Type=Application"), QString("Name=Tavrin进销存管理软件(Pelmo版)"),
-                                "Exec=\"" + programFile() + "\"", "Path=" + programFolder(),
-                                QString("Terminal=false"), QString("Categories=Office;Finance;")})
+    for (const QString& line :
+         {QString("Type=Application"), QString("Name=Tavrin进销存管理软件(Pelmo版)"), "Exec=\"" + programFile() + "\"",
+          "Path=" + programFolder(), QString("Terminal=false"), QString("Categories=Office;Finance;")})
         EXPECT_TRUE(lines.contains(line)) << line.toStdString();
 
     QString icon;
     for (const QString& line : lines)
-        if (line.startsWith("Icon="))
-            icon = line.mid(5);
+        if (line.startsWith("Icon=")) icon = line.mid(5);
     EXPECT_EQ(icon, programFolder() + "jxc.png");
     EXPECT_FALSE(QImage(icon).isNull());
 
@@ -473,8 +443,7 @@ TEST_F(Shortcut, LauncherStartsTheProgramInItsFolderAndIsRewrittenEachTime)
     EXPECT_EQ(QFile::permissions(path) & executable, executable);
 }
 
-TEST_F(Shortcut, GoesToTheDesktopFolderTheUserDirsSettingsName)
-{
+TEST_F(Shortcut, GoesToTheDesktopFolderTheUserDirsSettingsName) {
     ASSERT_TRUE(nameDesktopFolder(home.filePath(".config"), "$HOME/桌面"));
     ASSERT_TRUE(QDir().mkpath(home.filePath("桌面")));
     ASSERT_TRUE(QDir().mkpath(home.filePath("Desktop")));
@@ -484,8 +453,7 @@ TEST_F(Shortcut, GoesToTheDesktopFolderTheUserDirsSettingsName)
 }
 
 // No desktop folder to write to is no error: nothing is written or created.
-TEST_F(Shortcut, AMissingOrUnwritableDesktopFolderIsSkippedSilently)
-{
+TEST_F(Shortcut, AMissingOrUnwritableDesktopFolderIsSkippedSilently) {
     writeAll(home.filePath("plain-file"), "x");
     for (const char* desktop : {"$HOME/桌面", "$HOME/plain-file", "$HOME/plain-file/Desktop"}) {
         ASSERT_TRUE(nameDesktopFolder(home.filePath(".config"), desktop));
@@ -501,8 +469,7 @@ TEST_F(Shortcut, AMissingOrUnwritableDesktopFolderIsSkippedSilently)
 
 // --- fonts ------------------------------------------------------------------
 
-TEST(Fonts, HeightsArePixelHeights)
-{
+TEST(Fonts, HeightsArePixelHeights) {
     const QFont serif = songti(13, true);
     EXPECT_EQ(serif.pixelSize(), 13);
     EXPECT_TRUE(serif.bold());

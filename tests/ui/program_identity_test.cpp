@@ -12,8 +12,7 @@
 
 namespace {
 
-TEST(ProgramIdentity, WindowClassAppIdAndLauncherAgree)
-{
+TEST(ProgramIdentity, WindowClassAppIdAndLauncherAgree) {
     const QString oldName = QCoreApplication::applicationName();
     const QString oldDesktopName = QGuiApplication::desktopFileName();
     const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");

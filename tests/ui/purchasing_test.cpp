@@ -43,16 +43,14 @@ const ShortDateTexts kTodayShown{"2015/6/30", "6/30/15", "30.06.15", "30.06.2015
 const char* kFigures[] = {"进货单价", "进货数量", "进货金额", "销售数量", "销售金额", "库存数量", "库存金额"};
 
 // One key stroke as the window system delivers it: press, then release.
-void stroke(QWidget* w, int key, const QString& text = {})
-{
+void stroke(QWidget* w, int key, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(w, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
     QApplication::sendEvent(w, &release);
 }
 
-void type(QLineEdit* field, const QString& keys)
-{
+void type(QLineEdit* field, const QString& keys) {
     for (QChar c : keys) {
         int key = c.toUpper().unicode();
         if (c == u'.') key = Qt::Key_Period;
@@ -63,30 +61,26 @@ void type(QLineEdit* field, const QString& keys)
 void backspace(QLineEdit* field) { stroke(field, Qt::Key_Backspace, QString(QChar(8))); }
 
 // A field's whole text replaced by typing, as the user does after selecting it.
-void retype(QLineEdit* field, const QString& keys)
-{
+void retype(QLineEdit* field, const QString& keys) {
     field->selectAll();
     type(field, keys);
 }
 
 class Purchasing : public AppFixture {
 protected:
-    void fillStore() override
-    {
+    void fillStore() override {
         store->exec(QString::fromUtf8(kProducts));
         store->exec(QString::fromUtf8(kSales));
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         AppFixture::SetUp();
         XzspForm->today = [] { return kToday; };
     }
 
     // Runs `command`, which is to show the product entry window once, and
     // `act` on the window while it is shown.
-    void whileOpen(const std::function<void()>& command, const std::function<void(TXzspForm&)>& act)
-    {
+    void whileOpen(const std::function<void()>& command, const std::function<void(TXzspForm&)>& act) {
         int runs = 0;
         user.onModal = [&runs, &act](QWidget* w) {
             ++runs;
@@ -97,19 +91,16 @@ protected:
         user.onModal = nullptr;
         EXPECT_EQ(runs, 1) << "the product entry window was to open once";
     }
-    void whileOpen(QAbstractButton* button, const std::function<void(TXzspForm&)>& act)
-    {
+    void whileOpen(QAbstractButton* button, const std::function<void(TXzspForm&)>& act) {
         whileOpen([button] { button->click(); }, act);
     }
-    void whileOpen(QAction* menuItem, const std::function<void(TXzspForm&)>& act)
-    {
+    void whileOpen(QAction* menuItem, const std::function<void(TXzspForm&)>& act) {
         whileOpen([menuItem] { menuItem->trigger(); }, act);
     }
 
     // One column of the product table as the store holds it now, read afresh
     // on a connection of the test's own; "<null>" for no value.
-    QStringList stored(const char* field) const
-    {
+    QStringList stored(const char* field) const {
         TADOConnection connection;
         connection.setConnectionString(connstr::shortForm());
         TADOQuery q(&connection);
@@ -121,24 +112,19 @@ protected:
         return out;
     }
     // The figures of the last stored product, in the order of kFigures.
-    QStringList lastFigures() const
-    {
+    QStringList lastFigures() const {
         QStringList out;
         for (const char* f : kFigures) out << stored(f).value(stored(f).size() - 1);
         return out;
     }
-    int storedCount(const char* table) const
-    {
-        return store->scalar(QString("select count(*) from ") + table).toInt();
-    }
+    int storedCount(const char* table) const { return store->scalar(QString("select count(*) from ") + table).toInt(); }
 };
 
 class EmptyProducts : public AppFixture {};
 
 // ---- the window -------------------------------------------------------------
 
-TEST_F(Purchasing, WindowIsLaidOutAsAFixedDialogWithTheFieldsInFocusOrder)
-{
+TEST_F(Purchasing, WindowIsLaidOutAsAFixedDialogWithTheFieldsInFocusOrder) {
     TXzspForm& f = *XzspForm;
     EXPECT_EQ(f.windowTitle(), "进货管理");
     EXPECT_EQ(f.size(), QSize(443, 248));
@@ -165,17 +151,16 @@ TEST_F(Purchasing, WindowIsLaidOutAsAFixedDialogWithTheFieldsInFocusOrder)
     EXPECT_EQ(f.StatusBar1->panelCount(), 0);
     EXPECT_TRUE(f.Edit8->isReadOnly());
     EXPECT_EQ(f.Edit8->palette().color(QPalette::Base), QColor(4227327 & 0xFF, (4227327 >> 8) & 0xFF, 4227327 >> 16));
-
 }
 
-TEST_F(Purchasing, TabWalksTheFieldsInOrderFromTheFirst)
-{
+TEST_F(Purchasing, TabWalksTheFieldsInOrderFromTheFirst) {
     XzspForm->Edit9->setFocus();  // where a previous entry left it
     whileOpen(MainForm->SpeedButton8, [&](TXzspForm& f) {
         f.activateWindow();
         QApplication::processEvents();
-        const std::vector<QWidget*> order = {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.DateTimePicker1,
-                                             f.Edit6, f.Edit7, f.Edit8, f.Edit9, f.Edit10, f.Edit11, f.Edit1};
+        const std::vector<QWidget*> order = {f.Edit1,           f.Edit2,  f.Edit3, f.Edit4, f.Edit5,
+                                             f.DateTimePicker1, f.Edit6,  f.Edit7, f.Edit8, f.Edit9,
+                                             f.Edit10,          f.Edit11, f.Edit1};
         std::vector<QWidget*> walked = {f.focusWidget()};
         for (size_t i = 1; i < order.size(); ++i) {
             // The date picker takes Tab to leave, not to step through its sections.
@@ -198,15 +183,14 @@ void PrintTo(const Opener& o, std::ostream* os) { *os << o.name; }
 
 class OpenNew : public Purchasing, public ::testing::WithParamInterface<Opener> {};
 
-TEST_P(OpenNew, AlwaysResetsTheFieldsToADefaultProductOfToday)
-{
+TEST_P(OpenNew, AlwaysResetsTheFieldsToADefaultProductOfToday) {
     TXzspForm& f = *XzspForm;
     // Whatever a correction left behind.
     f.Label1->setText("进货管理   修改");
     f.SpeedButton1->hide();
     f.SpeedButton3->show();
-    for (QLineEdit* e : {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.Edit6, f.Edit7, f.Edit8, f.Edit9, f.Edit10,
-                         f.Edit11})
+    for (QLineEdit* e :
+         {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.Edit6, f.Edit7, f.Edit8, f.Edit9, f.Edit10, f.Edit11})
         e->setText("x");
     f.DateTimePicker1->setDate(QDate(2001, 2, 3));
 
@@ -234,8 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, OpenNew,
                                            Opener{"GridMenu", [] { MainForm->N16->trigger(); }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Purchasing, SavingAtOnceStoresTheDefaultProductAndAgainAnotherWhileTheWindowStaysOpen)
-{
+TEST_F(Purchasing, SavingAtOnceStoresTheDefaultProductAndAgainAnotherWhileTheWindowStaysOpen) {
     whileOpen(MainForm->SpeedButton8, [&](TXzspForm& f) {
         f.SpeedButton1->click();
         EXPECT_TRUE(f.isVisible());
@@ -258,8 +241,7 @@ TEST_F(Purchasing, SavingAtOnceStoresTheDefaultProductAndAgainAnotherWhileTheWin
     EXPECT_EQ(MainForm->ADOQuery1.RecNo(), 1);
 }
 
-TEST_F(Purchasing, TypedPriceAndQuantityGiveTheAmountAndTheStock)
-{
+TEST_F(Purchasing, TypedPriceAndQuantityGiveTheAmountAndTheStock) {
     whileOpen(MainForm->N1, [&](TXzspForm& f) {
         type(f.Edit1, "P9");
         type(f.Edit2, "酱油");
@@ -281,16 +263,14 @@ TEST_F(Purchasing, TypedPriceAndQuantityGiveTheAmountAndTheStock)
     EXPECT_EQ(lastFigures(), QStringList({"5", "4", "20", "0", "0", "4", "20"}));
     EXPECT_EQ(stored("商品编号").last(), "P9");
     EXPECT_EQ(stored("商品名称").last(), "酱油");
-    EXPECT_EQ(stored("进货日期").last(),
-              shortDate({"2014/3/4", "3/4/14", "04.03.14", "04.03.2014", "2014-03-04"}));
+    EXPECT_EQ(stored("进货日期").last(), shortDate({"2014/3/4", "3/4/14", "04.03.14", "04.03.2014", "2014-03-04"}));
     EXPECT_EQ(stored("备注").last(), "备注");
     EXPECT_EQ(store->scalar("select 进货日期 from jxc where 商品编号 = 'P9'"), "2014-03-04 00:00:00");
 }
 
 // Where daylight saving starts at midnight, the product is stored on the
 // chosen day, never without a date, and its correction opens on that day.
-TEST_F(Purchasing, AProductBoughtOnADayWithoutALocalMidnightKeepsItsDay)
-{
+TEST_F(Purchasing, AProductBoughtOnADayWithoutALocalMidnightKeepsItsDay) {
     LocalTimeZone zone("America/Sao_Paulo");
     if (!LocalTimeZone::midnightMissing(saoPauloGapDay())) GTEST_SKIP() << "no time zone data";
     whileOpen(MainForm->N1, [&](TXzspForm& f) {
@@ -304,8 +284,7 @@ TEST_F(Purchasing, AProductBoughtOnADayWithoutALocalMidnightKeepsItsDay)
     whileOpen(MainForm->N2, [&](TXzspForm& f) { EXPECT_EQ(f.DateTimePicker1->date(), saoPauloGapDay()); });
 }
 
-TEST_F(Purchasing, EmptiedQuantityKeepsTheAmountAndStoresNoQuantityNorStock)
-{
+TEST_F(Purchasing, EmptiedQuantityKeepsTheAmountAndStoresNoQuantityNorStock) {
     whileOpen(MainForm->SpeedButton8, [&](TXzspForm& f) {
         retype(f.Edit6, "5");
         ASSERT_EQ(f.Edit8->text(), "5");
@@ -318,8 +297,7 @@ TEST_F(Purchasing, EmptiedQuantityKeepsTheAmountAndStoresNoQuantityNorStock)
     EXPECT_EQ(lastFigures(), QStringList({"5", "<null>", "5", "0", "0", "<null>", "5"}));
 }
 
-TEST_F(Purchasing, OnlyAllElevenFieldsEmptyAreRefused)
-{
+TEST_F(Purchasing, OnlyAllElevenFieldsEmptyAreRefused) {
     whileOpen(MainForm->SpeedButton8, [&](TXzspForm& f) {
         f.Edit6->clear();
         f.Edit7->clear();
@@ -355,8 +333,7 @@ void PrintTo(const AmountCase& c, std::ostream* os) { *os << c.name; }
 
 class PurchaseAmount : public Purchasing, public ::testing::WithParamInterface<AmountCase> {};
 
-TEST_P(PurchaseAmount, FollowsEveryKeyReleaseInTheQuantity)
-{
+TEST_P(PurchaseAmount, FollowsEveryKeyReleaseInTheQuantity) {
     const AmountCase& c = GetParam();
     whileOpen(MainForm->SpeedButton8, [&](TXzspForm& f) {
         f.Edit8->setText("before");
@@ -369,22 +346,21 @@ TEST_P(PurchaseAmount, FollowsEveryKeyReleaseInTheQuantity)
     EXPECT_TRUE(user.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Figures, PurchaseAmount,
-    ::testing::Values(AmountCase{"PlainProduct", "12.5", "", "3", "37.5"},
-                      AmountCase{"NoRoundingOfItsOwn", "0.1", "", "3", "0.3"},
-                      AmountCase{"ThreeDecimalsStay", "2.675", "", "1", "2.675"},
-                      AmountCase{"LonePointIsZero", ".", "", "5", "0"},
-                      AmountCase{"RefusedLetterStillRecomputes", "2", "3", "a", "6"},
-                      AmountCase{"SecondPointRefusedStillRecomputes", "2", "1.5", ".", "3"},
-                      AmountCase{"EmptyPriceKeepsTheAmount", "", "", "4", "before"},
-                      AmountCase{"LargeIsScientific", "123456789", "100000000", "0", "1.23456789E17"},
-                      AmountCase{"SmallIsScientific", "0.00002", "", "1", "2E-5"},
-                      AmountCase{"TenThousandthIsFixed", "0.0001", "", "1", "0.0001"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Figures, PurchaseAmount,
+                         ::testing::Values(AmountCase{"PlainProduct", "12.5", "", "3", "37.5"},
+                                           AmountCase{"NoRoundingOfItsOwn", "0.1", "", "3", "0.3"},
+                                           AmountCase{"ThreeDecimalsStay", "2.675", "", "1", "2.675"},
+                                           AmountCase{"LonePointIsZero", ".", "", "5", "0"},
+                                           AmountCase{"RefusedLetterStillRecomputes", "2", "3", "a", "6"},
+                                           AmountCase{"SecondPointRefusedStillRecomputes", "2", "1.5", ".", "3"},
+                                           AmountCase{"EmptyPriceKeepsTheAmount", "", "", "4", "before"},
+                                           AmountCase{"LargeIsScientific", "123456789", "100000000", "0",
+                                                      "1.23456789E17"},
+                                           AmountCase{"SmallIsScientific", "0.00002", "", "1", "2E-5"},
+                                           AmountCase{"TenThousandthIsFixed", "0.0001", "", "1", "0.0001"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Purchasing, PriceKeysRecomputeTooAndAPastedNonNumberShowsTheErrorAndKeepsTheAmount)
-{
+TEST_F(Purchasing, PriceKeysRecomputeTooAndAPastedNonNumberShowsTheErrorAndKeepsTheAmount) {
     whileOpen(MainForm->SpeedButton8, [&](TXzspForm& f) {
         f.Edit7->setText("4");
         retype(f.Edit6, "2.5");
@@ -416,8 +392,7 @@ void PrintTo(const HalfWayCase& c, std::ostream* os) { *os << c.name; }
 
 class HalfWay : public Purchasing, public ::testing::WithParamInterface<HalfWayCase> {};
 
-TEST_P(HalfWay, ShowsTheColumnsErrorStoresNothingNowOrLaterAndKeepsTheFields)
-{
+TEST_P(HalfWay, ShowsTheColumnsErrorStoresNothingNowOrLaterAndKeepsTheFields) {
     const HalfWayCase& c = GetParam();
     const QStringList names = stored("商品名称");
     const auto open = [&c] {
@@ -454,18 +429,16 @@ TEST_P(HalfWay, ShowsTheColumnsErrorStoresNothingNowOrLaterAndKeepsTheFields)
     EXPECT_EQ(stored("商品名称"), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Saves, HalfWay,
-    ::testing::Values(HalfWayCase{"NewPrice", false, &TXzspForm::Edit6, "进货单价"},
-                      HalfWayCase{"NewQuantity", false, &TXzspForm::Edit7, "进货数量"},
-                      HalfWayCase{"CorrectedPrice", true, &TXzspForm::Edit6, "进货单价"},
-                      HalfWayCase{"CorrectedQuantity", true, &TXzspForm::Edit7, "进货数量"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Saves, HalfWay,
+                         ::testing::Values(HalfWayCase{"NewPrice", false, &TXzspForm::Edit6, "进货单价"},
+                                           HalfWayCase{"NewQuantity", false, &TXzspForm::Edit7, "进货数量"},
+                                           HalfWayCase{"CorrectedPrice", true, &TXzspForm::Edit6, "进货单价"},
+                                           HalfWayCase{"CorrectedQuantity", true, &TXzspForm::Edit7, "进货数量"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- leaving ------------------------------------------------------------------
 
-TEST_F(Purchasing, LeavingRereadsTheProductsFromTheFirstRowAndKeepsTheSearchFields)
-{
+TEST_F(Purchasing, LeavingRereadsTheProductsFromTheFirstRowAndKeepsTheSearchFields) {
     for (bool byButton : {true, false}) {
         MainForm->Edit2->setText("矿泉水");
         MainForm->Button1->click();
@@ -488,8 +461,7 @@ TEST_F(Purchasing, LeavingRereadsTheProductsFromTheFirstRowAndKeepsTheSearchFiel
 
 // ---- corrections --------------------------------------------------------------
 
-TEST_F(Purchasing, CorrectionOpensWithTheFiguresToTwoDecimalsAndStoresThemUnchanged)
-{
+TEST_F(Purchasing, CorrectionOpensWithTheFiguresToTwoDecimalsAndStoresThemUnchanged) {
     whileOpen(MainForm->N2, [&](TXzspForm& f) {
         EXPECT_EQ(f.Label1->text(), "进货管理   修改");
         EXPECT_TRUE(f.SpeedButton1->isHidden());
@@ -518,8 +490,7 @@ TEST_F(Purchasing, CorrectionOpensWithTheFiguresToTwoDecimalsAndStoresThemUnchan
     EXPECT_EQ(MainForm->ADOQuery1.RecNo(), 1);
 }
 
-TEST_F(Purchasing, CorrectionTakesTheFocusedRowNotTheMarkedOnes)
-{
+TEST_F(Purchasing, CorrectionTakesTheFocusedRowNotTheMarkedOnes) {
     DBGridEh* grid = MainForm->DBGridEh1;
     MainForm->ADOQuery1.SetRecNo(3);
     grid->selectRow(0);
@@ -535,18 +506,17 @@ TEST_F(Purchasing, CorrectionTakesTheFocusedRowNotTheMarkedOnes)
 
 struct StockCase {
     const char* name;
-    int recNo;            // the product corrected
-    const char* price;    // typed into 进货单价
-    const char* quantity; // typed into 进货数量
-    QStringList figures;  // in the order of kFigures, row afterwards
+    int recNo;             // the product corrected
+    const char* price;     // typed into 进货单价
+    const char* quantity;  // typed into 进货数量
+    QStringList figures;   // in the order of kFigures, row afterwards
 };
 
 void PrintTo(const StockCase& c, std::ostream* os) { *os << c.name; }
 
 class CorrectedStock : public Purchasing, public ::testing::WithParamInterface<StockCase> {};
 
-TEST_P(CorrectedStock, KeepsTheQuantityOnHandAndLeavesTheSalesAlone)
-{
+TEST_P(CorrectedStock, KeepsTheQuantityOnHandAndLeavesTheSalesAlone) {
     const StockCase& c = GetParam();
     MainForm->ADOQuery1.SetRecNo(c.recNo);
     whileOpen(MainForm->N2, [&](TXzspForm& f) {
@@ -566,12 +536,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StockCase{"WithoutSalesTheStockIsThePurchase", 3, "2.5", "6", {"2.5", "6", "15", "0", "0", "6", "15"}},
         StockCase{"WithSalesTheSoldQuantityIsKeptOff", 2, "1.2", "12", {"1.2", "12", "14.4", "2", "5", "10", "12"}},
-        StockCase{"WithSalesAndNoQuantityTheStockIsEmpty", 2, "1.2", "",
+        StockCase{"WithSalesAndNoQuantityTheStockIsEmpty",
+                  2,
+                  "1.2",
+                  "",
                   {"1.2", "<null>", "12", "2", "5", "<null>", "<null>"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Purchasing, CorrectionOfARowWithoutAFigureStopsBeforeTheWindowOpens)
-{
+TEST_F(Purchasing, CorrectionOfARowWithoutAFigureStopsBeforeTheWindowOpens) {
     store->exec("update jxc set 进货数量 = null where 商品编号 = 'P4'");
     MainForm->Button2->click();
     MainForm->ADOQuery1.SetRecNo(4);
@@ -586,8 +558,7 @@ TEST_F(Purchasing, CorrectionOfARowWithoutAFigureStopsBeforeTheWindowOpens)
     EXPECT_EQ(XzspForm->Edit6->text(), "8");
 }
 
-TEST_F(Purchasing, AProductWithoutADateOpensWithTodayRatherThanAnInventedDay)
-{
+TEST_F(Purchasing, AProductWithoutADateOpensWithTodayRatherThanAnInventedDay) {
     store->exec("update jxc set 进货日期 = null where 商品编号 = 'P3'");
     MainForm->Button2->click();
     MainForm->ADOQuery1.SetRecNo(3);
@@ -598,8 +569,7 @@ TEST_F(Purchasing, AProductWithoutADateOpensWithTodayRatherThanAnInventedDay)
     EXPECT_EQ(stored("进货日期")[2], shortDate(kTodayShown));
 }
 
-TEST_F(Purchasing, SavingACorrectionOfAnEmptiedTableIsRefusedAndTheWindowStaysOpen)
-{
+TEST_F(Purchasing, SavingACorrectionOfAnEmptiedTableIsRefusedAndTheWindowStaysOpen) {
     whileOpen(MainForm->N2, [&](TXzspForm& f) {
         while (MainForm->ADOQuery1.RecordCount() > 0) MainForm->ADOQuery1.Delete();
         f.SpeedButton3->click();
@@ -611,8 +581,7 @@ TEST_F(Purchasing, SavingACorrectionOfAnEmptiedTableIsRefusedAndTheWindowStaysOp
     EXPECT_EQ(storedCount("jxc"), 0);
 }
 
-TEST_F(EmptyProducts, CorrectingWithoutProductsIsRefusedByTheMainWindow)
-{
+TEST_F(EmptyProducts, CorrectingWithoutProductsIsRefusedByTheMainWindow) {
     for (QAction* command : {MainForm->N2, MainForm->N17}) {
         user.messages.clear();
         command->trigger();
@@ -625,8 +594,7 @@ TEST_F(EmptyProducts, CorrectingWithoutProductsIsRefusedByTheMainWindow)
 
 // ---- deletion -----------------------------------------------------------------
 
-TEST_F(Purchasing, DeletingThreeMarkedRowsLeavesNoMarksAndTheirSalesLinesStay)
-{
+TEST_F(Purchasing, DeletingThreeMarkedRowsLeavesNoMarksAndTheirSalesLinesStay) {
     DBGridEh* grid = MainForm->DBGridEh1;
     for (int row : {0, 1, 2}) grid->selectRow(row);
     MainForm->N3->trigger();
@@ -656,8 +624,7 @@ void PrintTo(const RefusedDeletion& c, std::ostream* os) { *os << c.name; }
 
 class DeleteNothing : public Purchasing, public ::testing::WithParamInterface<RefusedDeletion> {};
 
-TEST_P(DeleteNothing, WithoutMarksOrOnCancelNothingIsDeleted)
-{
+TEST_P(DeleteNothing, WithoutMarksOrOnCancelNothingIsDeleted) {
     const RefusedDeletion& c = GetParam();
     MainForm->ADOQuery1.SetRecNo(2);
     for (int row : c.marks) MainForm->DBGridEh1->selectRow(row);
@@ -667,8 +634,9 @@ TEST_P(DeleteNothing, WithoutMarksOrOnCancelNothingIsDeleted)
     EXPECT_EQ(user.messages[0].icon, c.icon);
     EXPECT_EQ(user.messages[0].caption, "提示");
     if (c.icon == platform::Icon::Information) {
-        EXPECT_EQ(user.messages[0].text, "请单击左边的序号选中一条记录或拖选一段记录，\n"
-                                         "也可以用Ctrl及Shift来进行多选，然后再删除信息。");
+        EXPECT_EQ(user.messages[0].text,
+                  "请单击左边的序号选中一条记录或拖选一段记录，\n"
+                  "也可以用Ctrl及Shift来进行多选，然后再删除信息。");
         EXPECT_EQ(user.messages[0].owner, nullptr);
     }
     EXPECT_EQ(storedCount("jxc"), 4);
@@ -684,8 +652,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedDeletion{"CancelledFromTheGridMenu", {0}, true, platform::Icon::Warning}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Purchasing, GridMenuDeletesTheMarkedRowsToo)
-{
+TEST_F(Purchasing, GridMenuDeletesTheMarkedRowsToo) {
     MainForm->DBGridEh1->selectRow(3);
     MainForm->DBGridEh1->selectRow(1);
     MainForm->N18->trigger();

@@ -11,8 +11,7 @@ namespace {
 
 using namespace receipt;
 
-Receipt small()
-{
+Receipt small() {
     Receipt r;
     r.shopName = QStringLiteral("好邻居便利店");
     r.number = QStringLiteral("000042");
@@ -23,8 +22,7 @@ Receipt small()
 }
 
 // The columns [first, last] that hold ink in the image's rows [top, bottom).
-std::pair<int, int> inkColumns(const QImage& image, int top, int bottom)
-{
+std::pair<int, int> inkColumns(const QImage& image, int top, int bottom) {
     int first = image.width();
     int last = -1;
     for (int y = top; y < bottom; ++y)
@@ -36,8 +34,7 @@ std::pair<int, int> inkColumns(const QImage& image, int top, int bottom)
     return {first, last};
 }
 
-TEST(ReceiptPage, EveryRowStaysOnThePaperAndFiguresEndAtItsEdge)
-{
+TEST(ReceiptPage, EveryRowStaysOnThePaperAndFiguresEndAtItsEdge) {
     const QList<Row> rows = layOut(small(), Paper::mm58);
     const qreal cell = 10;
     const int left = 20;
@@ -58,8 +55,7 @@ TEST(ReceiptPage, EveryRowStaysOnThePaperAndFiguresEndAtItsEdge)
     const qreal rowHeight = height / (rows.size() + 1);  // the title counts twice
     int ruleRow = -1;
     for (int i = 0; i < rows.size(); ++i)
-        if (rows[i].text.startsWith(u'-'))
-            ruleRow = i;
+        if (rows[i].text.startsWith(u'-')) ruleRow = i;
     ASSERT_GE(ruleRow, 0);
     const auto [ruleFirst, ruleLast] =
         inkColumns(image, int((ruleRow + 1) * rowHeight), int((ruleRow + 2) * rowHeight));
@@ -67,8 +63,7 @@ TEST(ReceiptPage, EveryRowStaysOnThePaperAndFiguresEndAtItsEdge)
     EXPECT_GT(ruleLast, left + 31 * cell);
 }
 
-TEST(ReceiptPage, APdfReceiptIsWritten)
-{
+TEST(ReceiptPage, APdfReceiptIsWritten) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("小票.pdf"));
@@ -81,14 +76,12 @@ TEST(ReceiptPage, APdfReceiptIsWritten)
     EXPECT_TRUE(platform::receiptToPdf(nowhere, layOut(small(), Paper::mm58), Paper::mm58).contains(nowhere));
 }
 
-TEST(ReceiptPage, TheScreenShowsThePaperAtItsWidth)
-{
+TEST(ReceiptPage, TheScreenShowsThePaperAtItsWidth) {
     const QList<Row> rows = layOut(small(), Paper::mm58);
     platform::ReceiptScreen screen(nullptr, rows, Paper::mm58);
     EXPECT_EQ(screen.windowTitle(), QStringLiteral("小票"));
     ASSERT_EQ(screen.rows().size(), rows.size());
-    for (int i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(screen.rows()[i].text, rows[i].text);
+    for (int i = 0; i < rows.size(); ++i) EXPECT_EQ(screen.rows()[i].text, rows[i].text);
 }
 
 }  // namespace

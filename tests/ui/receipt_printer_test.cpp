@@ -22,14 +22,12 @@ namespace {
 
 using receipt::PrinterKind;
 
-receipt::Receipt sale(int lines = 2)
-{
+receipt::Receipt sale(int lines = 2) {
     receipt::Receipt r;
     r.shopName = QStringLiteral("好邻居便利店");
     r.number = QStringLiteral("000007");
     r.time = QDateTime(QDate(2026, 12, 14), QTime(18, 30, 0));
-    for (int i = 0; i < lines; ++i)
-        r.lines.append({QStringLiteral("中华铅笔 %1").arg(i), 2, 1.5L, 3});
+    for (int i = 0; i < lines; ++i) r.lines.append({QStringLiteral("中华铅笔 %1").arg(i), 2, 1.5L, 3});
     return r;
 }
 
@@ -40,8 +38,7 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(ReceiptPrinterTest, AThermalPrinterGetsTheLaidOutBytes)
-{
+TEST_F(ReceiptPrinterTest, AThermalPrinterGetsTheLaidOutBytes) {
     FakePrinter printer;
     receipt::Settings s;
     s.kind = PrinterKind::Network;
@@ -54,8 +51,7 @@ TEST_F(ReceiptPrinterTest, AThermalPrinterGetsTheLaidOutBytes)
     EXPECT_TRUE(user.waitingShown.empty());
 }
 
-TEST_F(ReceiptPrinterTest, APrinterThatTakesNothingIsGivenUpByTheCashier)
-{
+TEST_F(ReceiptPrinterTest, APrinterThatTakesNothingIsGivenUpByTheCashier) {
     ASSERT_TRUE(dir.isValid());
     receipt::Settings s;
     s.kind = PrinterKind::Device;
@@ -67,8 +63,7 @@ TEST_F(ReceiptPrinterTest, APrinterThatTakesNothingIsGivenUpByTheCashier)
     ASSERT_GE(reader, 0);
     QString text;
     user.onWaiting = [&](QWidget* box) {
-        if (auto* label = box->findChild<QLabel*>())
-            text = label->text();
+        if (auto* label = box->findChild<QLabel*>()) text = label->text();
         box->findChild<QPushButton*>(QStringLiteral("cancelPrint"))->click();
     };
     const QString why = platform::printReceipt(nullptr, s, sale(3000));
@@ -78,8 +73,7 @@ TEST_F(ReceiptPrinterTest, APrinterThatTakesNothingIsGivenUpByTheCashier)
     EXPECT_TRUE(why.contains(QStringLiteral("已取消"))) << why.toStdString();
 }
 
-TEST_F(ReceiptPrinterTest, APageOrTheScreenShowsTheSameRows)
-{
+TEST_F(ReceiptPrinterTest, APageOrTheScreenShowsTheSameRows) {
     ASSERT_TRUE(dir.isValid());
     receipt::Settings s;
     s.kind = PrinterKind::Pdf;
@@ -90,18 +84,17 @@ TEST_F(ReceiptPrinterTest, APageOrTheScreenShowsTheSameRows)
     s.kind = PrinterKind::Screen;
     QList<receipt::Row> shown;
     user.onModal = [&](QWidget* window) {
-        if (auto* screen = dynamic_cast<platform::ReceiptScreen*>(window))
-            shown = screen->rows();
+        if (auto* screen = dynamic_cast<platform::ReceiptScreen*>(window)) shown = screen->rows();
     };
     EXPECT_EQ(platform::printReceipt(nullptr, s, sale()), QString());
     ASSERT_EQ(user.modalShown.size(), 1u);
     const QList<receipt::Row> rows = receipt::layOut(sale(), s.paper);
     ASSERT_EQ(shown.size(), rows.size());
-    for (int i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(shown[i].text, rows[i].text);
+    for (int i = 0; i < rows.size(); ++i) EXPECT_EQ(shown[i].text, rows[i].text);
 
     s.kind = PrinterKind::None;
-    EXPECT_EQ(platform::printReceipt(nullptr, s, sale()), QStringLiteral("还没有设置小票打印机（其他功能 → 小票设置）"));
+    EXPECT_EQ(platform::printReceipt(nullptr, s, sale()),
+              QStringLiteral("还没有设置小票打印机（其他功能 → 小票设置）"));
 }
 
 }  // namespace

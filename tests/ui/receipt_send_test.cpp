@@ -24,8 +24,7 @@ namespace {
 using platform::ReceiptMillis;
 using receipt::PrinterKind;
 
-receipt::Settings networkAt(quint16 port)
-{
+receipt::Settings networkAt(quint16 port) {
     receipt::Settings s;
     s.kind = PrinterKind::Network;
     s.host = QStringLiteral("127.0.0.1");
@@ -33,16 +32,13 @@ receipt::Settings networkAt(quint16 port)
     return s;
 }
 
-QByteArray someReceipt()
-{
+QByteArray someReceipt() {
     QByteArray bytes("\x1b@\x1c&");
-    for (int i = 0; i < 40; ++i)
-        bytes += QByteArray("\xb5\xea line ") + QByteArray::number(i) + '\n';
+    for (int i = 0; i < 40; ++i) bytes += QByteArray("\xb5\xea line ") + QByteArray::number(i) + '\n';
     return bytes + QByteArray("\x1dV\x42\x00", 4);
 }
 
-TEST(ReceiptSend, ANetworkPrinterGetsEveryByteExactly)
-{
+TEST(ReceiptSend, ANetworkPrinterGetsEveryByteExactly) {
     FakePrinter printer;
     const QByteArray bytes = someReceipt();
     const platform::ReceiptSent sent = platform::sendReceiptBytes(networkAt(printer.port()), bytes);
@@ -50,8 +46,7 @@ TEST(ReceiptSend, ANetworkPrinterGetsEveryByteExactly)
     EXPECT_EQ(printer.received().toHex(), bytes.toHex());
 }
 
-TEST(ReceiptSend, APrinterThatIsNotThereOrStuckIsToldWithinTheLimit)
-{
+TEST(ReceiptSend, APrinterThatIsNotThereOrStuckIsToldWithinTheLimit) {
     // A port nobody listens on: take one and let it go.
     quint16 freePort = 0;
     {
@@ -67,8 +62,7 @@ TEST(ReceiptSend, APrinterThatIsNotThereOrStuckIsToldWithinTheLimit)
     // than what the connection buffers waits until the limit.
     FakePrinter stuck(FakePrinter::Mode::Hangs);
     const QByteArray large(16 * 1024 * 1024, 'x');
-    const platform::ReceiptSent hung =
-        platform::sendReceiptBytes(networkAt(stuck.port()), large, ReceiptMillis(300));
+    const platform::ReceiptSent hung = platform::sendReceiptBytes(networkAt(stuck.port()), large, ReceiptMillis(300));
     EXPECT_FALSE(hung.sent);
     EXPECT_TRUE(hung.problem.contains(QStringLiteral("没有回应"))) << hung.problem.toStdString();
 
@@ -79,21 +73,18 @@ TEST(ReceiptSend, APrinterThatIsNotThereOrStuckIsToldWithinTheLimit)
     EXPECT_TRUE(unknown.problem.contains(QStringLiteral("找不到打印机"))) << unknown.problem.toStdString();
 }
 
-TEST(ReceiptSend, TheCashierCanGiveUpTheWait)
-{
+TEST(ReceiptSend, TheCashierCanGiveUpTheWait) {
     FakePrinter stuck(FakePrinter::Mode::Hangs);
     int asked = 0;
-    const platform::ReceiptSent sent = platform::sendReceiptBytes(
-        networkAt(stuck.port()), QByteArray(16 * 1024 * 1024, 'x'), ReceiptMillis(60000), [&](ReceiptMillis) {
-            return ++asked < 3;
-        });
+    const platform::ReceiptSent sent =
+        platform::sendReceiptBytes(networkAt(stuck.port()), QByteArray(16 * 1024 * 1024, 'x'), ReceiptMillis(60000),
+                                   [&](ReceiptMillis) { return ++asked < 3; });
     EXPECT_FALSE(sent.sent);
     EXPECT_EQ(asked, 3);
     EXPECT_TRUE(sent.problem.contains(QStringLiteral("已取消"))) << sent.problem.toStdString();
 }
 
-TEST(ReceiptSend, ADeviceFileGetsTheBytesOrSaysThePrinterIsNotThere)
-{
+TEST(ReceiptSend, ADeviceFileGetsTheBytesOrSaysThePrinterIsNotThere) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     receipt::Settings s;
@@ -114,8 +105,7 @@ TEST(ReceiptSend, ADeviceFileGetsTheBytesOrSaysThePrinterIsNotThere)
     const platform::ReceiptSent sent = platform::sendReceiptBytes(s, bytes);
     EXPECT_TRUE(sent.sent) << sent.problem.toStdString();
     char buf[8192];
-    for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;)
-        got.append(buf, n);
+    for (ssize_t n; (n = ::read(reader, buf, sizeof buf)) > 0;) got.append(buf, n);
     ::close(reader);
     EXPECT_EQ(got.toHex(), bytes.toHex());
 
@@ -125,14 +115,14 @@ TEST(ReceiptSend, ADeviceFileGetsTheBytesOrSaysThePrinterIsNotThere)
     EXPECT_TRUE(missing.problem.contains(s.device)) << missing.problem.toStdString();
 }
 
-TEST(ReceiptSend, AQueueThatIsNotThereIsNamed)
-{
+TEST(ReceiptSend, AQueueThatIsNotThereIsNamed) {
     receipt::Settings s;
     s.kind = PrinterKind::Queue;
     s.queue = QStringLiteral("jxc-no-such-queue");
     const platform::ReceiptSent sent = platform::sendReceiptBytes(s, someReceipt());
     EXPECT_FALSE(sent.sent);
-    EXPECT_TRUE(sent.problem.contains(QStringLiteral("没有名为 jxc-no-such-queue 的打印队列"))) << sent.problem.toStdString();
+    EXPECT_TRUE(sent.problem.contains(QStringLiteral("没有名为 jxc-no-such-queue 的打印队列")))
+        << sent.problem.toStdString();
 }
 
 // A resolver that answers only when the test lets it, with 127.0.0.1 for
@@ -140,8 +130,7 @@ TEST(ReceiptSend, AQueueThatIsNotThereIsNamed)
 // found nothing: the send did not look the name up off its thread.
 class HeldResolver {
 public:
-    static int lookUp(const char*, const char* service, const addrinfo* hints, addrinfo** found)
-    {
+    static int lookUp(const char*, const char* service, const addrinfo* hints, addrinfo** found) {
         std::unique_lock<std::mutex> lock(mutex_);
         if (std::this_thread::get_id() == testThread_) {
             ++onTestThread_;
@@ -159,22 +148,19 @@ public:
         changed_.notify_all();
         return result;
     }
-    static void reset()
-    {
+    static void reset() {
         const std::lock_guard<std::mutex> lock(mutex_);
         testThread_ = std::this_thread::get_id();
         open_ = false;
         started_ = finished_ = onTestThread_ = 0;
     }
-    static void letGo()
-    {
+    static void letGo() {
         const std::lock_guard<std::mutex> lock(mutex_);
         open_ = true;
         changed_.notify_all();
     }
     // Lets every lookup still held answer, and waits until they have.
-    static void drain()
-    {
+    static void drain() {
         letGo();
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [] { return finished_ == started_; });
@@ -184,8 +170,7 @@ public:
     static int onTestThread() { return get(onTestThread_); }
 
 private:
-    static int get(const int& n)
-    {
+    static int get(const int& n) {
         const std::lock_guard<std::mutex> lock(mutex_);
         return n;
     }
@@ -200,18 +185,15 @@ private:
 
 class ReceiptSendByName : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         HeldResolver::reset();
         previous_ = platform::setReceiptNameLookup(&HeldResolver::lookUp);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         HeldResolver::drain();
         platform::setReceiptNameLookup(previous_);
     }
-    static receipt::Settings named(quint16 port)
-    {
+    static receipt::Settings named(quint16 port) {
         receipt::Settings s = networkAt(port);
         s.host = QStringLiteral("till-printer.test");
         return s;
@@ -221,15 +203,14 @@ private:
     platform::ReceiptNameLookup previous_ = nullptr;
 };
 
-TEST_F(ReceiptSendByName, ALookupThatDoesNotAnswerEndsAtTheLimit)
-{
+TEST_F(ReceiptSendByName, ALookupThatDoesNotAnswerEndsAtTheLimit) {
     FakePrinter printer;
     int asked = 0;
-    const platform::ReceiptSent sent = platform::sendReceiptBytes(named(printer.port()), someReceipt(),
-                                                                  ReceiptMillis(200), [&](ReceiptMillis) {
-                                                                      ++asked;
-                                                                      return true;
-                                                                  });
+    const platform::ReceiptSent sent =
+        platform::sendReceiptBytes(named(printer.port()), someReceipt(), ReceiptMillis(200), [&](ReceiptMillis) {
+            ++asked;
+            return true;
+        });
     EXPECT_FALSE(sent.sent);
     EXPECT_EQ(sent.problem, QStringLiteral("找不到打印机 till-printer.test:%1：查找地址超时").arg(printer.port()));
     EXPECT_GE(asked, 1);
@@ -239,8 +220,7 @@ TEST_F(ReceiptSendByName, ALookupThatDoesNotAnswerEndsAtTheLimit)
     EXPECT_EQ(HeldResolver::finished(), 0);
 }
 
-TEST_F(ReceiptSendByName, TheCashierCanGiveUpALookup)
-{
+TEST_F(ReceiptSendByName, TheCashierCanGiveUpALookup) {
     int asked = 0;
     const platform::ReceiptSent sent = platform::sendReceiptBytes(named(9100), someReceipt(), ReceiptMillis(60000),
                                                                   [&](ReceiptMillis) { return ++asked < 3; });
@@ -251,15 +231,13 @@ TEST_F(ReceiptSendByName, TheCashierCanGiveUpALookup)
     EXPECT_EQ(HeldResolver::finished(), 0);
 }
 
-TEST_F(ReceiptSendByName, ALookupThatAnswersInTimeReachesThePrinter)
-{
+TEST_F(ReceiptSendByName, ALookupThatAnswersInTimeReachesThePrinter) {
     FakePrinter printer;
     const QByteArray bytes = someReceipt();
     int asked = 0;
     const platform::ReceiptSent sent =
         platform::sendReceiptBytes(named(printer.port()), bytes, ReceiptMillis(60000), [&](ReceiptMillis) {
-            if (++asked == 2)
-                HeldResolver::letGo();
+            if (++asked == 2) HeldResolver::letGo();
             return true;
         });
     EXPECT_GE(asked, 2);
@@ -269,16 +247,14 @@ TEST_F(ReceiptSendByName, ALookupThatAnswersInTimeReachesThePrinter)
     EXPECT_EQ(printer.received().toHex(), bytes.toHex());
 }
 
-TEST_F(ReceiptSendByName, AnAddressInNumbersIsNotLookedUp)
-{
+TEST_F(ReceiptSendByName, AnAddressInNumbersIsNotLookedUp) {
     FakePrinter printer;
     const platform::ReceiptSent sent = platform::sendReceiptBytes(networkAt(printer.port()), someReceipt());
     EXPECT_TRUE(sent.sent) << sent.problem.toStdString();
     EXPECT_EQ(HeldResolver::started() + HeldResolver::onTestThread(), 0);
 }
 
-TEST(ReceiptSend, ASerialPrinterThatTakesNothingIsLeftNothingToDrain)
-{
+TEST(ReceiptSend, ASerialPrinterThatTakesNothingIsLeftNothingToDrain) {
     // A pseudo-terminal stands for a serial port whose printer is off: it
     // takes bytes until its buffers are full, and nobody reads them.
     const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -316,15 +292,13 @@ TEST(ReceiptSend, ASerialPrinterThatTakesNothingIsLeftNothingToDrain)
 // A print service that takes the connection and never answers.
 class ReceiptSendToAStuckQueue : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const QByteArray server = "127.0.0.1:" + QByteArray::number(service_.port());
         cupsSetServer(server.constData());
     }
     void TearDown() override { cupsSetServer(nullptr); }
 
-    static receipt::Settings queue()
-    {
+    static receipt::Settings queue() {
         receipt::Settings s;
         s.kind = PrinterKind::Queue;
         s.queue = QStringLiteral("jxc-receipts");
@@ -334,8 +308,7 @@ protected:
     FakePrinter service_{FakePrinter::Mode::Hangs};
 };
 
-TEST_F(ReceiptSendToAStuckQueue, EndsAtTheLimit)
-{
+TEST_F(ReceiptSendToAStuckQueue, EndsAtTheLimit) {
     int asked = 0;
     const platform::ReceiptSent sent =
         platform::sendReceiptBytes(queue(), someReceipt(), ReceiptMillis(300), [&](ReceiptMillis) {
@@ -349,8 +322,7 @@ TEST_F(ReceiptSendToAStuckQueue, EndsAtTheLimit)
     EXPECT_GE(asked, 1);
 }
 
-TEST_F(ReceiptSendToAStuckQueue, TheCashierCanGiveUp)
-{
+TEST_F(ReceiptSendToAStuckQueue, TheCashierCanGiveUp) {
     int asked = 0;
     const platform::ReceiptSent sent = platform::sendReceiptBytes(queue(), someReceipt(), ReceiptMillis(60000),
                                                                   [&](ReceiptMillis) { return ++asked < 3; });
@@ -359,8 +331,7 @@ TEST_F(ReceiptSendToAStuckQueue, TheCashierCanGiveUp)
     EXPECT_EQ(sent.problem, QStringLiteral("打印队列 jxc-receipts：已取消"));
 }
 
-TEST(ReceiptSend, AQueueWithNoPrintServiceIsNamedWithinTheLimit)
-{
+TEST(ReceiptSend, AQueueWithNoPrintServiceIsNamedWithinTheLimit) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     // A socket path nobody listens on.
@@ -374,8 +345,7 @@ TEST(ReceiptSend, AQueueWithNoPrintServiceIsNamedWithinTheLimit)
     EXPECT_EQ(sent.problem, QStringLiteral("没有名为 jxc-receipts 的打印队列，或系统的打印服务没有运行"));
 }
 
-TEST(ReceiptSend, AQueueGetsTheBytesAsARawJobOrIsNamedWhenItIsNotThere)
-{
+TEST(ReceiptSend, AQueueGetsTheBytesAsARawJobOrIsNamedWhenItIsNotThere) {
     struct Case {
         QString queue;
         bool sent;
@@ -383,9 +353,13 @@ TEST(ReceiptSend, AQueueGetsTheBytesAsARawJobOrIsNamedWhenItIsNotThere)
         QStringList requests;
     };
     const QList<Case> cases{
-        {QStringLiteral("jxc-receipts"), true, QString(),
+        {QStringLiteral("jxc-receipts"),
+         true,
+         QString(),
          {QStringLiteral("Create-Job /printers/jxc-receipts"), QStringLiteral("Send-Document /printers/jxc-receipts")}},
-        {QStringLiteral("jxc-other"), false, QStringLiteral("没有名为 jxc-other 的打印队列，或系统的打印服务没有运行"),
+        {QStringLiteral("jxc-other"),
+         false,
+         QStringLiteral("没有名为 jxc-other 的打印队列，或系统的打印服务没有运行"),
          {QStringLiteral("Create-Job /printers/jxc-other")}},
     };
     const QByteArray bytes = someReceipt();

@@ -24,8 +24,7 @@ using receipt::PrinterKind;
 
 class ReceiptSettingsWindow : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         QDir::setCurrent(dir.path());
     }
@@ -39,8 +38,7 @@ protected:
     platform::ScopedInteraction installed{user};
 };
 
-TEST_F(ReceiptSettingsWindow, WhatIsSavedIsWhatTheTillReads)
-{
+TEST_F(ReceiptSettingsWindow, WhatIsSavedIsWhatTheTillReads) {
     TXpszForm form;
     form.show();
     form.ComboBox1->setCurrentIndex(2);  // 热敏打印机（网络）
@@ -76,8 +74,7 @@ TEST_F(ReceiptSettingsWindow, WhatIsSavedIsWhatTheTillReads)
     EXPECT_TRUE(again.CheckBox1->isChecked());
 }
 
-TEST_F(ReceiptSettingsWindow, AFieldThatDoesNotFitIsNamedAndNothingIsWritten)
-{
+TEST_F(ReceiptSettingsWindow, AFieldThatDoesNotFitIsNamedAndNothingIsWritten) {
     const struct {
         int kind;
         const char16_t* device;
@@ -102,8 +99,7 @@ TEST_F(ReceiptSettingsWindow, AFieldThatDoesNotFitIsNamedAndNothingIsWritten)
     }
 }
 
-TEST_F(ReceiptSettingsWindow, AHandWrittenFileThatIsWrongIsToldAtShowing)
-{
+TEST_F(ReceiptSettingsWindow, AHandWrittenFileThatIsWrongIsToldAtShowing) {
     QFile ini(dir.filePath(QStringLiteral("receipt.ini")));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[printer]\nkind=laser\n");
@@ -113,8 +109,7 @@ TEST_F(ReceiptSettingsWindow, AHandWrittenFileThatIsWrongIsToldAtShowing)
     EXPECT_TRUE(lastMessage().contains(QStringLiteral("kind 的值“laser”不对"))) << lastMessage().toStdString();
 }
 
-TEST_F(ReceiptSettingsWindow, ATestReceiptGoesToThePrinterTheFieldsDescribe)
-{
+TEST_F(ReceiptSettingsWindow, ATestReceiptGoesToThePrinterTheFieldsDescribe) {
     FakePrinter printer;
     TXpszForm form;
     form.show();

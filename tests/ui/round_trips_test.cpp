@@ -35,13 +35,11 @@ const QDate kToday(2015, 6, 30);
 
 class RoundTrips : public AppFixture {
 protected:
-    void fillStore() override
-    {
+    void fillStore() override {
         store->exec(QString::fromUtf8(kProducts));
         store->exec(QString::fromUtf8(kLines));
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         AppFixture::SetUp();
         XsspForm->today = [] { return kToday; };
         XsmxForm->today = [] { return kToday; };
@@ -50,8 +48,7 @@ protected:
     static quint64 roundTrips() { return MainForm->ADOConnection1.handle()->roundTrips(); }
     // The round trips `command` made, and how often a modal window it
     // opened was answered.
-    quint64 countOf(const std::function<void()>& command) const
-    {
+    quint64 countOf(const std::function<void()>& command) const {
         const quint64 before = roundTrips();
         command();
         return roundTrips() - before;
@@ -60,8 +57,7 @@ protected:
 
 // The sale window, opened by `command`, answered with a price and 销售 (or
 // 保存 for a correction, `save`).
-void answerSaleWindow(platform::ScriptedInteraction& user, int& shown, QPushButton* TXsspForm::*button)
-{
+void answerSaleWindow(platform::ScriptedInteraction& user, int& shown, QPushButton* TXsspForm::*button) {
     user.onModal = [&shown, button](QWidget* w) {
         if (w != XsspForm) return;
         ++shown;
@@ -71,8 +67,7 @@ void answerSaleWindow(platform::ScriptedInteraction& user, int& shown, QPushButt
     };
 }
 
-TEST_F(RoundTrips, EachMainCommandStaysWithinItsBound)
-{
+TEST_F(RoundTrips, EachMainCommandStaysWithinItsBound) {
     const bool server = MainForm->ADOConnection1.handle()->sharedByTills();
     // The start: connecting (the greeting, then one exchange with the
     // settings, the change log's start and the store check), reading the
@@ -146,9 +141,10 @@ TEST_F(RoundTrips, EachMainCommandStaysWithinItsBound)
         // the rows it names are read in one statement.
         {"correction after another till's sale",
          [this, &correctionShown] {
-             store->exec(QStringLiteral("update jxc set 销售数量 = 销售数量 + 1 where 商品编号 = 'A1';"
-                                        "insert into xsmx (商品编号, 商品名称, 销售日期, 销售单价, 销售数量, 销售金额) "
-                                        "values ('A1', '螺丝', '2015-06-30 00:00:00', 10, 1, 10)"));
+             store->exec(
+                 QStringLiteral("update jxc set 销售数量 = 销售数量 + 1 where 商品编号 = 'A1';"
+                                "insert into xsmx (商品编号, 商品名称, 销售日期, 销售单价, 销售数量, 销售金额) "
+                                "values ('A1', '螺丝', '2015-06-30 00:00:00', 10, 1, 10)"));
              XsmxForm->ADOQuery1.SetRecNo(1);
              answerSaleWindow(user, correctionShown, &TXsspForm::SpeedButton2);
              XsmxForm->SpeedButton4->click();

@@ -28,8 +28,7 @@ const char* kLine =
 
 const QDate kToday(2015, 6, 30);
 
-void type(QWidget* w, const QString& keys)
-{
+void type(QWidget* w, const QString& keys) {
     for (QChar c : keys) {
         const int code = c == u'\b' ? int(Qt::Key_Backspace) : int(c.unicode());
         QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(c));
@@ -42,22 +41,19 @@ void type(QWidget* w, const QString& keys)
 class SaleDate : public AppFixture {
 protected:
     void fillStore() override { store->exec(QString::fromUtf8(kProduct)); }
-    void SetUp() override
-    {
+    void SetUp() override {
         AppFixture::SetUp();
         XsspForm->today = [] { return kToday; };
     }
     QString lineCount() const { return store->scalar("select count(*) from xsmx"); }
-    QStringList texts() const
-    {
+    QStringList texts() const {
         QStringList out;
         for (const auto& m : user.messages) out << m.text;
         return out;
     }
 };
 
-TEST_F(SaleDate, TheDayTypedIsTheDayStoredOrTheSaleIsRefused)
-{
+TEST_F(SaleDate, TheDayTypedIsTheDayStoredOrTheSaleIsRefused) {
     const struct {
         const char* name;
         QDateTimeEdit::Section section;  // NoSection: the whole text
@@ -107,8 +103,7 @@ TEST_F(SaleDate, TheDayTypedIsTheDayStoredOrTheSaleIsRefused)
 
 // A correction takes the day typed the same way, or is refused before
 // anything is written.
-TEST_F(SaleDate, ACorrectionTakesTheDayTypedOrIsRefused)
-{
+TEST_F(SaleDate, ACorrectionTakesTheDayTypedOrIsRefused) {
     store->exec(QString::fromUtf8(kLine));
     XsmxForm->Button2->click();  // 刷新: the line is read
     ASSERT_EQ(XsmxForm->ADOQuery1.RecordCount(), 1);
@@ -149,8 +144,7 @@ TEST_F(SaleDate, ACorrectionTakesTheDayTypedOrIsRefused)
 
 // Leaving the field takes the day typed, where Qt would put the last day it
 // could read back, or read a two-digit year as 19yy.
-TEST(DatePicker, LeavingTheFieldTakesTheDayTyped)
-{
+TEST(DatePicker, LeavingTheFieldTakesTheDayTyped) {
     TDateTimePicker picker;
     picker.setDate(kToday);
     QLineEdit* field = picker.findChild<QLineEdit*>();

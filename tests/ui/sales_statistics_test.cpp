@@ -30,8 +30,7 @@ const char* kLines =
 
 using Bars = std::vector<std::pair<double, double>>;
 
-Bars barsOf(const DBChart* chart)
-{
+Bars barsOf(const DBChart* chart) {
     Bars out;
     for (const DBChart::Bar& b : chart->bars()) out.emplace_back(b.x, b.y);
     return out;
@@ -41,15 +40,13 @@ class SalesStatistics : public AppFixture {
 protected:
     void fillStore() override { store->exec(QString::fromUtf8(kLines)); }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         AppFixture::SetUp();
         XstjForm->today = [this] { return today; };
     }
 
     // Shows the window from 销售统计 of the 销售管理 menu; `whileOpen` acts in it.
-    void open(std::function<void()> whileOpen = {})
-    {
+    void open(std::function<void()> whileOpen = {}) {
         int opened = 0;
         user.onModal = [whileOpen, &opened](QWidget* w) {
             if (w != XstjForm) return;
@@ -61,8 +58,7 @@ protected:
         ASSERT_EQ(opened, 1) << "the statistics window did not open";
     }
 
-    void query(QComboBox* box, const QString& text, QPushButton* button)
-    {
+    void query(QComboBox* box, const QString& text, QPushButton* button) {
         box->setEditText(text);
         button->click();
     }
@@ -72,8 +68,7 @@ protected:
     const Bars year2014{{1, 1248}, {2, 4}};
 };
 
-TEST_F(SalesStatistics, OpensOnTodaysMonthAndYearWithOneBarPerRow)
-{
+TEST_F(SalesStatistics, OpensOnTodaysMonthAndYearWithOneBarPerRow) {
     bool shown = false;
     open([&] {
         shown = XstjForm->isVisible();
@@ -101,8 +96,7 @@ TEST_F(SalesStatistics, OpensOnTodaysMonthAndYearWithOneBarPerRow)
     EXPECT_EQ(barsOf(XstjForm->DBChart2), year2014);
 }
 
-TEST_F(SalesStatistics, EveryShowingStartsAgainFromToday)
-{
+TEST_F(SalesStatistics, EveryShowingStartsAgainFromToday) {
     open([&] {
         // A year outside the list, typed by hand.
         query(XstjForm->ComboBox1, "2013", XstjForm->Button1);
@@ -130,18 +124,12 @@ TEST_F(SalesStatistics, EveryShowingStartsAgainFromToday)
 // What a combo box may hold, typed by the user. A text that is no number is
 // refused by the store: one error box, that chart empty, the other one as it
 // was, and the next good query draws again.
-TEST_F(SalesStatistics, BadTextsInTheComboBoxesAreRefusedAndBreakNothing)
-{
+TEST_F(SalesStatistics, BadTextsInTheComboBoxesAreRefusedAndBreakNothing) {
     const struct {
         const char* text;
         bool refused;
     } cases[] = {
-        {"2014'", true},
-        {"abc", true},
-        {"", true},
-        {"２０１４", true},
-        {"2014' or '1'='1", true},
-        {"99999", false},
+        {"2014'", true}, {"abc", true}, {"", true}, {"２０１４", true}, {"2014' or '1'='1", true}, {"99999", false},
     };
     open([&] {
         TXstjForm* f = XstjForm;
@@ -182,8 +170,7 @@ TEST_F(SalesStatistics, BadTextsInTheComboBoxesAreRefusedAndBreakNothing)
     });
 }
 
-TEST_F(SalesStatistics, AFailingDailyQueryAtShowingSkipsTheMonthlyOneAndTheWindowStillOpens)
-{
+TEST_F(SalesStatistics, AFailingDailyQueryAtShowingSkipsTheMonthlyOneAndTheWindowStillOpens) {
     open();
     ASSERT_EQ(barsOf(XstjForm->DBChart2), year2014);
 
@@ -205,8 +192,7 @@ TEST_F(SalesStatistics, AFailingDailyQueryAtShowingSkipsTheMonthlyOneAndTheWindo
     EXPECT_EQ(barsOf(XstjForm->DBChart2), year2014);
 }
 
-TEST_F(SalesStatistics, AxesAndTitles)
-{
+TEST_F(SalesStatistics, AxesAndTitles) {
     open();
     const struct {
         DBChart* chart;
@@ -215,11 +201,15 @@ TEST_F(SalesStatistics, AxesAndTitles)
         QStringList labels;
         QColor bars;
     } charts[] = {
-        {XstjForm->DBChart1, "日销售报表统计", {0, 32},
+        {XstjForm->DBChart1,
+         "日销售报表统计",
+         {0, 32},
          {"0日", "2日", "4日", "6日", "8日", "10日", "12日", "14日", "16日", "18日", "20日", "22日", "24日", "26日",
           "28日", "30日", "32日"},
          Qt::red},
-        {XstjForm->DBChart2, "月销售报表统计", {0, 13},
+        {XstjForm->DBChart2,
+         "月销售报表统计",
+         {0, 13},
          {"0月", "1月", "2月", "3月", "4月", "5月", "6月", "7月", "8月", "9月", "10月", "11月", "12月", "13月"},
          Qt::blue},
     };
@@ -231,8 +221,9 @@ TEST_F(SalesStatistics, AxesAndTitles)
         EXPECT_EQ(c.chart->xAxis->tickVectorLabels(), c.labels);
         EXPECT_EQ(c.chart->plottable(0)->brush().color(), c.bars);
         // The left axis is automatic: from 0 to above the highest bar.
-        const double highest = std::max_element(c.chart->bars().begin(), c.chart->bars().end(),
-                                                [](auto& a, auto& b) { return a.y < b.y; })->y;
+        const double highest = std::max_element(c.chart->bars().begin(), c.chart->bars().end(), [](auto& a, auto& b) {
+                                   return a.y < b.y;
+                               })->y;
         EXPECT_EQ(c.chart->yAxis->range().lower, 0);
         EXPECT_GT(c.chart->yAxis->range().upper, highest);
         EXPECT_LT(c.chart->yAxis->range().upper, 2 * highest);
@@ -241,8 +232,7 @@ TEST_F(SalesStatistics, AxesAndTitles)
     EXPECT_TRUE(amounts.contains("1,000")) << amounts.join(' ').toStdString();
 }
 
-TEST_F(SalesStatistics, LayoutFollowsTheControlTable)
-{
+TEST_F(SalesStatistics, LayoutFollowsTheControlTable) {
     TXstjForm* f = XstjForm;
     EXPECT_EQ(f->windowTitle(), "销售统计");
     EXPECT_EQ(f->size(), QSize(1004, 596));
@@ -251,11 +241,11 @@ TEST_F(SalesStatistics, LayoutFollowsTheControlTable)
         QWidget* w;
         QRect place;
     } places[] = {
-        {f->Panel1, {0, 0, 1004, 574}},   {f->Panel2, {0, 0, 1004, 286}},  {f->Panel3, {0, 286, 1004, 288}},
-        {f->DBChart1, {32, 10, 801, 265}}, {f->DBChart2, {32, 10, 801, 265}}, {f->GroupBox1, {860, 24, 119, 121}},
-        {f->GroupBox2, {860, 24, 119, 97}}, {f->Button1, {18, 80, 81, 25}},    {f->Button2, {18, 56, 81, 25}},
-        {f->Label1, {36, 238, 41, 20}},    {f->Label2, {752, 238, 41, 20}},   {f->Label8, {36, 238, 41, 20}},
-        {f->Label9, {752, 238, 41, 20}},   {f->StatusBar1, {0, 574, 1004, 22}},
+        {f->Panel1, {0, 0, 1004, 574}},     {f->Panel2, {0, 0, 1004, 286}},      {f->Panel3, {0, 286, 1004, 288}},
+        {f->DBChart1, {32, 10, 801, 265}},  {f->DBChart2, {32, 10, 801, 265}},   {f->GroupBox1, {860, 24, 119, 121}},
+        {f->GroupBox2, {860, 24, 119, 97}}, {f->Button1, {18, 80, 81, 25}},      {f->Button2, {18, 56, 81, 25}},
+        {f->Label1, {36, 238, 41, 20}},     {f->Label2, {752, 238, 41, 20}},     {f->Label8, {36, 238, 41, 20}},
+        {f->Label9, {752, 238, 41, 20}},    {f->StatusBar1, {0, 574, 1004, 22}},
     };
     for (const auto& p : places) EXPECT_EQ(p.w->geometry(), p.place) << p.w->metaObject()->className();
     EXPECT_EQ(f->DBChart1->parentWidget(), f->Panel2);
@@ -291,16 +281,14 @@ TEST_F(SalesStatistics, LayoutFollowsTheControlTable)
 class WatchedDataSet : public FakeDataSet {
 public:
     mutable std::vector<Qt::CursorShape> pointers;
-    double cellNumber(int row, int col, bool* ok) const override
-    {
+    double cellNumber(int row, int col, bool* ok) const override {
         const QCursor* c = QApplication::overrideCursor();
         pointers.push_back(c ? c->shape() : Qt::ArrowCursor);
         return FakeDataSet::cellNumber(row, col, ok);
     }
 };
 
-TEST(DBChart, LoadsUnderTheHourglassInXOrderAndMovesNoRow)
-{
+TEST(DBChart, LoadsUnderTheHourglassInXOrderAndMovesNoRow) {
     WatchedDataSet data;
     data.names = {"销售日期", "销售金额"};
     data.kinds = {FieldKind::Number, FieldKind::Number};
@@ -324,8 +312,7 @@ TEST(DBChart, LoadsUnderTheHourglassInXOrderAndMovesNoRow)
 }
 
 // The boxes of a chart's marks as drawn, with their texts.
-std::vector<std::pair<QString, QRectF>> markBoxes(const DBChart& chart)
-{
+std::vector<std::pair<QString, QRectF>> markBoxes(const DBChart& chart) {
     std::vector<std::pair<QString, QRectF>> out;
     for (int i = 0; i < chart.itemCount(); ++i)
         if (const auto* mark = qobject_cast<QCPItemText*>(chart.item(i)))
@@ -342,8 +329,7 @@ struct ChartCase {
 // A month with a sale every day, or a year of large amounts: the marks are
 // wider than the bars are apart, yet none covers another and each stays in
 // the plot.
-TEST(DBChart, NoMarkCoversAnotherAndEveryOneStaysInThePlot)
-{
+TEST(DBChart, NoMarkCoversAnotherAndEveryOneStaysInThePlot) {
     std::vector<std::pair<double, double>> everyDay, everyMonth, steps;
     for (int day = 1; day <= 31; ++day) everyDay.emplace_back(day, day == 30 ? 593.17 : 700 + day * 2.391);
     for (int month = 1; month <= 12; ++month) everyMonth.emplace_back(month, 123456.789 + month * 1000.5);
@@ -383,8 +369,7 @@ TEST(DBChart, NoMarkCoversAnotherAndEveryOneStaysInThePlot)
 
 // Over the first and last days a mark would run under the left axis or past
 // the chart's edge; it moves sideways into the plot instead.
-TEST(DBChart, EveryMarkLiesWhollyInsideThePlot)
-{
+TEST(DBChart, EveryMarkLiesWhollyInsideThePlot) {
     FakeDataSet data;
     data.names = {"销售日期", "销售金额"};
     data.kinds = {FieldKind::Number, FieldKind::Number};
@@ -419,14 +404,13 @@ namespace {
 // The value axis's labels lie whole inside the chart at every magnitude of
 // the amounts, as the marks do: the plot moves right to make room. Small
 // amounts keep the plot where the corner covers expect it.
-TEST(DBChart, ValueAxisLabelsFitInsideTheChartAtAnyMagnitude)
-{
+TEST(DBChart, ValueAxisLabelsFitInsideTheChartAtAnyMagnitude) {
     const struct {
         double amount;
         bool roomy;  // fits the plain margin
     } cases[] = {
-        {1234.5, true}, {15000000, false}, {987654321.5, false}, {123456789012.25, false}, {-15000000, false},
-        {12.5, true},
+        {1234.5, true},           {15000000, false},  {987654321.5, false},
+        {123456789012.25, false}, {-15000000, false}, {12.5, true},
     };
     FakeDataSet data;
     data.names = {"销售日期", "销售金额"};
@@ -459,8 +443,7 @@ TEST(DBChart, ValueAxisLabelsFitInsideTheChartAtAnyMagnitude)
 
 // The corner cover at the start of the bottom axis goes along when the plot
 // moves right for wide value labels.
-TEST_F(SalesStatistics, TheCornerCoverFollowsTheStartOfTheAxis)
-{
+TEST_F(SalesStatistics, TheCornerCoverFollowsTheStartOfTheAxis) {
     open();
     DBChart* chart = XstjForm->DBChart2;
     const int fromAxis = XstjForm->Label8->x() - chart->axisRect()->left();

@@ -62,8 +62,7 @@ const QDate kToday(2015, 6, 30);
 
 // --- input as the window system delivers it ---------------------------------
 
-void type(QWidget* w, const QString& keys)
-{
+void type(QWidget* w, const QString& keys) {
     for (QChar c : keys) {
         int code = c.toUpper().unicode();
         if (c == u'\b') code = Qt::Key_Backspace;
@@ -76,14 +75,12 @@ void type(QWidget* w, const QString& keys)
 }
 
 // Empties a field the way a user does: select everything, Backspace.
-void retype(QLineEdit* e, const QString& keys)
-{
+void retype(QLineEdit* e, const QString& keys) {
     e->selectAll();
     type(e, QStringLiteral("\b") + keys);
 }
 
-void click(QWidget* w, QPoint pos)
-{
+void click(QWidget* w, QPoint pos) {
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::LeftButton,
                       Qt::LeftButton, {});
     QApplication::sendEvent(w, &press);
@@ -94,19 +91,16 @@ void click(QWidget* w, QPoint pos)
 
 class Sales : public AppFixture {
 protected:
-    void fillStore() override
-    {
+    void fillStore() override {
         store->exec(QString::fromUtf8(kProducts));
         store->exec(QString::fromUtf8(kLines));
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         AppFixture::SetUp();
         XsspForm->today = [] { return kToday; };
         XsmxForm->today = [] { return kToday; };
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         Store::setWriteHook(nullptr);
         AppFixture::TearDown();
     }
@@ -118,10 +112,11 @@ protected:
     void pickProduct(int row) { MainForm->ADOQuery1.SetRecNo(row + 1); }
 
     // Opens the sale window on the current product; `act` plays the user while it is shown.
-    void sell(const std::function<void()>& act) { whileSaleWindowOpen([] { MainForm->SpeedButton9->click(); }, act); }
+    void sell(const std::function<void()>& act) {
+        whileSaleWindowOpen([] { MainForm->SpeedButton9->click(); }, act);
+    }
     // Runs `command`, which is to show the sale window once, and `act` while it is shown.
-    void whileSaleWindowOpen(const std::function<void()>& command, const std::function<void()>& act)
-    {
+    void whileSaleWindowOpen(const std::function<void()>& command, const std::function<void()>& act) {
         int runs = 0;
         user.onModal = [&runs, &act](QWidget* w) {
             if (w != XsspForm) return;
@@ -134,47 +129,40 @@ protected:
     }
 
     // The detail window on screen, its grid laid out for mouse clicks.
-    void showDetail()
-    {
+    void showDetail() {
         detail().show();
         QApplication::processEvents();
     }
-    void clickLine(int row)
-    {
+    void clickLine(int row) {
         QTableView* view = detail().DBGridEh1->view();
         click(view->viewport(), view->visualRect(view->model()->index(row, 1)).center());
     }
     // Clicks the line, then 修改, with `act` playing the user in the sale window.
-    void correct(int row, const std::function<void()>& act)
-    {
+    void correct(int row, const std::function<void()>& act) {
         showDetail();
         clickLine(row);
         whileSaleWindowOpen([this] { detail().SpeedButton4->click(); }, act);
     }
 
-    QString productField(const char* code, const char* field, int nth = 0) const
-    {
+    QString productField(const char* code, const char* field, int nth = 0) const {
         return store->scalar(QStringLiteral("select %1 from jxc where 商品编号='%2' order by rowid limit 1 offset %3")
                                  .arg(QString::fromUtf8(field), QString::fromUtf8(code))
                                  .arg(nth));
     }
-    QString lineField(int rowid, const char* field) const
-    {
+    QString lineField(int rowid, const char* field) const {
         return store->scalar(
             QStringLiteral("select %1 from xsmx where rowid=%2").arg(QString::fromUtf8(field)).arg(rowid));
     }
     QString lineCount() const { return store->scalar("select count(*) from xsmx"); }
     QString current(TADOQuery& q, const char* field) { return q.FieldByName(QString::fromUtf8(field)).AsString(); }
-    QStringList detailColumn(const char* field)
-    {
+    QStringList detailColumn(const char* field) {
         QStringList out;
         TADOQuery& q = detail().ADOQuery1;
         const int col = q.fieldIndex(QString::fromUtf8(field));
         for (int r = 0; r < q.RecordCount(); ++r) out << q.cellText(r, col);
         return out;
     }
-    QStringList texts() const
-    {
+    QStringList texts() const {
         QStringList out;
         for (const auto& m : user.messages) out << m.text;
         return out;
@@ -185,8 +173,7 @@ class NoProducts : public AppFixture {};
 
 // --- the sale window ---------------------------------------------------------
 
-TEST_F(Sales, SaleWindowIsLaidOutWithItsDiscountListAndHiddenPanel)
-{
+TEST_F(Sales, SaleWindowIsLaidOutWithItsDiscountListAndHiddenPanel) {
     TXsspForm& f = sale();
     EXPECT_EQ(f.size(), QSize(325, 442));
     ASSERT_EQ(f.ComboBox1->count(), 100);
@@ -218,7 +205,7 @@ TEST_F(Sales, SaleWindowIsLaidOutWithItsDiscountListAndHiddenPanel)
     EXPECT_EQ(f.Label2->geometry(), XzspForm->Label2->geometry());
     // The keyboard walks the fields in the order of the rows.
     QWidget* order[] = {f.DateTimePicker1, f.Edit1, f.ComboBox1, f.Edit2, f.Edit3,
-                        f.Edit4, f.Edit5, f.Edit6, f.Edit7, f.Edit8};
+                        f.Edit4,           f.Edit5, f.Edit6,     f.Edit7, f.Edit8};
     for (size_t i = 0; i + 1 < std::size(order); ++i) {
         QWidget* next = order[i]->nextInFocusChain();
         while (order[i]->isAncestorOf(next) || next->focusPolicy() == Qt::NoFocus) next = next->nextInFocusChain();
@@ -226,8 +213,7 @@ TEST_F(Sales, SaleWindowIsLaidOutWithItsDiscountListAndHiddenPanel)
     }
 }
 
-TEST_F(Sales, TabLeavesTheDatePickerForThePrice)
-{
+TEST_F(Sales, TabLeavesTheDatePickerForThePrice) {
     TXsspForm& f = sale();
     f.show();
     f.activateWindow();
@@ -243,8 +229,7 @@ TEST_F(Sales, TabLeavesTheDatePickerForThePrice)
     f.close();
 }
 
-TEST_F(NoProducts, EveryCommandRefusesAnEmptyProductListAndShowsNoWindow)
-{
+TEST_F(NoProducts, EveryCommandRefusesAnEmptyProductListAndShowsNoWindow) {
     const std::function<void()> commands[] = {
         [] { MainForm->SpeedButton9->click(); },
         [] { MainForm->N4->trigger(); },
@@ -263,8 +248,7 @@ TEST_F(NoProducts, EveryCommandRefusesAnEmptyProductListAndShowsNoWindow)
     EXPECT_TRUE(user.modalShown.empty());
 }
 
-TEST_F(Sales, EveryCommandOpensTheSaleWindowFilledFromTheCurrentProduct)
-{
+TEST_F(Sales, EveryCommandOpensTheSaleWindowFilledFromTheCurrentProduct) {
     store->exec("update jxc set 库存数量 = 7.126, 进货单价 = 12.50 where 商品编号 = 'A1'");
     MainForm->Button2->click();
     const std::function<void()> commands[] = {
@@ -308,8 +292,7 @@ TEST_F(Sales, EveryCommandOpensTheSaleWindowFilledFromTheCurrentProduct)
     EXPECT_EQ(lineCount(), "5");  // closing by the close box writes nothing
 }
 
-TEST_F(Sales, WorkedExampleSaleWritesTheLineAndTheProductFigureByFigure)
-{
+TEST_F(Sales, WorkedExampleSaleWritesTheLineAndTheProductFigureByFigure) {
     pickProduct(1);  // A1: 进货单价 6, sold 5 for 50, 5 in stock
     sell([&] {
         TXsspForm& f = sale();
@@ -351,8 +334,7 @@ TEST_F(Sales, WorkedExampleSaleWritesTheLineAndTheProductFigureByFigure)
 // The sales detail window, not shown yet, holds no lines: the first sale
 // writes its line without reading them, and the window's first look shows it
 // current among the rest.
-TEST_F(Sales, TheFirstSaleReadsNoSalesLine)
-{
+TEST_F(Sales, TheFirstSaleReadsNoSalesLine) {
     ASSERT_FALSE(detail().ADOQuery1.rowsHeld());
     int linesRead = 0, reads = 0;
     TADOQuery::setReadHook([&](const QString& sql, int rows) {
@@ -370,17 +352,16 @@ TEST_F(Sales, TheFirstSaleReadsNoSalesLine)
     EXPECT_EQ(detail().ADOQuery1.FieldByName(QStringLiteral("商品编号")).AsString(), "A1");
 }
 
-TEST_F(Sales, UntouchedSaleSellsOneForNothingAtALossOfThePurchasePrice)
-{
+TEST_F(Sales, UntouchedSaleSellsOneForNothingAtALossOfThePurchasePrice) {
     pickProduct(2);  // product 1: 进货单价 1.5
     sell([&] { sale().SpeedButton1->click(); });
-    EXPECT_EQ(lineField(6, "商品编号||','||销售单价||','||销售数量||','||销售金额||','||销售利润"), "1,0.0,1.0,0.0,-1.5");
+    EXPECT_EQ(lineField(6, "商品编号||','||销售单价||','||销售数量||','||销售金额||','||销售利润"),
+              "1,0.0,1.0,0.0,-1.5");
     EXPECT_EQ(productField("1", "销售数量||','||销售金额||','||销售利润||','||库存数量||','||库存金额"),
               "2.25,2.5,-0.875,3.0,4.5");
 }
 
-TEST_F(Sales, StockCheckPassesTheStockItselfAndResetsOneAboveIt)
-{
+TEST_F(Sales, StockCheckPassesTheStockItselfAndResetsOneAboveIt) {
     pickProduct(2);  // product 1: 4 in stock
     sell([&] {
         TXsspForm& f = sale();
@@ -419,8 +400,7 @@ void PrintTo(const AmountCase& c, std::ostream* os) { *os << c.name; }
 
 class Amount : public Sales, public ::testing::WithParamInterface<AmountCase> {};
 
-TEST_P(Amount, FollowsPriceQuantityAndDiscount)
-{
+TEST_P(Amount, FollowsPriceQuantityAndDiscount) {
     const AmountCase& c = GetParam();
     pickProduct(0);  // 20 in stock
     sell([&] {
@@ -441,18 +421,16 @@ TEST_P(Amount, FollowsPriceQuantityAndDiscount)
     });
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Amount,
-    ::testing::Values(AmountCase{"DiscountEightAndAHalf", "20", "2", "8.5", "34", false},
-                      AmountCase{"NotRounded", "12.5", "3", "9.5", "35.625", false},
-                      AmountCase{"LonePointIsZero", ".", "3", "9.5", "0", false},
-                      AmountCase{"TypedDiscount", "10", "3", "7.25", "21.75", false},
-                      AmountCase{"EmptyPriceLeavesTheAmount", nullptr, "2", "5.0", "14", false},
-                      AmountCase{"DiscountThatIsNoNumber", "10", "2", "9折", "20", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Amount,
+                         ::testing::Values(AmountCase{"DiscountEightAndAHalf", "20", "2", "8.5", "34", false},
+                                           AmountCase{"NotRounded", "12.5", "3", "9.5", "35.625", false},
+                                           AmountCase{"LonePointIsZero", ".", "3", "9.5", "0", false},
+                                           AmountCase{"TypedDiscount", "10", "3", "7.25", "21.75", false},
+                                           AmountCase{"EmptyPriceLeavesTheAmount", nullptr, "2", "5.0", "14", false},
+                                           AmountCase{"DiscountThatIsNoNumber", "10", "2", "9折", "20", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Sales, PriceAndQuantityTakeOnlyDigitsAndOnePoint)
-{
+TEST_F(Sales, PriceAndQuantityTakeOnlyDigitsAndOnePoint) {
     pickProduct(0);  // 20 in stock
     sell([&] {
         TXsspForm& f = sale();
@@ -469,8 +447,7 @@ TEST_F(Sales, PriceAndQuantityTakeOnlyDigitsAndOnePoint)
 
 // The success message is shown over the window, which goes only once it is
 // acknowledged: in a sale and in a correction alike.
-TEST_F(Sales, SuccessMessagesShowOverTheStillOpenSaleWindow)
-{
+TEST_F(Sales, SuccessMessagesShowOverTheStillOpenSaleWindow) {
     struct Seen {
         QString text;
         bool saleVisible, detailVisible;
@@ -493,8 +470,7 @@ TEST_F(Sales, SuccessMessagesShowOverTheStillOpenSaleWindow)
 
 // Where daylight saving starts at midnight, the chosen day is still the day
 // stored, and a correction opens on it again.
-TEST_F(Sales, ASaleOnADayWithoutALocalMidnightKeepsItsDay)
-{
+TEST_F(Sales, ASaleOnADayWithoutALocalMidnightKeepsItsDay) {
     LocalTimeZone zone("America/Sao_Paulo");
     if (!LocalTimeZone::midnightMissing(saoPauloGapDay())) GTEST_SKIP() << "no time zone data";
     pickProduct(1);
@@ -509,8 +485,7 @@ TEST_F(Sales, ASaleOnADayWithoutALocalMidnightKeepsItsDay)
     correct(5, [&] { EXPECT_EQ(sale().DateTimePicker1->date(), saoPauloGapDay()); });
 }
 
-TEST_F(Sales, DiscountKeepsItsTextBetweenOpeningsInEitherMode)
-{
+TEST_F(Sales, DiscountKeepsItsTextBetweenOpeningsInEitherMode) {
     pickProduct(0);
     sell([&] { sale().ComboBox1->setCurrentIndex(sale().ComboBox1->findText("8.5")); });
     sell([&] { EXPECT_EQ(sale().ComboBox1->currentText(), "8.5"); });
@@ -520,8 +495,7 @@ TEST_F(Sales, DiscountKeepsItsTextBetweenOpeningsInEitherMode)
 
 // A product row whose totals cannot be read: without the computing first,
 // the line would be posted and the product left as it was.
-TEST_F(Sales, SaleOfAProductWithUnreadableTotalsWritesNothing)
-{
+TEST_F(Sales, SaleOfAProductWithUnreadableTotalsWritesNothing) {
     store->exec("update jxc set 销售数量 = null where 商品编号 = 'A1'");
     MainForm->Button2->click();
     pickProduct(1);
@@ -539,8 +513,7 @@ TEST_F(Sales, SaleOfAProductWithUnreadableTotalsWritesNothing)
     EXPECT_EQ(productField("A1", "库存数量"), "5.0");
 }
 
-TEST_F(Sales, SaleWhoseProductWriteFailsTakesItsLineBack)
-{
+TEST_F(Sales, SaleWhoseProductWriteFailsTakesItsLineBack) {
     pickProduct(1);
     int writes = 0;
     Store::setWriteHook([&] {
@@ -559,8 +532,7 @@ TEST_F(Sales, SaleWhoseProductWriteFailsTakesItsLineBack)
 // store of its own; this names the parent's store, which it is to write.
 constexpr const char* kKillStore = "JXC_SALES_KILL_STORE";
 
-TEST_F(Sales, KilledBetweenTheTwoWritesTheStoreHasNeither)
-{
+TEST_F(Sales, KilledBetweenTheTwoWritesTheStoreHasNeither) {
     // Qt runs threads of its own, so the child starts afresh instead of
     // being forked from this process.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -591,16 +563,16 @@ TEST_F(Sales, KilledBetweenTheTwoWritesTheStoreHasNeither)
 
 // --- the sales detail window -------------------------------------------------
 
-TEST_F(Sales, DetailWindowIsLaidOutWithItsGridAndMenus)
-{
+TEST_F(Sales, DetailWindowIsLaidOutWithItsGridAndMenus) {
     TXsmxForm& f = detail();
     EXPECT_EQ(f.size(), QSize(1004, 596));
     EXPECT_EQ(f.windowTitle(), "销售明细");
     const auto& columns = f.DBGridEh1->columns();
     // The receipt number last, after the columns the books hold.
     ASSERT_EQ(columns.size(), 15u);
-    const char* titles[] = {"商品|编号", "商品|名称", "商品|规格", "商品|型号", "商品|单位", "销售|日期", "销售|单价",
-                            "销售|数量", "销售|金额", "销售|利润", "客户|姓名", "客户|电话", "客户|地址", "", "小票|号"};
+    const char* titles[] = {"商品|编号", "商品|名称", "商品|规格", "商品|型号", "商品|单位",
+                            "销售|日期", "销售|单价", "销售|数量", "销售|金额", "销售|利润",
+                            "客户|姓名", "客户|电话", "客户|地址", "",          "小票|号"};
     const int widths[] = {50, 80, 70, 70, 50, 80, 65, 55, 70, 70, 70, 80, 100, 70, 60};
     for (int i = 0; i < 15; ++i) {
         EXPECT_EQ(columns[size_t(i)].title, QString::fromUtf8(titles[i])) << i;
@@ -636,8 +608,7 @@ TEST_F(Sales, DetailWindowIsLaidOutWithItsGridAndMenus)
     EXPECT_EQ(f.menuPoint(), QPoint(frame.left() + 8, frame.top() + 3 + 22 + 30));
 }
 
-TEST_F(Sales, MainWindowShowsTheDetailWindowWhichClosesItself)
-{
+TEST_F(Sales, MainWindowShowsTheDetailWindowWhichClosesItself) {
     user.onModal = [&](QWidget* w) {
         ASSERT_EQ(w, XsmxForm);
         detail().SpeedButton3->click();
@@ -653,8 +624,7 @@ TEST_F(Sales, MainWindowShowsTheDetailWindowWhichClosesItself)
 // them. Another till's line committed after it: on a server the window's
 // first showing shows it, as the change log names it; on a file another
 // program's line waits for 刷新, as it always has.
-TEST_F(Sales, FirstShowingOfTheDetailWindowAfterASaleShowsAnotherTillsLaterLineOnAServer)
-{
+TEST_F(Sales, FirstShowingOfTheDetailWindowAfterASaleShowsAnotherTillsLaterLineOnAServer) {
     pickProduct(1);
     sell([&] { sale().SpeedButton1->click(); });
     ASSERT_EQ(detail().ADOQuery1.RecordCount(), 6);
@@ -673,8 +643,7 @@ TEST_F(Sales, FirstShowingOfTheDetailWindowAfterASaleShowsAnotherTillsLaterLineO
     if (onServer) EXPECT_EQ(detail().ADOQuery1.cellText(6, detail().ADOQuery1.fieldIndex("商品编号")), "X9");
 }
 
-TEST_F(Sales, ShowingAgainKeepsTheLastSearchButEmptiesTheSearchBoxes)
-{
+TEST_F(Sales, ShowingAgainKeepsTheLastSearchButEmptiesTheSearchBoxes) {
     TXsmxForm& f = detail();
     f.CheckBox1->click();
     f.CheckBox1->click();
@@ -698,8 +667,7 @@ TEST_F(Sales, ShowingAgainKeepsTheLastSearchButEmptiesTheSearchBoxes)
     EXPECT_FALSE(f.DateTimePicker2->isEnabled());
 }
 
-TEST_F(Sales, SumsFollowTheSearchAndComeBackWithRefresh)
-{
+TEST_F(Sales, SumsFollowTheSearchAndComeBackWithRefresh) {
     TXsmxForm& f = detail();
     f.Edit5->setText("李四");
     f.Button1->click();
@@ -726,8 +694,7 @@ void PrintTo(const DetailSearchCase& c, std::ostream* os) { *os << c.name; }
 
 class DetailSearch : public Sales, public ::testing::WithParamInterface<DetailSearchCase> {};
 
-TEST_P(DetailSearch, FindsTheLines)
-{
+TEST_P(DetailSearch, FindsTheLines) {
     const DetailSearchCase& c = GetParam();
     TXsmxForm& f = detail();
     QLineEdit* edits[] = {f.Edit1, f.Edit2, f.Edit3, f.Edit4, f.Edit5, f.Edit6};
@@ -746,16 +713,14 @@ TEST_P(DetailSearch, FindsTheLines)
 
 INSTANTIATE_TEST_SUITE_P(
     Searches, DetailSearch,
-    ::testing::Values(DetailSearchCase{"AllEmpty", {}, {}, {}, {"A1", "1", "21", "GONE", "Q\"1'"}},
-                      DetailSearchCase{"CodeContained", {"1"}, {}, {}, {"A1", "1", "21", "Q\"1'"}},
-                      DetailSearchCase{"QuoteInTheText", {"Q\"1'"}, {}, {}, {"Q\"1'"}},
-                      DetailSearchCase{"NameAndCustomer", {"", "胶", "", "", "李"}, {}, {}, {"21"}},
-                      DetailSearchCase{"Telephone", {"", "", "", "", "", "13"}, {}, {}, {"A1"}},
-                      DetailSearchCase{"MarchIncludesBothEnds",
-                                       {"nothing like this"},
-                                       QDate(2014, 3, 1),
-                                       QDate(2014, 3, 31),
-                                       {"A1", "1", "21"}}),
+    ::testing::Values(
+        DetailSearchCase{"AllEmpty", {}, {}, {}, {"A1", "1", "21", "GONE", "Q\"1'"}},
+        DetailSearchCase{"CodeContained", {"1"}, {}, {}, {"A1", "1", "21", "Q\"1'"}},
+        DetailSearchCase{"QuoteInTheText", {"Q\"1'"}, {}, {}, {"Q\"1'"}},
+        DetailSearchCase{"NameAndCustomer", {"", "胶", "", "", "李"}, {}, {}, {"21"}},
+        DetailSearchCase{"Telephone", {"", "", "", "", "", "13"}, {}, {}, {"A1"}},
+        DetailSearchCase{
+            "MarchIncludesBothEnds", {"nothing like this"}, QDate(2014, 3, 1), QDate(2014, 3, 31), {"A1", "1", "21"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The lookup takes the products whose code equals the line's, not those containing it.
@@ -769,8 +734,7 @@ void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 
 class Lookup : public Sales, public ::testing::WithParamInterface<LookupCase> {};
 
-TEST_P(Lookup, AClickFillsTheLookupWithTheProductsOfThatCode)
-{
+TEST_P(Lookup, AClickFillsTheLookupWithTheProductsOfThatCode) {
     const LookupCase& c = GetParam();
     showDetail();
     clickLine(c.line);
@@ -787,16 +751,14 @@ TEST_P(Lookup, AClickFillsTheLookupWithTheProductsOfThatCode)
     EXPECT_TRUE(user.messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Codes, Lookup,
-    ::testing::Values(LookupCase{"ContainedInOthers", Line1, {"M6"}},  // not 10, A1, 21, Q"1'
-                      LookupCase{"TwoOfTheSameCodeInStoreOrder", Line21, {"50g", "100g"}},
-                      LookupCase{"AQuoteInTheCode", LineQuote, {""}},
-                      LookupCase{"ADeletedProduct", LineGone, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, Lookup,
+                         ::testing::Values(LookupCase{"ContainedInOthers", Line1, {"M6"}},  // not 10, A1, 21, Q"1'
+                                           LookupCase{"TwoOfTheSameCodeInStoreOrder", Line21, {"50g", "100g"}},
+                                           LookupCase{"AQuoteInTheCode", LineQuote, {""}},
+                                           LookupCase{"ADeletedProduct", LineGone, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Sales, MovingWithTheKeyboardDoesNotLookUp)
-{
+TEST_F(Sales, MovingWithTheKeyboardDoesNotLookUp) {
     showDetail();
     clickLine(Line1);
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
@@ -806,8 +768,7 @@ TEST_F(Sales, MovingWithTheKeyboardDoesNotLookUp)
     EXPECT_EQ(detail().ADOQuery2.RecordCount(), 1);
 }
 
-TEST_F(Sales, DeletionAsksForSelectedLinesThenForConfirmationAndGivesNothingBack)
-{
+TEST_F(Sales, DeletionAsksForSelectedLinesThenForConfirmationAndGivesNothingBack) {
     TXsmxForm& f = detail();
     const std::function<void()> commands[] = {[&] { f.SpeedButton5->click(); }, [&] { f.N2->trigger(); },
                                               [&] { f.N4->trigger(); }};
@@ -847,8 +808,7 @@ TEST_F(Sales, DeletionAsksForSelectedLinesThenForConfirmationAndGivesNothingBack
 
 // --- the correction ----------------------------------------------------------
 
-TEST_F(Sales, WorkedExampleCorrectionFigureByFigure)
-{
+TEST_F(Sales, WorkedExampleCorrectionFigureByFigure) {
     correct(LineA1, [&] {
         TXsspForm& f = sale();
         EXPECT_EQ(f.windowTitle(), "销售明细");
@@ -891,8 +851,7 @@ TEST_F(Sales, WorkedExampleCorrectionFigureByFigure)
 }
 
 // The stock shown in a correction includes the line's own quantity.
-TEST_F(Sales, CorrectionNeverRefusesTheOldQuantityOrLessWhenTheStockIsGone)
-{
+TEST_F(Sales, CorrectionNeverRefusesTheOldQuantityOrLessWhenTheStockIsGone) {
     store->exec("update jxc set 库存数量 = 0, 库存金额 = 0 where 商品编号 = 'A1'");
     correct(LineA1, [&] {
         TXsspForm& f = sale();
@@ -911,8 +870,7 @@ TEST_F(Sales, CorrectionNeverRefusesTheOldQuantityOrLessWhenTheStockIsGone)
 }
 
 // The correction updates the product whose code equals the line's.
-TEST_F(Sales, CorrectionOfALineOfProductOneLeavesProductTenAlone)
-{
+TEST_F(Sales, CorrectionOfALineOfProductOneLeavesProductTenAlone) {
     correct(Line1, [&] {
         TXsspForm& f = sale();
         EXPECT_EQ(f.Edit9->text(), "1.5");
@@ -926,8 +884,7 @@ TEST_F(Sales, CorrectionOfALineOfProductOneLeavesProductTenAlone)
     EXPECT_EQ(productField("21", "销售数量"), "2.25");
 }
 
-TEST_F(Sales, CorrectionOfTwoProductsWithOneCodeTakesTheFirstAndAQuoteBreaksNothing)
-{
+TEST_F(Sales, CorrectionOfTwoProductsWithOneCodeTakesTheFirstAndAQuoteBreaksNothing) {
     correct(Line21, [&] { sale().SpeedButton2->click(); });
     correct(LineQuote, [&] {
         retype(sale().Edit2, "2");
@@ -939,8 +896,7 @@ TEST_F(Sales, CorrectionOfTwoProductsWithOneCodeTakesTheFirstAndAQuoteBreaksNoth
     EXPECT_EQ(productField("Q\"1''", "销售数量||','||销售金额||','||库存数量"), "2.0,6.0,2.0");
 }
 
-TEST_F(Sales, AnAmountOf35_625OpensAs35_63AndIsStoredSo)
-{
+TEST_F(Sales, AnAmountOf35_625OpensAs35_63AndIsStoredSo) {
     pickProduct(3);  // product 21, 进货单价 3
     sell([&] {
         retype(sale().Edit1, "12.5");
@@ -960,16 +916,14 @@ TEST_F(Sales, AnAmountOf35_625OpensAs35_63AndIsStoredSo)
     EXPECT_EQ(productField("21", "销售数量||','||销售金额||','||库存数量"), "5.25,40.13,6.0");
 }
 
-TEST_F(Sales, CorrectionWithoutChangeRewritesTheSameFigures)
-{
+TEST_F(Sales, CorrectionWithoutChangeRewritesTheSameFigures) {
     correct(LineA1, [&] { sale().SpeedButton2->click(); });
     EXPECT_EQ(lineField(1, "销售单价||','||销售数量||','||销售金额||','||销售利润"), "10.0,5.0,50.0,20.0");
     EXPECT_EQ(productField("A1", "销售数量||','||销售金额||','||销售利润||','||库存数量||','||库存金额"),
               "5.0,50.0,20.0,5.0,30.0");
 }
 
-TEST_F(Sales, CorrectionKeepsTheLinesOwnNameAndDropsBothSearches)
-{
+TEST_F(Sales, CorrectionKeepsTheLinesOwnNameAndDropsBothSearches) {
     store->exec("update jxc set 商品名称 = '新名字' where 商品编号 = 'A1'");
     MainForm->Edit1->setText("A1");
     MainForm->Button1->click();
@@ -988,8 +942,7 @@ TEST_F(Sales, CorrectionKeepsTheLinesOwnNameAndDropsBothSearches)
     EXPECT_EQ(detail().ADOQuery1.RecNo(), 1);
 }
 
-TEST_F(Sales, CorrectionOfADeletedProductsLine)
-{
+TEST_F(Sales, CorrectionOfADeletedProductsLine) {
     // Clicked: the lookup is empty and the correction is refused.
     showDetail();
     clickLine(LineGone);
@@ -1007,8 +960,7 @@ TEST_F(Sales, CorrectionOfADeletedProductsLine)
     EXPECT_TRUE(user.modalShown.empty());
 }
 
-TEST_F(Sales, CorrectionWithAnEmptyQuantityWritesNothingAndStaysOpen)
-{
+TEST_F(Sales, CorrectionWithAnEmptyQuantityWritesNothingAndStaysOpen) {
     MainForm->Edit1->setText("A1");
     MainForm->Button1->click();
     correct(LineA1, [&] {
@@ -1041,9 +993,9 @@ const char* kOtherSoldFourA1 =
 
 struct MeanwhileCase {
     const char* name;
-    const char* other;      // run while the window is open
-    bool correction;        // of line A1; else a sale of A1
-    const char* quantity;   // typed before the other till's write
+    const char* other;     // run while the window is open
+    bool correction;       // of line A1; else a sale of A1
+    const char* quantity;  // typed before the other till's write
     // Once the button is pressed: the message, and the product's 销售数量 and
     // 库存数量 in the store.
     const char* message;
@@ -1057,8 +1009,7 @@ class AnotherTill : public Sales, public ::testing::WithParamInterface<Meanwhile
 // The cashier's sale or correction counts the other till's sale; only a stock
 // the other took below the quantity refuses it, with the stock as it is now,
 // and the window stays open for the same button again.
-TEST_P(AnotherTill, SoldTheSameProductMeanwhile)
-{
+TEST_P(AnotherTill, SoldTheSameProductMeanwhile) {
     const MeanwhileCase& c = GetParam();
     pickProduct(1);
     const auto act = [&] {
@@ -1096,8 +1047,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 5 + 1 + 2 sold; 4 − 2 on hand.
         MeanwhileCase{"SaleAfterTheOthersSale", kOtherSoldOneA1, false, "2", "销售商品成功！", "8.0,2.0", ""},
-        MeanwhileCase{"SaleOfMoreThanTheOtherLeft", kOtherSoldFourA1, false, "2", "库存不足，请重新输入！",
-                      "9.0,1.0", "1"},
+        MeanwhileCase{"SaleOfMoreThanTheOtherLeft", kOtherSoldFourA1, false, "2", "库存不足，请重新输入！", "9.0,1.0",
+                      "1"},
         // The line's 5 becomes 3: 6 − 5 + 3 sold; 4 + 5 − 3 on hand.
         MeanwhileCase{"CorrectionAfterTheOthersSale", kOtherSoldOneA1, true, "3", "修改商品成功！", "4.0,6.0", ""},
         // 10 shown (5 on hand and the line's 5); after the other's 4, 1 + 5.
@@ -1106,8 +1057,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Refused once for the stock, the same window sells what the stock allows.
-TEST_F(Sales, ASaleRefusedForTheStockGoesThroughWithTheQuantityTypedAgain)
-{
+TEST_F(Sales, ASaleRefusedForTheStockGoesThroughWithTheQuantityTypedAgain) {
     pickProduct(1);
     sell([&] {
         TXsspForm& f = sale();
@@ -1129,8 +1079,7 @@ TEST_F(Sales, ASaleRefusedForTheStockGoesThroughWithTheQuantityTypedAgain)
 // A sale refused for any other reason (here the disk) leaves the window open
 // with what was typed, the stock shown as it is now, and the same 销售 then
 // sells.
-TEST_F(Sales, ASaleRefusedOtherwiseKeepsWhatWasTypedAndShowsTheStockAsItIsNow)
-{
+TEST_F(Sales, ASaleRefusedOtherwiseKeepsWhatWasTypedAndShowsTheStockAsItIsNow) {
     pickProduct(1);
     sell([&] {
         TXsspForm& f = sale();
@@ -1159,8 +1108,7 @@ TEST_F(Sales, ASaleRefusedOtherwiseKeepsWhatWasTypedAndShowsTheStockAsItIsNow)
 
 // A product another till deleted while the sale window was open: nothing is
 // left to sell; the window closes and the main grid no longer shows it.
-TEST_F(Sales, ASaleOfAProductAnotherTillDeletedClosesTheWindow)
-{
+TEST_F(Sales, ASaleOfAProductAnotherTillDeletedClosesTheWindow) {
     pickProduct(1);
     const int products = MainForm->ADOQuery1.RecordCount();
     sell([&] {
@@ -1177,14 +1125,14 @@ TEST_F(Sales, ASaleOfAProductAnotherTillDeletedClosesTheWindow)
 // Another till corrected the same line: that is a conflict the cashier
 // settles. The window shows the line as the other left it where the other
 // changed it, keeps what was typed elsewhere, and a second 修改 writes that.
-TEST_F(Sales, ACorrectionOfALineAnotherTillCorrectedShowsItAndGoesThroughTheSecondTime)
-{
+TEST_F(Sales, ACorrectionOfALineAnotherTillCorrectedShowsItAndGoesThroughTheSecondTime) {
     correct(LineA1, [&] {
         TXsspForm& f = sale();
         f.Edit5->setText("新客户");
-        store->exec("update xsmx set 销售数量 = 4, 销售金额 = 40, 销售利润 = 16 where rowid = 1;"
-                    "update jxc set 销售数量 = 4, 销售金额 = 40, 销售利润 = 16, 库存数量 = 6, 库存金额 = 36 "
-                    "where 商品编号 = 'A1'");
+        store->exec(
+            "update xsmx set 销售数量 = 4, 销售金额 = 40, 销售利润 = 16 where rowid = 1;"
+            "update jxc set 销售数量 = 4, 销售金额 = 40, 销售利润 = 16, 库存数量 = 6, 库存金额 = 36 "
+            "where 商品编号 = 'A1'");
         f.SpeedButton2->click();
         ASSERT_TRUE(f.isVisible());
         EXPECT_EQ(f.Edit1->text(), "10");
@@ -1198,7 +1146,8 @@ TEST_F(Sales, ACorrectionOfALineAnotherTillCorrectedShowsItAndGoesThroughTheSeco
         EXPECT_FALSE(f.isVisible());
     });
     ASSERT_EQ(texts().size(), 2);
-    EXPECT_TRUE(texts()[0].startsWith("这条销售明细已被其他窗口或程序修改，本次修改没有保存")) << texts()[0].toStdString();
+    EXPECT_TRUE(texts()[0].startsWith("这条销售明细已被其他窗口或程序修改，本次修改没有保存"))
+        << texts()[0].toStdString();
     EXPECT_EQ(texts()[1], "修改商品成功！");
     EXPECT_EQ(lineField(1, "销售数量||','||销售金额||','||客户姓名"), "4.0,40.0,新客户");
     EXPECT_EQ(productField("A1", "销售数量||','||库存数量"), "4.0,6.0");
@@ -1206,8 +1155,7 @@ TEST_F(Sales, ACorrectionOfALineAnotherTillCorrectedShowsItAndGoesThroughTheSeco
 
 // A line another till deleted: nothing to correct; the window closes and
 // the detail grid no longer shows it.
-TEST_F(Sales, ACorrectionOfALineAnotherTillDeletedClosesTheWindow)
-{
+TEST_F(Sales, ACorrectionOfALineAnotherTillDeletedClosesTheWindow) {
     correct(LineA1, [&] {
         store->exec("delete from xsmx where rowid = 1");
         sale().SpeedButton2->click();
@@ -1222,8 +1170,7 @@ TEST_F(Sales, ACorrectionOfALineAnotherTillDeletedClosesTheWindow)
 // A deletion of lines while another till sells the same product: both stand.
 // A line the other till corrected is refused once, shows as it is now, and
 // goes with the next 删除.
-TEST_F(Sales, DeletingLinesWhileAnotherTillSellsAndCorrects)
-{
+TEST_F(Sales, DeletingLinesWhileAnotherTillSellsAndCorrects) {
     showDetail();
     TXsmxForm& f = detail();
     store->exec(QString::fromUtf8(kOtherSoldOneA1));
@@ -1280,8 +1227,7 @@ void PrintTo(const TakenCase& c, std::ostream* os) { *os << c.name; }
 class TakenLines : public Sales {
 protected:
     // Every line and product figure, to see that nothing was written.
-    QString books() const
-    {
+    QString books() const {
         return store->scalar(
             "select group_concat(x, ';') from (select rowid || ':' || 商品编号 || ',' || 销售日期 || ',' || "
             "ifnull(销售数量, '') || ',' || ifnull(销售金额, '') || ',' || ifnull(销售利润, '') as x from xsmx "
@@ -1294,8 +1240,7 @@ class LineTaken : public TakenLines, public ::testing::WithParamInterface<TakenC
 // The window opened on the Q"1' line: its correction finds the line gone,
 // whether another sale holds its key or not, says so, closes and writes
 // nothing; the other sale stays as it was sold.
-TEST_P(LineTaken, ACorrectionTreatsTheLineAsGone)
-{
+TEST_P(LineTaken, ACorrectionTreatsTheLineAsGone) {
     const TakenCase& c = GetParam();
     QString afterOther;
     const auto otherProgram = [&] {
@@ -1309,14 +1254,15 @@ TEST_P(LineTaken, ACorrectionTreatsTheLineAsGone)
     showDetail();
     clickLine(LineQuote);
     if (c.beforeOpening) otherProgram();
-    whileSaleWindowOpen([this] { detail().SpeedButton4->click(); }, [&] {
-        TXsspForm& f = sale();
-        EXPECT_EQ(f.Label18->text(), "Q\"1'");
-        if (!c.beforeOpening) otherProgram();
-        retype(f.Edit2, "2");
-        f.SpeedButton2->click();
-        EXPECT_FALSE(f.isVisible());
-    });
+    whileSaleWindowOpen([this] { detail().SpeedButton4->click(); },
+                        [&] {
+                            TXsspForm& f = sale();
+                            EXPECT_EQ(f.Label18->text(), "Q\"1'");
+                            if (!c.beforeOpening) otherProgram();
+                            retype(f.Edit2, "2");
+                            f.SpeedButton2->click();
+                            EXPECT_FALSE(f.isVisible());
+                        });
     ASSERT_EQ(texts().size(), 1);
     EXPECT_TRUE(texts()[0].contains("该记录已被其他窗口或程序删除，本次修改没有保存")) << texts()[0].toStdString();
     EXPECT_EQ(user.messages[0].icon, platform::Icon::Stop);
@@ -1339,8 +1285,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A deletion of the line whose key another sale took deletes neither: the
 // line is gone, and the other sale is not the one the user chose.
-TEST_F(TakenLines, DeletingTheLineDeletesNeither)
-{
+TEST_F(TakenLines, DeletingTheLineDeletesNeither) {
     showDetail();
     detail().DBGridEh1->selectRow(LineQuote);
     store->exec(QString::fromUtf8(kResoldA1));
@@ -1356,17 +1301,16 @@ TEST_F(TakenLines, DeletingTheLineDeletesNeither)
 // looked at: one another program deleted before then reads empty.
 class ManyLines : public TakenLines {
 protected:
-    void fillStore() override
-    {
+    void fillStore() override {
         Sales::fillStore();
-        store->exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
-                    "insert into xsmx (商品编号, 商品名称, 单位, 销售日期, 销售单价, 销售数量, 销售金额, 销售利润) "
-                    "select 'A1', '螺丝', '个', '2014-05-01 00:00:00', 10, 1, 10, 4 from n");
+        store->exec(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+            "insert into xsmx (商品编号, 商品名称, 单位, 销售日期, 销售单价, 销售数量, 销售金额, 销售利润) "
+            "select 'A1', '螺丝', '个', '2014-05-01 00:00:00', 10, 1, 10, 4 from n");
     }
 };
 
-TEST_F(ManyLines, CorrectingALineThatReadsEmptyTellsItIsGone)
-{
+TEST_F(ManyLines, CorrectingALineThatReadsEmptyTellsItIsGone) {
     showDetail();
     TADOQuery& lines = detail().ADOQuery1;
     ASSERT_EQ(lines.RecordCount(), 2005);
@@ -1388,8 +1332,7 @@ TEST_F(ManyLines, CorrectingALineThatReadsEmptyTellsItIsGone)
     EXPECT_EQ(lines.RecordCount(), 2004);
 }
 
-TEST_F(Sales, CorrectionWithNoLinesIsRefused)
-{
+TEST_F(Sales, CorrectionWithNoLinesIsRefused) {
     store->exec("delete from xsmx");
     detail().Button2->click();
     detail().SpeedButton4->click();
@@ -1402,19 +1345,16 @@ TEST_F(Sales, CorrectionWithNoLinesIsRefused)
 // Every statement whose rows were read, from before start-up on.
 class LazyDetail : public Sales {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TADOQuery::setReadHook([this](const QString& sql, int rows) { reads.push_back({sql, rows}); });
         Sales::SetUp();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         TADOQuery::setReadHook(nullptr);
         Sales::TearDown();
     }
     // Reads of every sales line.
-    std::vector<int> wholeReads() const
-    {
+    std::vector<int> wholeReads() const {
         std::vector<int> rows;
         for (const auto& [sql, n] : reads)
             if (sql == "select * from xsmx") rows.push_back(n);
@@ -1423,8 +1363,7 @@ protected:
     std::vector<std::pair<QString, int>> reads;
 };
 
-TEST_F(LazyDetail, StartUpReadsNoSalesLineAndTheFirstShowingReadsThemOnce)
-{
+TEST_F(LazyDetail, StartUpReadsNoSalesLineAndTheFirstShowingReadsThemOnce) {
     ASSERT_FALSE(reads.empty()) << "the read hook saw the start-up";
     for (const auto& [sql, n] : reads) EXPECT_FALSE(sql.contains("xsmx")) << sql.toStdString();
     EXPECT_FALSE(detail().ADOQuery1.rowsHeld());
@@ -1482,8 +1421,7 @@ public:
     platform::ScriptedInteraction& scripted() { return user; }
 };
 
-TEST_P(BeforeShowing, CommandWorksOnTheLinesOfStartUp)
-{
+TEST_P(BeforeShowing, CommandWorksOnTheLinesOfStartUp) {
     const BeforeShowingCase& c = GetParam();
     c.command(*this);
     EXPECT_EQ(texts(), *c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList{});
@@ -1498,65 +1436,64 @@ TEST_P(BeforeShowing, CommandWorksOnTheLinesOfStartUp)
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, BeforeShowing,
-    ::testing::Values(
-        BeforeShowingCase{"Sale",
-                          [](LazyDetail& t) {
-                              auto& b = static_cast<BeforeShowing&>(t);
-                              b.pickProduct(1);
-                              b.sell([&] {
-                                  retype(b.sale().Edit2, "2");
-                                  b.sale().SpeedButton1->click();
-                              });
-                          },
-                          {"A1", "1", "21", "GONE", "Q\"1'", "A1"},
-                          "12.5",
-                          "销售商品成功！",
-                          1},
-        BeforeShowingCase{"Correction",
-                          [](LazyDetail& t) {
-                              auto& b = static_cast<BeforeShowing&>(t);
-                              b.whileSaleWindowOpen([&] { b.detail().SpeedButton4->click(); },
-                                                    [&] {
-                                                        retype(b.sale().Edit2, "3");
-                                                        b.sale().SpeedButton2->click();
-                                                    });
-                          },
-                          {"A1", "1", "21", "GONE", "Q\"1'"},
-                          "8.5",
-                          "修改商品成功！",
-                          1},  // the reconnect after it reads only the corrected line
-        BeforeShowingCase{"Deletion",
-                          [](LazyDetail& t) {
-                              auto& b = static_cast<BeforeShowing&>(t);
-                              b.detail().DBGridEh1->selectRow(LineA1);
-                              b.scripted().answers = {platform::Answer::OK};
-                              b.detail().SpeedButton5->click();
-                          },
-                          {"1", "21", "GONE", "Q\"1'"},
-                          "5.5",
-                          "确定要删除选中的记录？",
-                          1},
-        BeforeShowingCase{"Export",
-                          [](LazyDetail& t) {
-                              auto& b = static_cast<BeforeShowing&>(t);
-                              b.scripted().saveAnswers.push_back(QDir::current().filePath("明细"));
-                              b.detail().SpeedButton2->click();
-                              EXPECT_TRUE(QFile::exists(QDir::current().filePath("明细.xls")));
-                          },
-                          {"A1", "1", "21", "GONE", "Q\"1'"},
-                          "10.5",
-                          "数据导出成功！",
-                          1},
-        BeforeShowingCase{"Search",
-                          [](LazyDetail& t) {
-                              auto& b = static_cast<BeforeShowing&>(t);
-                              b.detail().Edit5->setText("李四");
-                              b.detail().Button1->click();
-                          },
-                          {"1", "21"},
-                          "3.5",
-                          "",
-                          0}),  // the search replaces the statement unread
+    ::testing::Values(BeforeShowingCase{"Sale",
+                                        [](LazyDetail& t) {
+                                            auto& b = static_cast<BeforeShowing&>(t);
+                                            b.pickProduct(1);
+                                            b.sell([&] {
+                                                retype(b.sale().Edit2, "2");
+                                                b.sale().SpeedButton1->click();
+                                            });
+                                        },
+                                        {"A1", "1", "21", "GONE", "Q\"1'", "A1"},
+                                        "12.5",
+                                        "销售商品成功！",
+                                        1},
+                      BeforeShowingCase{"Correction",
+                                        [](LazyDetail& t) {
+                                            auto& b = static_cast<BeforeShowing&>(t);
+                                            b.whileSaleWindowOpen([&] { b.detail().SpeedButton4->click(); },
+                                                                  [&] {
+                                                                      retype(b.sale().Edit2, "3");
+                                                                      b.sale().SpeedButton2->click();
+                                                                  });
+                                        },
+                                        {"A1", "1", "21", "GONE", "Q\"1'"},
+                                        "8.5",
+                                        "修改商品成功！",
+                                        1},  // the reconnect after it reads only the corrected line
+                      BeforeShowingCase{"Deletion",
+                                        [](LazyDetail& t) {
+                                            auto& b = static_cast<BeforeShowing&>(t);
+                                            b.detail().DBGridEh1->selectRow(LineA1);
+                                            b.scripted().answers = {platform::Answer::OK};
+                                            b.detail().SpeedButton5->click();
+                                        },
+                                        {"1", "21", "GONE", "Q\"1'"},
+                                        "5.5",
+                                        "确定要删除选中的记录？",
+                                        1},
+                      BeforeShowingCase{"Export",
+                                        [](LazyDetail& t) {
+                                            auto& b = static_cast<BeforeShowing&>(t);
+                                            b.scripted().saveAnswers.push_back(QDir::current().filePath("明细"));
+                                            b.detail().SpeedButton2->click();
+                                            EXPECT_TRUE(QFile::exists(QDir::current().filePath("明细.xls")));
+                                        },
+                                        {"A1", "1", "21", "GONE", "Q\"1'"},
+                                        "10.5",
+                                        "数据导出成功！",
+                                        1},
+                      BeforeShowingCase{"Search",
+                                        [](LazyDetail& t) {
+                                            auto& b = static_cast<BeforeShowing&>(t);
+                                            b.detail().Edit5->setText("李四");
+                                            b.detail().Button1->click();
+                                        },
+                                        {"1", "21"},
+                                        "3.5",
+                                        "",
+                                        0}),  // the search replaces the statement unread
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -31,8 +31,7 @@ const char* kProducts =
 class Scan : public AppFixture {
 protected:
     void fillStore() override { store->exec(QString::fromUtf8(kProducts)); }
-    void SetUp() override
-    {
+    void SetUp() override {
         AppFixture::SetUp();
         MainForm->activateWindow();
         QApplication::setActiveWindow(MainForm);
@@ -42,8 +41,7 @@ protected:
     QString currentCode() const { return MainForm->ADOQuery1.FieldByName(QStringLiteral("商品编号")).AsString(); }
 
     // A scan: the code typed into 商品编号, then Enter (the main keyboard's or the keypad's).
-    void scan(QLineEdit* field, const QString& code, bool keypad = false)
-    {
+    void scan(QLineEdit* field, const QString& code, bool keypad = false) {
         field->setFocus();
         field->setText(code);
         QKeyEvent press(QEvent::KeyPress, keypad ? Qt::Key_Enter : Qt::Key_Return,
@@ -52,8 +50,7 @@ protected:
     }
 };
 
-TEST_F(Scan, AScannedCodeFindsItsProductAndEnterSellsIt)
-{
+TEST_F(Scan, AScannedCodeFindsItsProductAndEnterSellsIt) {
     if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
     scan(MainForm->Edit1, QStringLiteral("69"), true);
     // 查询 ran: every code holding 69; the one equal to it is current.
@@ -76,11 +73,11 @@ TEST_F(Scan, AScannedCodeFindsItsProductAndEnterSellsIt)
     EXPECT_EQ(shown, 1);
     ASSERT_FALSE(user.messages.empty());
     EXPECT_EQ(user.messages.back().text, "销售商品成功！");
-    EXPECT_EQ(store->scalar(QStringLiteral("SELECT 销售单价 || ',' || 销售数量 FROM xsmx WHERE 商品编号 = '69'")), "8.0,1.0");
+    EXPECT_EQ(store->scalar(QStringLiteral("SELECT 销售单价 || ',' || 销售数量 FROM xsmx WHERE 商品编号 = '69'")),
+              "8.0,1.0");
 }
 
-TEST_F(Scan, WithoutExactlyOneProductTheFieldKeepsTheFocusWithItsTextSelected)
-{
+TEST_F(Scan, WithoutExactlyOneProductTheFieldKeepsTheFocusWithItsTextSelected) {
     if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
     const struct {
         const char* name;
@@ -106,8 +103,7 @@ TEST_F(Scan, WithoutExactlyOneProductTheFieldKeepsTheFocusWithItsTextSelected)
     }
 }
 
-TEST_F(Scan, EnterInEverySearchFieldRunsTheSearch)
-{
+TEST_F(Scan, EnterInEverySearchFieldRunsTheSearch) {
     QLineEdit* fields[] = {MainForm->Edit1, MainForm->Edit2, MainForm->Edit3,
                            MainForm->Edit4, MainForm->Edit5, MainForm->Edit6};
     const char* texts[] = {"6901", "螺丝", "M8", "x", "x", "x"};
@@ -140,8 +136,7 @@ protected:
     // What a cashier does by keyboard alone: the code and Enter where the
     // keyboard is, Enter in the grid, then in the sale window the price,
     // Enter, the quantity, Enter.
-    void sellByKeyboard(const QString& code, const QString& price, const QString& quantity)
-    {
+    void sellByKeyboard(const QString& code, const QString& price, const QString& quantity) {
         keys::type(QApplication::focusWidget(), code);
         keys::stroke(QApplication::focusWidget(), Qt::Key_Return, QStringLiteral("\r"));
         ASSERT_TRUE(gridView()->hasFocus()) << code.toStdString();
@@ -166,8 +161,7 @@ protected:
     static void backToTheEventLoop() { QCoreApplication::processEvents(); }
 };
 
-TEST_F(Counter, ThreeScansInARowEachSellItsOwnProduct)
-{
+TEST_F(Counter, ThreeScansInARowEachSellItsOwnProduct) {
     if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
     MainForm->Edit1->setFocus(Qt::TabFocusReason);
     const struct {
@@ -179,7 +173,8 @@ TEST_F(Counter, ThreeScansInARowEachSellItsOwnProduct)
     for (const auto& sale : sales) {
         SCOPED_TRACE(sale.scanned);
         const size_t modals = user.modalShown.size();
-        sellByKeyboard(QString::fromUtf8(sale.scanned), QString::fromUtf8(sale.price), QString::fromUtf8(sale.quantity));
+        sellByKeyboard(QString::fromUtf8(sale.scanned), QString::fromUtf8(sale.price),
+                       QString::fromUtf8(sale.quantity));
         EXPECT_EQ(user.modalShown.size(), modals + 1);
         ASSERT_FALSE(user.messages.empty());
         EXPECT_EQ(user.messages.back().text, QStringLiteral("销售商品成功！"));
@@ -204,8 +199,7 @@ TEST_F(Counter, ThreeScansInARowEachSellItsOwnProduct)
     }
 }
 
-TEST_F(Counter, EscapeLeavesTheSaleAndTheKeyboardIsReadyForTheNextScan)
-{
+TEST_F(Counter, EscapeLeavesTheSaleAndTheKeyboardIsReadyForTheNextScan) {
     if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
     MainForm->Edit1->setFocus(Qt::TabFocusReason);
     keys::type(MainForm->Edit1, QStringLiteral("6901"));
@@ -229,8 +223,7 @@ TEST_F(Counter, EscapeLeavesTheSaleAndTheKeyboardIsReadyForTheNextScan)
     EXPECT_EQ(MainForm->Edit1->selectedText(), QStringLiteral("6901"));
 }
 
-TEST_F(Counter, EnterSellsNothingTheStockDoesNotCover)
-{
+TEST_F(Counter, EnterSellsNothingTheStockDoesNotCover) {
     if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
     MainForm->Edit1->setFocus(Qt::TabFocusReason);
     keys::type(MainForm->Edit1, QStringLiteral("0000"));
@@ -255,8 +248,7 @@ TEST_F(Counter, EnterSellsNothingTheStockDoesNotCover)
     EXPECT_EQ(store->scalar(QStringLiteral("SELECT count(*) FROM xsmx")), "0");
 }
 
-TEST_F(Counter, ACodeAsTypedComesBeforeTheSameCodeInOtherLetters)
-{
+TEST_F(Counter, ACodeAsTypedComesBeforeTheSameCodeInOtherLetters) {
     if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
     for (const char* code : {"A1", "a1"}) {
         SCOPED_TRACE(code);
@@ -274,8 +266,7 @@ namespace {
 
 // This till's receipt.ini: a network printer at `port`, UTF-8, so the
 // bytes can be searched for the names.
-void printTo(quint16 port, bool autoPrint = false)
-{
+void printTo(quint16 port, bool autoPrint = false) {
     receipt::Settings s;
     s.kind = receipt::PrinterKind::Network;
     s.host = QStringLiteral("127.0.0.1");
@@ -288,16 +279,14 @@ void printTo(quint16 port, bool autoPrint = false)
 }
 
 // A port nobody listens on: a printer that is off.
-quint16 closedPort()
-{
+quint16 closedPort() {
     const FakePrinter gone(FakePrinter::Mode::Reads);
     return gone.port();
 }
 
 }  // namespace
 
-TEST_F(Counter, ThreeSalesByKeyboardThenOneReceiptWithAllThree)
-{
+TEST_F(Counter, ThreeSalesByKeyboardThenOneReceiptWithAllThree) {
     if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
     FakePrinter printer;
     printTo(printer.port());
@@ -322,8 +311,9 @@ TEST_F(Counter, ThreeSalesByKeyboardThenOneReceiptWithAllThree)
     EXPECT_TRUE(ReceiptDesk->pending().empty());
     EXPECT_EQ(store->scalar(QStringLiteral("SELECT count(*) || ' ' || max(打印次数) || ' ' || max(收银台) FROM xp")),
               "1 1.0 一号台");
-    EXPECT_EQ(store->scalar(QStringLiteral("SELECT group_concat(商品编号, ' ') FROM (SELECT * FROM xpmx ORDER BY rowid)")),
-              "6901 P0005 6902");
+    EXPECT_EQ(
+        store->scalar(QStringLiteral("SELECT group_concat(商品编号, ' ') FROM (SELECT * FROM xpmx ORDER BY rowid)")),
+        "6901 P0005 6902");
 
     // The sales detail shows each line's receipt.
     XsmxForm->Button2->click();
@@ -340,15 +330,15 @@ TEST_F(Counter, ThreeSalesByKeyboardThenOneReceiptWithAllThree)
 // The printer is off: the sale is saved and told so, the receipt waits
 // unprinted, and 打印小票 prints it once the printer is back; 补打小票 on
 // its line then prints it again, marked.
-TEST_F(Counter, APrinterThatIsOffCostsNoSaleAndItsReceiptPrintsLater)
-{
+TEST_F(Counter, APrinterThatIsOffCostsNoSaleAndItsReceiptPrintsLater) {
     if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
     printTo(closedPort(), true);
     MainForm->Edit1->setFocus(Qt::TabFocusReason);
     const size_t told = user.messages.size();
     sellByKeyboard(QStringLiteral("6901"), QStringLiteral("3"), QStringLiteral("2"));
     ASSERT_EQ(user.messages.size(), told + 2);
-    EXPECT_TRUE(user.messages[told].text.startsWith(QStringLiteral("小票 1 没有打印："))) << user.messages[told].text.toStdString();
+    EXPECT_TRUE(user.messages[told].text.startsWith(QStringLiteral("小票 1 没有打印：")))
+        << user.messages[told].text.toStdString();
     EXPECT_TRUE(user.messages[told].text.contains(QStringLiteral("销售已经保存")));
     EXPECT_EQ(user.messages[told + 1].text, QStringLiteral("销售商品成功！"));
     EXPECT_EQ(store->scalar(QStringLiteral("SELECT count(*) FROM xsmx")), "1");
@@ -375,23 +365,22 @@ TEST_F(Counter, APrinterThatIsOffCostsNoSaleAndItsReceiptPrintsLater)
 
 // No receipt.ini: sales keep nothing for receipts, and 打印小票 says how to
 // set a printer up.
-TEST_F(Counter, WithoutSettingsPrintingSaysHowToSetAPrinterUp)
-{
+TEST_F(Counter, WithoutSettingsPrintingSaysHowToSetAPrinterUp) {
     if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
     MainForm->Edit1->setFocus(Qt::TabFocusReason);
     sellByKeyboard(QStringLiteral("6901"), QStringLiteral("3"), QStringLiteral("2"));
     EXPECT_TRUE(ReceiptDesk->pending().empty());
     MainForm->SpeedButton12->click();
     ASSERT_FALSE(user.messages.empty());
-    EXPECT_TRUE(user.messages.back().text.contains(QStringLiteral("小票设置"))) << user.messages.back().text.toStdString();
+    EXPECT_TRUE(user.messages.back().text.contains(QStringLiteral("小票设置")))
+        << user.messages.back().text.toStdString();
     EXPECT_EQ(store->scalar(QStringLiteral("SELECT count(*) FROM xp")), "0");
 }
 
 // The books refuse the receipt (here its lines' table is gone): the message
 // tells that the sales wait for the next 打印小票, not to check a printer
 // that was never reached, and they do wait.
-TEST_F(Counter, AReceiptTheBooksRefuseKeepsItsSalesWaiting)
-{
+TEST_F(Counter, AReceiptTheBooksRefuseKeepsItsSalesWaiting) {
     if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
     FakePrinter printer;
     printTo(printer.port(), false);
@@ -413,8 +402,7 @@ TEST_F(Counter, AReceiptTheBooksRefuseKeepsItsSalesWaiting)
 // A line sold, printed and deleted, then the same product sold again the
 // same day: on a file the new line may take the old one's key, and it is on
 // no receipt until its own is printed; 补打小票 says so.
-TEST_F(Counter, ALineSoldAgainUnderADeletedLinesKeyIsOnNoOldReceipt)
-{
+TEST_F(Counter, ALineSoldAgainUnderADeletedLinesKeyIsOnNoOldReceipt) {
     if (!MainForm->Edit1->isActiveWindow()) GTEST_SKIP() << "no keyboard focus on this platform";
     FakePrinter printer;
     printTo(printer.port());
@@ -438,7 +426,8 @@ TEST_F(Counter, ALineSoldAgainUnderADeletedLinesKeyIsOnNoOldReceipt)
     const size_t told = user.messages.size();
     XsmxForm->N7Click();
     ASSERT_EQ(user.messages.size(), told + 1);
-    EXPECT_TRUE(user.messages.back().text.contains(QStringLiteral("不在任何一张小票上"))) << user.messages.back().text.toStdString();
+    EXPECT_TRUE(user.messages.back().text.contains(QStringLiteral("不在任何一张小票上")))
+        << user.messages.back().text.toStdString();
     // The old receipt keeps its line as printed.
     EXPECT_EQ(store->scalar(QStringLiteral("SELECT 销售数量 FROM xpmx")), "2.0");
 }

@@ -226,7 +226,8 @@ TEST(StartOnASilentServer, ShowsTheConnectingBoxAndItsCancelEndsTheStart) {
     EXPECT_EQ(says, QStringLiteral("正在连接数据库服务器…"));
     EXPECT_TRUE(server.contains(store.folder())) << server.toStdString();
     ASSERT_EQ(user.messages.size(), 1u);
-    EXPECT_TRUE(user.messages[0].text.contains(QStringLiteral("已取消连接数据库"))) << user.messages[0].text.toStdString();
+    EXPECT_TRUE(user.messages[0].text.contains(QStringLiteral("已取消连接数据库")))
+        << user.messages[0].text.toStdString();
     EXPECT_EQ(MainForm, nullptr);
 }
 
@@ -247,8 +248,9 @@ protected:
         ASSERT_EQ(::listen(listener_, 4), 0);
         ASSERT_EQ(::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &length), 0);
         port_ = ntohs(a.sin_port);
-        writeStoreLink(store_.path(), QStringLiteral("postgresql://jxc_till@shop-server.invalid:%1/jxc?connect_timeout=60")
-                                          .arg(port_));
+        writeStoreLink(
+            store_.path(),
+            QStringLiteral("postgresql://jxc_till@shop-server.invalid:%1/jxc?connect_timeout=60").arg(port_));
     }
     void TearDown() override {
         pg::setAddressLookup({});
@@ -289,7 +291,8 @@ TEST_F(HostNameAtStart, IsLookedUpWithTheWindowsAliveAndItsAddressConnectedTo) {
     EXPECT_TRUE(tickedWhileLooking);
     EXPECT_TRUE(connectedHere()) << "the connection went to the address looked up";
     ASSERT_EQ(user.messages.size(), 1u);
-    EXPECT_TRUE(user.messages[0].text.contains(QStringLiteral("已取消连接数据库"))) << user.messages[0].text.toStdString();
+    EXPECT_TRUE(user.messages[0].text.contains(QStringLiteral("已取消连接数据库")))
+        << user.messages[0].text.toStdString();
 }
 
 TEST_F(HostNameAtStart, ThatNoAddressAnswersIsToldByName) {

@@ -22,8 +22,7 @@ const QString kTooSmall = QStringLiteral("库存报警数必须大于0！");
 const QString kSaved = QStringLiteral("库存报警设置成功！");
 
 // A product row whose only figure of interest is its stock ("null" for none).
-QString productWithStock(const QString& code, const QString& stock)
-{
+QString productWithStock(const QString& code, const QString& stock) {
     return QStringLiteral("insert into jxc (商品编号,商品名称,进货单价,进货数量,库存数量) values ('%1','货品',1,1,%2);")
         .arg(code, stock);
 }
@@ -31,8 +30,7 @@ QString productWithStock(const QString& code, const QString& stock)
 // The threshold row as the store holds it: an SQL value, or no row at all.
 // A text that is not a number needs a table without the kind constraint, as
 // an older or damaged store may have it.
-QString thresholdRow(const QString& value)
-{
+QString thresholdRow(const QString& value) {
     if (value == "no row") return QStringLiteral("delete from kcbj;");
     if (value.startsWith('\''))
         return QStringLiteral("drop table kcbj; create table kcbj (库存报警数 REAL); insert into kcbj values (%1);")
@@ -42,8 +40,7 @@ QString thresholdRow(const QString& value)
 
 // Whether every cell of each row is yellow, one letter a row: Y or -. A row
 // that is not yellow must show the grid's own colour in every cell.
-QString yellowRows(const DBGridEh& grid)
-{
+QString yellowRows(const DBGridEh& grid) {
     QString out;
     const int rows = grid.dataSet()->recordCount();
     for (int r = 0; r < rows; ++r) {
@@ -68,8 +65,7 @@ protected:
     QString storedThreshold() const { return store->scalar("select 库存报警数 from kcbj"); }
     int thresholdRows() const { return store->scalar("select count(*) from kcbj").toInt(); }
     // Opens the stock alarm window from the toolbar; `act` plays the user.
-    void openAlarm(const std::function<void(TKcglForm&)>& act, bool fromMenu = false)
-    {
+    void openAlarm(const std::function<void(TKcglForm&)>& act, bool fromMenu = false) {
         int opened = 0;
         user.onModal = [act, &opened](QWidget* w) {
             if (w != KcglForm) return;
@@ -82,8 +78,7 @@ protected:
         ASSERT_EQ(opened, 1) << "the stock alarm window did not open";
     }
     // The summary's yellow rows, as it shows them.
-    QString summaryYellowRows()
-    {
+    QString summaryYellowRows() {
         QString rows;
         user.onModal = [&rows](QWidget* w) {
             if (w == SphzForm) rows = yellowRows(*SphzForm->DBGridEh1);
@@ -92,8 +87,7 @@ protected:
         return rows;
     }
     // The texts of the message boxes so far, joined by "|".
-    QString texts() const
-    {
+    QString texts() const {
         QStringList out;
         for (const auto& m : user.messages) out << m.text;
         return out.join(u'|');
@@ -113,13 +107,11 @@ void PrintTo(const HighlightCase& c, std::ostream* os) { *os << "threshold " << 
 
 class Highlight : public StockAlarmBase, public ::testing::WithParamInterface<HighlightCase> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         if (GetParam().textThreshold) JXC_FILE_STORE_ONLY("a server's number column holds no text");
         StockAlarmBase::SetUp();
     }
-    void fillStore() override
-    {
+    void fillStore() override {
         QString sql;
         int n = 0;
         for (const char* s : GetParam().stocks) sql += productWithStock(QString("P%1").arg(++n), s);
@@ -127,8 +119,7 @@ protected:
     }
 };
 
-TEST_P(Highlight, RowsBelowTheThresholdAreYellowInEveryCellOfBothGrids)
-{
+TEST_P(Highlight, RowsBelowTheThresholdAreYellowInEveryCellOfBothGrids) {
     // Away from the first row, so the current row's colour is not in the way.
     MainForm->ADOQuery1.Last();
     MainForm->ADOQuery1.Next();
@@ -142,24 +133,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Strictly below, as numbers: 4.5 < 5, and 10 is not below 9 though "10" < "9" as texts.
         HighlightCase{"5", {"4", "4.5", "5", "5.5", "100", "null"}, "YY----"},
-        HighlightCase{"1", {"-3", "0", "0.5", "1", "1.0001"}, "YYY--"},
-        HighlightCase{"9", {"10", "8.99", "90"}, "-Y-"},
+        HighlightCase{"1", {"-3", "0", "0.5", "1", "1.0001"}, "YYY--"}, HighlightCase{"9", {"10", "8.99", "90"}, "-Y-"},
         // Nothing to compare with: no threshold yet, an emptied one, a text that is not a number.
-        HighlightCase{"no row", {"-3", "0", "4"}, "---"},
-        HighlightCase{"null", {"-3", "0", "4"}, "---"},
-        HighlightCase{"'很多'", {"-3", "0", "4"}, "---", true},
-        HighlightCase{"' 5 '", {"4", "5"}, "Y-", true}));
+        HighlightCase{"no row", {"-3", "0", "4"}, "---"}, HighlightCase{"null", {"-3", "0", "4"}, "---"},
+        HighlightCase{"'很多'", {"-3", "0", "4"}, "---", true}, HighlightCase{"' 5 '", {"4", "5"}, "Y-", true}));
 
-TEST(LowStockRule, ComparesTheTextsAsNumbersAndNeverAnEmptyOrNonNumber)
-{
+TEST(LowStockRule, ComparesTheTextsAsNumbersAndNeverAnEmptyOrNonNumber) {
     const struct {
         const char* stock;
         const char* threshold;
         bool below;
     } cases[] = {
-        {"4", "5", true},   {"5", "5", false},  {"5.5", "5", false}, {"-1", "1", true},
-        {"10", "9", false}, {"9", "10", true},  {"", "5", false},    {"4", "", false},
-        {"abc", "5", false}, {"4", "abc", false}, {".", "1", true},  {"1E2", "1E3", true},
+        {"4", "5", true},    {"5", "5", false},   {"5.5", "5", false}, {"-1", "1", true},
+        {"10", "9", false},  {"9", "10", true},   {"", "5", false},    {"4", "", false},
+        {"abc", "5", false}, {"4", "abc", false}, {".", "1", true},    {"1E2", "1E3", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(stock::belowThreshold(c.stock, c.threshold), c.below) << c.stock << " < " << c.threshold;
@@ -169,8 +156,7 @@ TEST(LowStockRule, ComparesTheTextsAsNumbersAndNeverAnEmptyOrNonNumber)
 
 class StockAlarm : public StockAlarmBase {
 protected:
-    void fillStore() override
-    {
+    void fillStore() override {
         store->exec(productWithStock("P1", "4") + productWithStock("P2", "8") + productWithStock("P3", "12") +
                     thresholdRow("5"));
     }
@@ -178,15 +164,13 @@ protected:
 
 class NoThreshold : public StockAlarm {
 protected:
-    void fillStore() override
-    {
+    void fillStore() override {
         StockAlarm::fillStore();
         store->exec(thresholdRow("no row"));
     }
 };
 
-TEST_F(StockAlarm, WindowIsLaidOutAsAFixedDialogWithOnlyTheFieldTakingTheFocus)
-{
+TEST_F(StockAlarm, WindowIsLaidOutAsAFixedDialogWithOnlyTheFieldTakingTheFocus) {
     TKcglForm& f = alarm();
     EXPECT_EQ(f.windowTitle(), "库存管理");
     EXPECT_EQ(f.size(), QSize(299, 128));
@@ -208,8 +192,8 @@ TEST_F(StockAlarm, WindowIsLaidOutAsAFixedDialogWithOnlyTheFieldTakingTheFocus)
     EXPECT_EQ(f.Edit1->geometry(), QRect(120, 16, 41, 21));
     EXPECT_EQ(f.SpeedButton1->text(), "确定");
     EXPECT_EQ(f.SpeedButton1->geometry(), QRect(184, 16, 49, 22));
-    for (QWidget* w : {static_cast<QWidget*>(f.Label3), static_cast<QWidget*>(f.Edit1),
-                       static_cast<QWidget*>(f.SpeedButton1)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(f.Label3), static_cast<QWidget*>(f.Edit1), static_cast<QWidget*>(f.SpeedButton1)})
         EXPECT_EQ(w->font().pixelSize(), 13);
     EXPECT_EQ(f.StatusBar1->geometry(), QRect(0, 106, 299, 22));
     ASSERT_EQ(f.StatusBar1->panelCount(), 1);
@@ -220,15 +204,16 @@ TEST_F(StockAlarm, WindowIsLaidOutAsAFixedDialogWithOnlyTheFieldTakingTheFocus)
         }
 }
 
-TEST_F(StockAlarm, BothCommandsHideTheMainWindowAndShowTheLastSavedThreshold)
-{
+TEST_F(StockAlarm, BothCommandsHideTheMainWindowAndShowTheLastSavedThreshold) {
     for (bool fromMenu : {false, true}) {
         bool mainVisible = true;
         QString shown;
-        openAlarm([&](TKcglForm& f) {
-            mainVisible = MainForm->isVisible();
-            shown = f.Edit1->text();
-        }, fromMenu);
+        openAlarm(
+            [&](TKcglForm& f) {
+                mainVisible = MainForm->isVisible();
+                shown = f.Edit1->text();
+            },
+            fromMenu);
         EXPECT_FALSE(mainVisible);
         EXPECT_EQ(shown, "5");
         EXPECT_TRUE(MainForm->isVisible());
@@ -243,8 +228,7 @@ TEST_F(StockAlarm, BothCommandsHideTheMainWindowAndShowTheLastSavedThreshold)
     EXPECT_EQ(user.modalShown.size(), 4u);
 }
 
-TEST_F(NoThreshold, SavingOnAnEmptyTableCreatesTheOneRowAndTheMainGridIsYellowAtOnce)
-{
+TEST_F(NoThreshold, SavingOnAnEmptyTableCreatesTheOneRowAndTheMainGridIsYellowAtOnce) {
     EXPECT_EQ(yellowRows(*MainForm->DBGridEh1).remove(0, 1), "--");
     QString shown = "?";
     openAlarm([&](TKcglForm& f) {
@@ -262,13 +246,14 @@ TEST_F(NoThreshold, SavingOnAnEmptyTableCreatesTheOneRowAndTheMainGridIsYellowAt
     EXPECT_EQ(yellowRows(*MainForm->DBGridEh1), "YY-");
 }
 
-TEST_F(StockAlarm, SavingOnAFullTableRewritesItsOneRow)
-{
-    openAlarm([](TKcglForm& f) {
-        f.Edit1->selectAll();
-        keys::type(f.Edit1, "9");
-        f.SpeedButton1->click();
-    }, true);
+TEST_F(StockAlarm, SavingOnAFullTableRewritesItsOneRow) {
+    openAlarm(
+        [](TKcglForm& f) {
+            f.Edit1->selectAll();
+            keys::type(f.Edit1, "9");
+            f.SpeedButton1->click();
+        },
+        true);
     EXPECT_EQ(thresholdRows(), 1);
     EXPECT_EQ(storedThreshold(), "9.0");
     MainForm->ADOQuery1.Last();
@@ -284,15 +269,13 @@ public:
         bool alarmVisible, mainVisible;
     };
     std::vector<Seen> seen;
-    platform::Answer messageBox(const platform::MessageRecord& box) override
-    {
+    platform::Answer messageBox(const platform::MessageRecord& box) override {
         seen.push_back({box.text, box.owner, KcglForm->isVisible(), MainForm->isVisible()});
         return ScriptedInteraction::messageBox(box);
     }
 };
 
-TEST_F(StockAlarm, SuccessMessageStandsOverTheStillVisibleWindowThenTheMainWindowReturns)
-{
+TEST_F(StockAlarm, SuccessMessageStandsOverTheStillVisibleWindowThenTheMainWindowReturns) {
     Watching watching;
     platform::setInteraction(&watching);
     watching.onModal = [](QWidget* w) {
@@ -311,8 +294,7 @@ TEST_F(StockAlarm, SuccessMessageStandsOverTheStillVisibleWindowThenTheMainWindo
     EXPECT_TRUE(MainForm->isVisible());
 }
 
-TEST_F(StockAlarm, CloseButtonStoresNothingAndTheMainWindowReturnsRereadingTheStore)
-{
+TEST_F(StockAlarm, CloseButtonStoresNothingAndTheMainWindowReturnsRereadingTheStore) {
     openAlarm([this](TKcglForm& f) {
         f.Edit1->selectAll();
         keys::type(f.Edit1, "100");
@@ -337,8 +319,7 @@ void PrintTo(const CheckCase& c, std::ostream* os) { *os << '"' << c.text << '"'
 
 class ThresholdCheck : public StockAlarm, public ::testing::WithParamInterface<CheckCase> {};
 
-TEST_P(ThresholdCheck, AnyKeyReleaseKeepsANumberAboveZeroOrEmptiesTheFieldWithTheMessage)
-{
+TEST_P(ThresholdCheck, AnyKeyReleaseKeepsANumberAboveZeroOrEmptiesTheFieldWithTheMessage) {
     TKcglForm& f = alarm();
     f.Edit1->setText(GetParam().text);
     keys::stroke(f.Edit1, Qt::Key_End);
@@ -358,11 +339,9 @@ INSTANTIATE_TEST_SUITE_P(StockAlarm, ThresholdCheck,
                          ::testing::Values(CheckCase{"5", true}, CheckCase{"10", true}, CheckCase{"05", true},
                                            CheckCase{"0.5", true}, CheckCase{".5", true}, CheckCase{"5.", true},
                                            CheckCase{"", false}, CheckCase{"0", false}, CheckCase{"00", false},
-                                           CheckCase{"0.0", false}, CheckCase{".", false},
-                                           CheckCase{"abc", false}));
+                                           CheckCase{"0.0", false}, CheckCase{".", false}, CheckCase{"abc", false}));
 
-TEST_F(StockAlarm, ErasingWithBackspaceBringsTheMessageWhenTheFieldIsEmpty)
-{
+TEST_F(StockAlarm, ErasingWithBackspaceBringsTheMessageWhenTheFieldIsEmpty) {
     TKcglForm& f = alarm();
     f.Edit1->clear();
     keys::type(f.Edit1, "15\b");
@@ -383,8 +362,7 @@ TEST_F(StockAlarm, ErasingWithBackspaceBringsTheMessageWhenTheFieldIsEmpty)
     EXPECT_EQ(user.messages.size(), 2u);
 }
 
-TEST_F(StockAlarm, AReleaseWhosePressWentToTheMessageBoxDoesNotBringItBack)
-{
+TEST_F(StockAlarm, AReleaseWhosePressWentToTheMessageBoxDoesNotBringItBack) {
     TKcglForm& f = alarm();
     f.Edit1->clear();
     // Enter closes the message box on its press; its release then reaches the field.
@@ -401,22 +379,20 @@ enum class How { Typed, Pasted };
 struct BadInput {
     How how;
     QString input;
-    QString fieldAfter;   // what the field holds once the input is in
-    int tooSmall;         // how many times the check's message came up meanwhile
-    QString stored;       // the store's threshold after 确定; "5.0" = unchanged
-    bool refused;         // 确定 ends in the general error box, the window stays open
+    QString fieldAfter;  // what the field holds once the input is in
+    int tooSmall;        // how many times the check's message came up meanwhile
+    QString stored;      // the store's threshold after 确定; "5.0" = unchanged
+    bool refused;        // 确定 ends in the general error box, the window stays open
 };
 
-void PrintTo(const BadInput& c, std::ostream* os)
-{
+void PrintTo(const BadInput& c, std::ostream* os) {
     *os << (c.how == How::Typed ? "typed " : "pasted ") << '"' << c.input.left(12).toStdString()
         << (c.input.size() > 12 ? "..." : "") << '"';
 }
 
 class BadThreshold : public StockAlarm, public ::testing::WithParamInterface<BadInput> {};
 
-TEST_P(BadThreshold, GivesTheChecksRefusalOrAClearErrorAndKeepsTheStoreWhole)
-{
+TEST_P(BadThreshold, GivesTheChecksRefusalOrAClearErrorAndKeepsTheStoreWhole) {
     const BadInput& c = GetParam();
     bool stillOpen = false;
     QString held;
@@ -463,20 +439,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Typed: the key filter drops what is not a digit or a point, and each
         // release runs the check on what the field holds.
-        BadInput{How::Typed, "abc", "", 3, "<null>", false},
-        BadInput{How::Typed, "５", "", 1, "<null>", false},
-        BadInput{How::Typed, "1E5000", "15000", 0, "15000.0", false},
-        BadInput{How::Typed, "-5", "5", 1, "5.0", false},
-        BadInput{How::Typed, " 5 ", "5", 1, "5.0", false},
-        BadInput{How::Typed, "", "", 0, "<null>", false},
+        BadInput{How::Typed, "abc", "", 3, "<null>", false}, BadInput{How::Typed, "５", "", 1, "<null>", false},
+        BadInput{How::Typed, "1E5000", "15000", 0, "15000.0", false}, BadInput{How::Typed, "-5", "5", 1, "5.0", false},
+        BadInput{How::Typed, " 5 ", "5", 1, "5.0", false}, BadInput{How::Typed, "", "", 0, "<null>", false},
         BadInput{How::Typed, ".", "", 1, "<null>", false},
         // Pasted: nothing filters or checks it; 确定 stores it as the column takes it.
-        BadInput{How::Pasted, "abc", "abc", 0, "5.0", true},
-        BadInput{How::Pasted, "５", "５", 0, "5.0", true},
-        BadInput{How::Pasted, "1E5000", "1E5000", 0, "5.0", true},
-        BadInput{How::Pasted, "-5", "-5", 0, "-5.0", false},
-        BadInput{How::Pasted, " 5 ", " 5 ", 0, "5.0", false},
-        BadInput{How::Pasted, ".", ".", 0, "0.0", false},
+        BadInput{How::Pasted, "abc", "abc", 0, "5.0", true}, BadInput{How::Pasted, "５", "５", 0, "5.0", true},
+        BadInput{How::Pasted, "1E5000", "1E5000", 0, "5.0", true}, BadInput{How::Pasted, "-5", "-5", 0, "-5.0", false},
+        BadInput{How::Pasted, " 5 ", " 5 ", 0, "5.0", false}, BadInput{How::Pasted, ".", ".", 0, "0.0", false},
         BadInput{How::Pasted, kLongDigits, kLongDigits, 0, "5.0", true}));
 
 }  // namespace

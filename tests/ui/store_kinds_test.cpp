@@ -35,16 +35,14 @@ const char* kRows =
     "UPDATE kcbj SET 库存报警数 = 3;";
 
 // Everything the windows can write, in one text.
-QString dump(const TestStore& store)
-{
+QString dump(const TestStore& store) {
     return store.scalar(
         "SELECT group_concat(x, '|') FROM (SELECT 商品编号||quote(商品名称)||quote(进货单价)||quote(销售数量)||"
         "quote(库存数量)||quote(备注) AS x FROM jxc UNION ALL SELECT 商品编号||quote(销售数量)||quote(销售金额) "
         "FROM xsmx UNION ALL SELECT quote(库存报警数) FROM kcbj)");
 }
 
-std::vector<QString> errorBoxes(const platform::ScriptedInteraction& user)
-{
+std::vector<QString> errorBoxes(const platform::ScriptedInteraction& user) {
     std::vector<QString> out;
     for (const auto& box : user.messages)
         if (box.icon == platform::Icon::Stop) out.push_back(box.text);
@@ -64,15 +62,13 @@ void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class StartUp : public AppFixture, public ::testing::WithParamInterface<StartCase> {
 protected:
-    void fillStore() override
-    {
+    void fillStore() override {
         store->exec(QString::fromUtf8(kRows));
         lockwait::setTimeoutMs(1000);
         runOut = lockwait::timeoutsRunOut();
         GetParam().spoil(*store, other);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         AppFixture::TearDown();
         sqlite3_close_v2(other);
         lockwait::setTimeoutMs(lockwait::kDefaultTimeoutMs);
@@ -81,8 +77,7 @@ protected:
     int runOut = 0;
 };
 
-TEST_P(StartUp, ShowsWhatIsWrongInEveryErrorBoxThenRunsOnAndSaysItAgainOnRefresh)
-{
+TEST_P(StartUp, ShowsWhatIsWrongInEveryErrorBoxThenRunsOnAndSaysItAgainOnRefresh) {
     const auto boxes = errorBoxes(user);
     ASSERT_FALSE(boxes.empty());
     for (const QString& text : boxes) {
@@ -100,8 +95,7 @@ TEST_P(StartUp, ShowsWhatIsWrongInEveryErrorBoxThenRunsOnAndSaysItAgainOnRefresh
     EXPECT_TRUE(errorBoxes(user)[0].contains(QString::fromUtf8(GetParam().says))) << s(errorBoxes(user)[0]);
 }
 
-void overwrite(const QString& file, qint64 at, const QByteArray& bytes)
-{
+void overwrite(const QString& file, qint64 at, const QByteArray& bytes) {
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.seek(at);
@@ -110,23 +104,24 @@ void overwrite(const QString& file, qint64 at, const QByteArray& bytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Stores, StartUp,
-    ::testing::Values(
-        StartCase{"Missing", [](TestStore& t, sqlite3*&) { QFile::remove(t.path()); }, "找不到数据库文件"},
-        StartCase{"DamagedPages",
-                  [](TestStore& t, sqlite3*&) {
-                      // The product table's first page: start-up can read the schema, not the rows.
-                      const int page = t.scalar("SELECT rootpage FROM sqlite_master WHERE name='jxc'").toInt();
-                      overwrite(t.path(), qint64(page - 1) * 4096, QByteArray(4096, '\x5a'));
-                  },
-                  "已损坏"},
-        StartCase{"LockedByAnotherProgramsWrite",
-                  [](TestStore& t, sqlite3*& other) {
-                      sqlite3_open(QFile::encodeName(t.path()).constData(), &other);
-                      ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE kcbj SET 库存报警数=9", nullptr, nullptr,
-                                             nullptr),
-                                SQLITE_OK);
-                  },
-                  "锁定"}),
+    ::testing::Values(StartCase{"Missing", [](TestStore& t, sqlite3*&) { QFile::remove(t.path()); },
+                                "找不到数据库文件"},
+                      StartCase{"DamagedPages",
+                                [](TestStore& t, sqlite3*&) {
+                                    // The product table's first page: start-up can read the schema, not the rows.
+                                    const int page =
+                                        t.scalar("SELECT rootpage FROM sqlite_master WHERE name='jxc'").toInt();
+                                    overwrite(t.path(), qint64(page - 1) * 4096, QByteArray(4096, '\x5a'));
+                                },
+                                "已损坏"},
+                      StartCase{"LockedByAnotherProgramsWrite",
+                                [](TestStore& t, sqlite3*& other) {
+                                    sqlite3_open(QFile::encodeName(t.path()).constData(), &other);
+                                    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE kcbj SET 库存报警数=9",
+                                                           nullptr, nullptr, nullptr),
+                                              SQLITE_OK);
+                                },
+                                "锁定"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- every write command on a store it cannot write ---------------------------
@@ -137,8 +132,7 @@ struct WriteCase {
 };
 void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
-void onModal(platform::ScriptedInteraction& user, QWidget* window, std::function<void()> act)
-{
+void onModal(platform::ScriptedInteraction& user, QWidget* window, std::function<void()> act) {
     user.onModal = [window, act](QWidget* w) {
         if (w == window) act();
     };
@@ -204,16 +198,14 @@ struct Unwritable {
 
 class WriteCommand : public AppFixture, public ::testing::WithParamInterface<std::tuple<Unwritable, WriteCase>> {
 protected:
-    void fillStore() override
-    {
+    void fillStore() override {
         store->exec(QString::fromUtf8(kRows));
         lockwait::setTimeoutMs(300);
         // Root may write to any file, so the store is opened read-only as
         // SQLite opens a file its user may not write to.
         SqliteStore::readOnlyForTest() = std::get<0>(GetParam()).readOnly;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         AppFixture::TearDown();
         SqliteStore::readOnlyForTest() = false;
         sqlite3_close_v2(other);
@@ -222,8 +214,7 @@ protected:
     sqlite3* other = nullptr;
 };
 
-TEST_P(WriteCommand, ShowsOneClearErrorAndChangesNothing)
-{
+TEST_P(WriteCommand, ShowsOneClearErrorAndChangesNothing) {
     const auto& [kind, command] = GetParam();
     ASSERT_TRUE(errorBoxes(user).empty()) << s(errorBoxes(user)[0]);
     if (!kind.readOnly) {
@@ -248,14 +239,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(Unwritable{"ReadOnly", true, "数据库文件是只读的，修改没有保存"},
                                          Unwritable{"LockedByAnotherProgramsWrite", false, "锁定"}),
                        ::testing::ValuesIn(kWrites)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name; });
 
 // --- the wait cursor ----------------------------------------------------------
 
-TEST_F(AppFixture, TheStoresWaitForALockShowsTheWaitCursorUntilItEnds)
-{
+TEST_F(AppFixture, TheStoresWaitForALockShowsTheWaitCursorUntilItEnds) {
     lockwait::runWaitHook(true);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
@@ -271,8 +259,7 @@ protected:
 
     // The other copy, a process of its own, runs one command and ends:
     // `sell CODE` sells one of it, `reprice CODE PRICE` corrects its 进货单价.
-    void otherCopy(const QStringList& command)
-    {
+    void otherCopy(const QStringList& command) {
         QProcess p;
         p.start(QStringLiteral(JXC_DRIVER), QStringList{command[0], store->folder()} + command.mid(1));
         ASSERT_TRUE(p.waitForFinished(60'000));
@@ -281,8 +268,7 @@ protected:
     void otherCopySells(const char* code) { otherCopy({QStringLiteral("sell"), QString::fromUtf8(code)}); }
 };
 
-TEST_F(TwoPrograms, ASaleCountsTheOthersAndAProductCorrectionFromWhatTheOtherChangedIsRefused)
-{
+TEST_F(TwoPrograms, ASaleCountsTheOthersAndAProductCorrectionFromWhatTheOtherChangedIsRefused) {
     otherCopySells("A1");
     EXPECT_EQ(store->scalar("SELECT 销售数量 FROM jxc WHERE 商品编号='A1'"), "6.0");
 
@@ -313,8 +299,7 @@ TEST_F(TwoPrograms, ASaleCountsTheOthersAndAProductCorrectionFromWhatTheOtherCha
 // The other copy deletes the one sales line and sells B2: on a file the new
 // line takes the deleted one's key. This copy still shows the A1 line; its
 // correction is of a line that is gone, and turns the B2 sale into nothing.
-TEST_F(TwoPrograms, ACorrectionOfALineWhoseKeyTheOthersSaleTookWritesNothing)
-{
+TEST_F(TwoPrograms, ACorrectionOfALineWhoseKeyTheOthersSaleTookWritesNothing) {
     TXsmxForm& detail = *XsmxForm;
     detail.show();
     ASSERT_EQ(detail.ADOQuery1.RecordCount(), 1);
@@ -349,15 +334,14 @@ TEST_F(TwoPrograms, ACorrectionOfALineWhoseKeyTheOthersSaleTookWritesNothing)
 // reckoned with it.
 class TwoProgramsSoldOut : public TwoPrograms {
 protected:
-    void fillStore() override
-    {
+    void fillStore() override {
         TwoPrograms::fillStore();
-        store->exec("UPDATE jxc SET 销售数量=10, 销售金额=100, 销售利润=40, 库存数量=0, 库存金额=0 WHERE 商品编号='A1'");
+        store->exec(
+            "UPDATE jxc SET 销售数量=10, 销售金额=100, 销售利润=40, 库存数量=0, 库存金额=0 WHERE 商品编号='A1'");
     }
 };
 
-TEST_F(TwoProgramsSoldOut, ASaleReckonsWithThePurchasePriceTheOtherSet)
-{
+TEST_F(TwoProgramsSoldOut, ASaleReckonsWithThePurchasePriceTheOtherSet) {
     otherCopy({QStringLiteral("reprice"), QStringLiteral("A1"), QStringLiteral("7")});
     ASSERT_EQ(store->scalar("SELECT 进货单价 || '/' || 库存金额 FROM jxc WHERE 商品编号='A1'"), "7.0/0.0");
 

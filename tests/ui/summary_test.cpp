@@ -26,8 +26,7 @@ protected:
     TSphzForm& summary() { return *SphzForm; }
     DBGridEh& grid() { return *SphzForm->DBGridEh1; }
     // Shows the summary from the main window; `act` looks at it meanwhile.
-    void show(const std::function<void()>& act)
-    {
+    void show(const std::function<void()>& act) {
         int runs = 0;
         user.onModal = [&runs, &act](QWidget* w) {
             if (w != SphzForm) return;
@@ -39,26 +38,22 @@ protected:
         user.onModal = nullptr;
         EXPECT_EQ(runs, 1) << "the summary was to open once";
     }
-    int widthSum()
-    {
+    int widthSum() {
         int total = 0;
         for (int c = 0; c < int(grid().columns().size()); ++c) total += grid().columnWidth(c);
         return total;
     }
-    QStringList fields()
-    {
+    QStringList fields() {
         QStringList out;
         for (const GridColumn& c : grid().columns()) out << c.field;
         return out;
     }
-    QStringList footers()
-    {
+    QStringList footers() {
         QStringList out;
         for (int c = 0; c < int(grid().columns().size()); ++c) out << grid().footerText(c);
         return out;
     }
-    void ctrlDelete()
-    {
+    void ctrlDelete() {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::ControlModifier);
         QApplication::sendEvent(grid().view(), &press);
     }
@@ -69,8 +64,7 @@ protected:
     void fillStore() override {}
 };
 
-TEST_F(Summary, WindowIsAFixedDialogWithTheGridOverTheStatusBar)
-{
+TEST_F(Summary, WindowIsAFixedDialogWithTheGridOverTheStatusBar) {
     TSphzForm& f = summary();
     EXPECT_EQ(f.windowTitle(), "商品汇总");
     EXPECT_EQ(f.size(), QSize(1004, 596));
@@ -83,8 +77,7 @@ TEST_F(Summary, WindowIsAFixedDialogWithTheGridOverTheStatusBar)
     EXPECT_EQ(f.StatusBar1->panelCount(), 0);
 }
 
-TEST_F(Summary, ThirteenColumnsOfFiguresFillTheGridsWidthExactlyAndFollowItsSize)
-{
+TEST_F(Summary, ThirteenColumnsOfFiguresFillTheGridsWidthExactlyAndFollowItsSize) {
     EXPECT_EQ(fields(), QStringList({"商品编号", "商品名称", "商品规格", "商品型号", "单位", "进货单价", "进货数量",
                                      "进货金额", "销售数量", "销售金额", "销售利润", "库存数量", "库存金额"}));
     EXPECT_EQ(grid().columns()[5].title, "进货|单价");
@@ -108,8 +101,7 @@ TEST_F(Summary, ThirteenColumnsOfFiguresFillTheGridsWidthExactlyAndFollowItsSize
     });
 }
 
-TEST_F(Summary, ProfitFooterIsTheGeneralNumberTextAndTheOthersTwoDecimals)
-{
+TEST_F(Summary, ProfitFooterIsTheGeneralNumberTextAndTheOthersTwoDecimals) {
     show([&] {
         const QStringList f = footers();
         EXPECT_EQ(f[0], "合计");
@@ -121,8 +113,7 @@ TEST_F(Summary, ProfitFooterIsTheGeneralNumberTextAndTheOthersTwoDecimals)
     });
 }
 
-TEST_F(EmptySummary, AnEmptyProductTableShowsNoRowsAndZeroSums)
-{
+TEST_F(EmptySummary, AnEmptyProductTableShowsNoRowsAndZeroSums) {
     show([&] {
         EXPECT_EQ(summary().ADOQuery1.RecordCount(), 0);
         EXPECT_EQ(footers(), QStringList({"合计", "", "", "", "", "", "0", "0", "0", "0", "0", "0", "0"}));
@@ -130,8 +121,7 @@ TEST_F(EmptySummary, AnEmptyProductTableShowsNoRowsAndZeroSums)
     EXPECT_TRUE(user.messages.empty());
 }
 
-TEST_F(Summary, EveryShowingRereadsTheStoreAndTheThreshold)
-{
+TEST_F(Summary, EveryShowingRereadsTheStoreAndTheThreshold) {
     show([] {});
     // Changed through the main window while the summary is hidden.
     TADOQuery& products = MainForm->ADOQuery1;
@@ -154,8 +144,7 @@ TEST_F(Summary, EveryShowingRereadsTheStoreAndTheThreshold)
     });
 }
 
-TEST_F(Summary, CtrlDeleteAsksTheGridsQuestionAndDeletesOnlyOnOK)
-{
+TEST_F(Summary, CtrlDeleteAsksTheGridsQuestionAndDeletesOnlyOnOK) {
     show([&] {
         user.answers = {platform::Answer::Cancel, platform::Answer::OK};
         ctrlDelete();

@@ -5,8 +5,7 @@
 #include <QTranslator>
 #include <gtest/gtest.h>
 
-TEST(ToolkitTranslations, StandardButtonsAndFileDialogsAreChinese)
-{
+TEST(ToolkitTranslations, StandardButtonsAndFileDialogsAreChinese) {
     QTranslator* t = platform::installToolkitTranslations(*qApp);
     ASSERT_NE(t, nullptr) << "qtbase_zh_CN.qm not found (package qt6-translations-l10n)";
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));

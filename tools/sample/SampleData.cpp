@@ -29,7 +29,9 @@ public:
     double uniform(double lo, double hi) { return lo + (hi - lo) * unit(); }
     bool chance(double p) { return unit() < p; }
     template <typename T>
-    const T& pick(const std::vector<T>& v) { return v[below(v.size())]; }
+    const T& pick(const std::vector<T>& v) {
+        return v[below(v.size())];
+    }
 
 private:
     quint64 s_;
@@ -55,7 +57,6 @@ Figure stored(long double v) {
     const Figure f = StrToFloat(FloatToStr(v));
     return f == 0 ? 0.0L : f;
 }
-
 
 long double round2(long double v) { return std::round(v * 100) / 100; }
 
@@ -123,14 +124,16 @@ const Goods kGoods[] = {
 
 // City and its area code, for suppliers and their landlines.
 const char* const kCities[][2] = {
-    {"义乌市", "0579"}, {"温州市", "0577"}, {"广州市", "020"},  {"深圳市", "0755"}, {"上海市", "021"},
-    {"宁波市", "0574"}, {"东莞市", "0769"}, {"临沂市", "0539"}, {"天津市", "022"},  {"佛山市", "0757"},
+    {"义乌市", "0579"}, {"温州市", "0577"}, {"广州市", "020"},  {"深圳市", "0755"},   {"上海市", "021"},
+    {"宁波市", "0574"}, {"东莞市", "0769"}, {"临沂市", "0539"}, {"天津市", "022"},    {"佛山市", "0757"},
     {"泉州市", "0595"}, {"永康市", "0579"}, {"杭州市", "0571"}, {"石家庄市", "0311"},
 };
 
-const char* const kFirms = "鑫达|宏远|联华|恒通|金源|永兴|华盛|正大|隆昌|德信|顺发|新世纪|万利|天成|富源|汇丰|博远|嘉禾";
+const char* const kFirms =
+    "鑫达|宏远|联华|恒通|金源|永兴|华盛|正大|隆昌|德信|顺发|新世纪|万利|天成|富源|汇丰|博远|嘉禾";
 const char* const kFirmEnds = "有限公司|有限公司|贸易有限公司|商行|批发部";
-const char* const kMobilePrefixes = "130|131|132|133|135|136|137|138|139|150|151|152|153|155|156|157|158|159|177|180|181|186|187|188|189";
+const char* const kMobilePrefixes =
+    "130|131|132|133|135|136|137|138|139|150|151|152|153|155|156|157|158|159|177|180|181|186|187|188|189";
 
 const char* const kSurnames =
     "王|李|张|刘|陈|杨|黄|赵|吴|周|徐|孙|马|朱|胡|郭|何|高|林|罗|郑|梁|谢|宋|唐|许|韩|冯|邓|曹|彭|曾|肖|田|董|袁|"
@@ -228,23 +231,23 @@ std::vector<Customer> makeCustomers(Random& r, const Vocabulary& v, qint64 lines
     std::vector<Customer> out;
     for (qint64 i = 0; i < count; ++i) {
         Customer c;
-        c.name = r.chance(0.1) ? r.pick(v.organisations)
-                               : r.pick(v.surnames) + r.pick(v.given) + (r.chance(0.6) ? r.pick(v.given) : QByteArray());
+        c.name = r.chance(0.1)
+                     ? r.pick(v.organisations)
+                     : r.pick(v.surnames) + r.pick(v.given) + (r.chance(0.6) ? r.pick(v.given) : QByteArray());
         const double p = r.unit();
         c.phone = p < 0.85 ? mobile(r, v) : p < 0.95 ? landline(r, "0579") : QByteArray();
         if (r.chance(0.8)) {
             c.address = r.pick(v.places) + r.pick(v.roads) + QByteArray::number(r.between(1, 999)) + "号";
             if (r.chance(0.3))
-                c.address += QByteArray::number(r.between(1, 30)) + "幢" + QByteArray::number(r.between(1, 18)) +
-                             "0" + QByteArray::number(r.between(1, 6)) + "室";
+                c.address += QByteArray::number(r.between(1, 30)) + "幢" + QByteArray::number(r.between(1, 18)) + "0" +
+                             QByteArray::number(r.between(1, 6)) + "室";
         }
         out.push_back(c);
     }
     return out;
 }
 
-std::vector<Product> makeProducts(Random& r, const Vocabulary& v, int count, int firstDay, int salesDay,
-                                  int lastDay) {
+std::vector<Product> makeProducts(Random& r, const Vocabulary& v, int count, int firstDay, int salesDay, int lastDay) {
     std::vector<Product> out(static_cast<size_t>(count));
     for (Product& p : out) {
         p.goods = int(r.below(std::size(kGoods)));
@@ -376,7 +379,8 @@ struct SampleBooks::Data {
             ++p.lineCount;
         }
         for (int day = firstDay; day <= lastDay; ++day)
-            dayText.push_back(QDate::fromJulianDay(day).toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + " 00:00:00");
+            dayText.push_back(QDate::fromJulianDay(day).toString(QStringLiteral("yyyy-MM-dd")).toLatin1() +
+                              " 00:00:00");
     }
 };
 
@@ -426,11 +430,24 @@ void SampleBooks::readTable(const schema::Table& table, RowSink& into) {
             const Supplier& supplier = d.suppliers[size_t(p.supplier)];
             // No sale yet, no profit.
             const CellRef profit = p.lineCount > 0 ? figure(stored(p.soldAmount - p.soldQty * p.cost)) : CellRef{};
-            const std::array<CellRef, 18> row = {
-                key(++k), text(p.code), text(p.name), text(p.specText), text(p.model), text(g.unit),
-                text(d.dayText[size_t(p.day - d.firstDay)]), figure(p.cost), figure(boughtQty),
-                figure(stored(p.cost * boughtQty)), figure(p.soldQty), figure(p.soldAmount), profit, figure(stock),
-                figure(stored(stock * p.cost)), text(supplier.name), text(supplier.phone), text(p.remark)};
+            const std::array<CellRef, 18> row = {key(++k),
+                                                 text(p.code),
+                                                 text(p.name),
+                                                 text(p.specText),
+                                                 text(p.model),
+                                                 text(g.unit),
+                                                 text(d.dayText[size_t(p.day - d.firstDay)]),
+                                                 figure(p.cost),
+                                                 figure(boughtQty),
+                                                 figure(stored(p.cost * boughtQty)),
+                                                 figure(p.soldQty),
+                                                 figure(p.soldAmount),
+                                                 profit,
+                                                 figure(stock),
+                                                 figure(stored(stock * p.cost)),
+                                                 text(supplier.name),
+                                                 text(supplier.phone),
+                                                 text(p.remark)};
             into.row(row);
         }
     } else if (table_name == "xsmx") {
@@ -440,11 +457,21 @@ void SampleBooks::readTable(const schema::Table& table, RowSink& into) {
             const Line& l = d.lines[i];
             const Product& p = d.products[l.product];
             const Customer* c = l.customer < 0 ? nullptr : &d.customers[size_t(l.customer)];
-            const std::array<CellRef, 15> row = {
-                key(++k), text(p.code), text(p.name), text(p.specText), text(p.model), text(kGoods[p.goods].unit),
-                text(d.dayText[size_t(l.day - d.firstDay)]), figure(l.price), figure(l.qty), figure(l.amount),
-                figure(l.profit), text(c ? c->name : none), text(c ? c->phone : none), text(c ? c->address : none),
-                text(l.remark < 0 ? none : d.v.lineRemarks[size_t(l.remark)])};
+            const std::array<CellRef, 15> row = {key(++k),
+                                                 text(p.code),
+                                                 text(p.name),
+                                                 text(p.specText),
+                                                 text(p.model),
+                                                 text(kGoods[p.goods].unit),
+                                                 text(d.dayText[size_t(l.day - d.firstDay)]),
+                                                 figure(l.price),
+                                                 figure(l.qty),
+                                                 figure(l.amount),
+                                                 figure(l.profit),
+                                                 text(c ? c->name : none),
+                                                 text(c ? c->phone : none),
+                                                 text(c ? c->address : none),
+                                                 text(l.remark < 0 ? none : d.v.lineRemarks[size_t(l.remark)])};
             into.row(row);
         }
     } else if (table_name == "kcbj") {
