@@ -31,6 +31,13 @@ QString Result::text(int row, int col) const { return QString::fromUtf8(value(ro
 QString Result::columnName(int col) const { return QString::fromUtf8(PQfname(r_.get(), col)); }
 unsigned Result::columnType(int col) const { return PQftype(r_.get(), col); }
 qint64 Result::rowsAffected() const { return QByteArray(PQcmdTuples(r_.get())).toLongLong(); }
+bool Result::ok() const {
+    const ExecStatusType status = PQresultStatus(r_.get());
+    return status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+}
+bool Result::singleRow() const { return PQresultStatus(r_.get()) == PGRES_SINGLE_TUPLE; }
+QByteArray Result::sqlState() const { return QByteArray(PQresultErrorField(r_.get(), PG_DIAG_SQLSTATE)); }
+QByteArray Result::commandStatus() const { return r_ ? QByteArray(PQcmdStatus(r_.get())) : QByteArray(); }
 
 namespace {
 
@@ -160,6 +167,17 @@ Connection::Connection(const QString& uri, serverwait::Millis waitLimit, const s
 Connection::~Connection() { PQfinish(conn_); }
 
 bool Connection::ok() const { return PQstatus(conn_) == CONNECTION_OK; }
+
+bool Connection::transactionOpen() const {
+    const PGTransactionStatusType status = PQtransactionStatus(conn_);
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+bool Connection::idle() const { return PQtransactionStatus(conn_) == PQTRANS_IDLE; }
+
+bool Connection::queueText(const char* sql) {
+    return PQsendQueryParams(conn_, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+}
 
 int Connection::backendPid() const { return PQbackendPID(conn_); }
 

@@ -37,6 +37,14 @@ public:
     QString columnName(int col) const;
     unsigned columnType(int col) const;  // the type's Oid
     qint64 rowsAffected() const;         // of an INSERT, UPDATE or DELETE
+    // Whether the statement ran (with rows or without).
+    bool ok() const;
+    // One row of a statement sent in single-row mode.
+    bool singleRow() const;
+    // The SQLSTATE of a failure; empty when there is none.
+    QByteArray sqlState() const;
+    // The command tag ("COMMIT", "ROLLBACK", "INSERT 0 1", ...); empty for none.
+    QByteArray commandStatus() const;
 
 private:
     struct Clear {
@@ -82,6 +90,10 @@ public:
     // here, before a command sends anything on it.
     bool stillThere();
     int backendPid() const;
+    // Whether the server holds a transaction open on it (failed or not).
+    bool transactionOpen() const;
+    // Whether it is at rest: no transaction open, no statement running.
+    bool idle() const;
     // The URI as it may be shown: any password is left out.
     const QString& shownUri() const { return shownUri_; }
 
@@ -110,6 +122,9 @@ public:
     // answer: its first failure, else its last result (a request after a
     // failure did not run: PGRES_PIPELINE_ABORTED).
     std::vector<Result> pipelined(const std::function<bool()>& send, int requests);
+    // For pipelined's `send`: queues `sql`, without parameters; false when
+    // it could not be.
+    bool queueText(const char* sql);
     void forgetAnswersAhead() { ahead_.clear(); }
 
     // For statements sent with libpq's PQsend* functions: call before the
