@@ -8,11 +8,7 @@
 #include "db/pg/PgWait.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <libpq-fe.h>
 #include <map>
-#include <set>
 #include <utility>
 
 namespace {
@@ -81,6 +77,7 @@ void PgStore::reconnect() {
     logAhead_.clear();  // what it would have told is unknown now anyway
     Connected made = connect(uri_, waitLimit_);
     session_.reset(std::move(made.conn));
+    transaction_.connectionMadeAgain();
     madeNow(made);
     // What other tills wrote meanwhile went unannounced.
     versions_.unknownChange();
@@ -103,21 +100,22 @@ void PgStore::beforeStatement() {
     session_.putResultAside();
     // Writes kept to go later go first, on their own: what follows may
     // rest on them.
-    if (!waiting_.empty()) sendWaitingWrites(false);
+    if (!kept_.empty()) kept_.send(false, versions_);
     // Inside a transaction a lost connection has lost the transaction too:
     // its statements fail, and the command rolls back whole. Before the
     // transaction's first statement nothing of it was sent yet.
-    if (!inTransaction() || beginPending_) beginCommand();
+    if (transaction_.commandBeginsAtStatement()) beginCommand();
     // Only a read outside a transaction takes the change log's read with it.
-    if (beginPending_) readLogNow();
+    const bool withBegin = transaction_.beginGoesWithStatement();
+    if (withBegin) readLogNow();
     stretchSeen();
     // Else the lock wait goes with BEGIN.
-    if (!beginPending_) applyLockWait();
+    if (!withBegin) applyLockWait();
 }
 
 std::shared_ptr<pg::ResultStream> PgStore::send(const QString& statement, pg::Prepared& p, const pg::Params& values,
                                                 const std::function<void(qint64)>& written) {
-    if (!beginPending_ && !logAhead_.isEmpty()) {
+    if (!transaction_.beginGoesWithStatement() && !logAhead_.isEmpty()) {
         // The change log's read goes in the same exchange, ahead of this one.
         // An empty request goes first: libpq leaves the single-row mode of
         // the statement before on for the first request of a pipeline, and
@@ -133,7 +131,7 @@ std::shared_ptr<pg::ResultStream> PgStore::send(const QString& statement, pg::Pr
             throw;
         }
     }
-    if (!beginPending_) return session_.send(p, values, written);
+    if (!transaction_.beginGoesWithStatement()) return session_.send(p, values, written);
     // BEGIN goes in the exchange of the transaction's first statement.
     const auto withBegin = [&] {
         std::vector<pg::Result> answers;
@@ -145,14 +143,10 @@ std::shared_ptr<pg::ResultStream> PgStore::send(const QString& statement, pg::Pr
         return withBegin();
     } catch (const EDatabaseError&) {
         // A transaction left open by what failed is rolled back by the command.
-        const PGTransactionStatusType status = PQtransactionStatus(connection().get());
-        if (status == PQTRANS_INTRANS || status == PQTRANS_INERROR) {
-            beginPending_ = false;
-            transactionOn_ = session_.serial();
-        }
+        if (connection().transactionOpen()) transaction_.begun({}, session_.serial());
         // Broken just now, with nothing of the transaction done: once more,
         // on a connection made again, which has the statement to prepare.
-        if (!beginPending_ || !reconnectedAfterBreak()) throw;
+        if (!transaction_.beginGoesWithStatement() || !reconnectedAfterBreak()) throw;
         p = statementFor(statement);
         return withBegin();
     }
@@ -195,7 +189,7 @@ Store::KeysRead PgStore::readOfKeys(const QString& table, const std::vector<qint
 void PgStore::exec(const char* sql) {
     beforeStatement();
     readLogNow();
-    if (beginPending_) {
+    if (transaction_.beginGoesWithStatement()) {
         try {
             sendBegin();
         } catch (const EDatabaseError&) {
@@ -219,137 +213,28 @@ void PgStore::rowWritten(const QString& table, qint64 key) { versions_.rowWritte
 void PgStore::refuseWhenRolledBack() const {
     // A transaction the server rolled back at a refused write takes nothing
     // more, and commits nothing.
-    if (inTransaction() && !beginPending_ && (transactionOn_ == 0 || writesLost_))
-        throw EDatabaseError(QStringLiteral("服务器已撤销本次操作，修改没有保存"));
+    if (transaction_.refusesStatements()) throw EDatabaseError(QStringLiteral("服务器已撤销本次操作，修改没有保存"));
 }
 
 bool PgStore::maySendLater() const {
-    return inTransaction() && !beginPending_ && !callingBack_ && transactionOn_ == session_.serial() &&
-           session_.connection().ok();
+    return !kept_.callingBack() && transaction_.maySendLater(session_.serial(), session_.connection().ok());
 }
-
-namespace {
-// What a write of one row that changed none fails with on the server: so
-// that the statements sent after it, the COMMIT among them, do not run.
-constexpr char kNoRowWritten[] = "22012";  // division_by_zero
-}  // namespace
 
 void PgStore::sendLater(const QString& statement, const pg::Params& values, std::function<void(qint64 key)> written,
                         const std::function<void()>& refused) {
-    // An INSERT writes its row or fails; an UPDATE or DELETE by key that
-    // finds its row changed writes none, which the server is made to take
-    // as a failure, in a statement of its own.
-    const QString checked = statement + QStringLiteral("\x1f one row");
-    pg::Prepared p;
-    if (statement.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive)) {
-        p = statementFor(statement);
-    } else if (const pg::Prepared* kept = session_.preparedFor(checked)) {
-        p = *kept;
-    } else {
-        p = session_.unprepared(statement);
-        p.statement = checked;
-        p.sql = "WITH jxc_one AS (" + p.sql + ") SELECT max(rowid), 1 / count(*) FROM jxc_one";
-    }
-    waiting_.push_back({std::move(p), values, std::move(written), refused});
+    kept_.keep(statement, values, std::move(written), refused);
     noteWrite();
-}
-
-pg::Result PgStore::sendWaitingWrites(bool commit) {
-    constexpr int kLead = 1;  // the empty request ahead of the writes
-    std::vector<WaitingWrite> writes = std::exchange(waiting_, {});
-    std::vector<pg::Result> answers;
-    try {
-        // Making room for one more prepared statement drops them all: then
-        // every write is prepared again.
-        int requests = 0;
-        for (quint64 generation = 0; generation != session_.generation();) {
-            generation = session_.generation();
-            requests = kLead + (commit ? 1 : 0);
-            for (WaitingWrite& w : writes) requests += session_.readyToQueue(w.p);
-        }
-        // One name is prepared once in an exchange.
-        std::set<QByteArray> preparing;
-        for (WaitingWrite& w : writes)
-            if (!w.p.description && !preparing.insert(w.p.name).second) session_.rename(w.p);
-        answers = connection().pipelined(
-            [&] {
-                // An empty request goes first, as in send(): libpq leaves
-                // the single-row mode of the statement run before on for the
-                // first request, whose answer would then come row by row.
-                if (!PQsendQueryParams(connection().get(), "", 0, nullptr, nullptr, nullptr, nullptr, 0)) return false;
-                for (const WaitingWrite& w : writes)
-                    if (!session_.queue(w.p, w.values)) return false;
-                return !commit ||
-                       PQsendQueryParams(connection().get(), "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
-            },
-            requests);
-    } catch (...) {
-        // The writes may never have reached the server: the transaction
-        // may not commit without them.
-        writesLost_ = true;
-        throw;
-    }
-    std::vector<qint64> keys;
-    std::vector<const pg::Result*> runs;  // each write's answer: the keys of the rows it wrote
-    size_t at = kLead;
-    for (size_t i = 0; i < writes.size(); ++i) {
-        const pg::Result& run = session_.queued(writes[i].p, answers, at);
-        const ExecStatusType status = PQresultStatus(run.get());
-        if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
-            keys.push_back(run.rows() > 0 && !run.isNull(0, 0) ? std::atoll(run.value(0, 0)) : 0);
-            runs.push_back(&run);
-            continue;
-        }
-        // The server ran nothing after it and holds the transaction as
-        // failed: it is rolled back now, so the refusal can look at the row;
-        // nothing more of the transaction may be sent after that.
-        try {
-            connection().exec("ROLLBACK");
-        } catch (const EDatabaseError&) {}
-        const char* state = PQresultErrorField(run.get(), PG_DIAG_SQLSTATE);
-        if (state && std::strcmp(state, "55P03") == 0) lockwait::ranOut();
-        try {
-            if (state && std::strcmp(state, kNoRowWritten) == 0 && writes[i].refused) writes[i].refused();
-        } catch (...) {
-            transactionOn_ = 0;
-            throw;
-        }
-        transactionOn_ = 0;
-        connection().fail(run.get());
-    }
-    pg::Result committed;
-    if (commit) {
-        committed = std::move(answers.back());
-        if (PQresultStatus(committed.get()) != PGRES_COMMAND_OK) connection().fail(committed.get());
-    }
-    for (size_t i = 0; i < writes.size(); ++i)
-        if (!writes[i].p.writtenTable.isEmpty())
-            for (int row = 0; row < runs[i]->rows(); ++row)
-                rowWritten(writes[i].p.writtenTable, std::atoll(runs[i]->value(row, 0)));
-    // What the windows make of the rows written cannot undo a write the
-    // server took, nor send one of its own into the transaction now.
-    callingBack_ = true;
-    for (size_t i = 0; i < writes.size(); ++i) {
-        if (!writes[i].written) continue;
-        try {
-            writes[i].written(keys[i]);
-        } catch (const EJxcError& e) {
-            qCWarning(lcServer, "%s", qPrintable(e.message()));
-        }
-    }
-    callingBack_ = false;
-    return committed;
 }
 
 void PgStore::sendKeptWrites() {
     connection().refuseWhileWaiting();
     refuseWhenRolledBack();
     session_.putResultAside();
-    if (!waiting_.empty()) sendWaitingWrites(false);
+    if (!kept_.empty()) kept_.send(false, versions_);
 }
 
 void PgStore::noteWrite() {
-    if (inTransaction()) wroteInTransaction_ = true;
+    if (inTransaction()) transaction_.noteWrite();
     else countCommittedWrite();
 }
 
@@ -359,10 +244,7 @@ void PgStore::beginTransaction() {
     // inside it, and a connection lost since the last command is made again
     // here. BEGIN itself goes with the transaction's first statement.
     beginCommand();
-    wroteInTransaction_ = false;
-    writesLost_ = false;
-    xid_.clear();
-    beginPending_ = true;
+    transaction_.begin();
 }
 
 std::vector<QByteArray> PgStore::beginStatements() const {
@@ -380,9 +262,7 @@ std::vector<QByteArray> PgStore::beginStatements() const {
 
 void PgStore::begun(const pg::Result& xid) {
     session_.lockTimeoutIs(lockWaitNow());
-    xid_ = xid.value(0, 0);
-    beginPending_ = false;
-    transactionOn_ = session_.serial();
+    transaction_.begun(xid.value(0, 0), session_.serial());
 }
 
 void PgStore::sendBegin() {
@@ -395,15 +275,16 @@ void PgStore::sendBegin() {
 void PgStore::commitTransaction() {
     session_.putResultAside();
     // Nothing of it was sent: there is nothing to commit.
-    if (std::exchange(beginPending_, false)) {
-        wroteInTransaction_ = false;
+    if (transaction_.beginGoesWithStatement()) {
+        transaction_.committed();
         return;
     }
     refuseWhenRolledBack();
     // A transaction that wrote is known by its id, taken at its BEGIN, so
     // that a connection lost during COMMIT can still learn whether the
     // server committed it.
-    const QByteArray xid = wroteInTransaction_ ? xid_ : QByteArray();
+    const QByteArray xid = transaction_.wrote() ? transaction_.xid() : QByteArray();
+    transaction_.commitStarted();
     const int backend = connection().backendPid();
     const serverwait::TimePoint start = serverwait::now();
     try {
@@ -411,9 +292,9 @@ void PgStore::commitTransaction() {
         // included: each wait for the COMMIT's answer leaves room for it.
         const serverwait::Reserve toAsk(xid.isEmpty() ? serverwait::Millis(0)
                                                       : std::min(kOutcomeReserve, waitLimit_ / 3));
-        const pg::Result r = waiting_.empty() ? connection().exec("COMMIT") : sendWaitingWrites(true);
+        const pg::Result r = kept_.empty() ? connection().exec("COMMIT") : kept_.send(true, versions_);
         // A transaction the server had already aborted answers COMMIT with ROLLBACK.
-        if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
+        if (r.commandStatus() == "ROLLBACK")
             throw EDatabaseError(QStringLiteral("服务器没有提交本次操作，所有改动都已撤销"));
     } catch (const EDatabaseError&) {
         if (xid.isEmpty() || connection().ok()) throw;
@@ -431,8 +312,8 @@ void PgStore::commitTransaction() {
                     "确认没有保存后再做一次，以免重复"));
         }
     }
-    if (wroteInTransaction_) countCommittedWrite();
-    wroteInTransaction_ = false;
+    if (transaction_.wrote()) countCommittedWrite();
+    transaction_.committed();
 }
 
 PgStore::CommitOutcome PgStore::commitOutcome(const QByteArray& xid, int backend) {
@@ -474,17 +355,17 @@ PgStore::CommitOutcome PgStore::commitOutcome(const QByteArray& xid, int backend
 }
 
 void PgStore::rollbackTransaction() {
-    wroteInTransaction_ = false;
-    writesLost_ = false;
-    waiting_.clear();                                 // never sent
-    if (std::exchange(beginPending_, false)) return;  // nothing of it was sent
+    kept_.drop();  // never sent
+    const pg::TransactionState was = transaction_;
+    transaction_.rolledBack();
+    if (was.beginGoesWithStatement()) return;  // nothing of it was sent
     session_.lockTimeoutUndone();
     try {
         session_.putResultAside();
         // Nothing to undo on a broken connection, nor on one made since the
         // transaction began (to learn the fate of its COMMIT): the server
         // rolled it back with the connection it was on.
-        if (connection().ok() && session_.serial() == transactionOn_) connection().exec("ROLLBACK");
+        if (was.mustSendRollback(session_.serial(), connection().ok())) connection().exec("ROLLBACK");
     } catch (const EDatabaseError&) {
         // A rollback that fails leaves the server to roll back when the
         // connection ends; nothing of the transaction was committed.

@@ -8,9 +8,14 @@
 // transaction every later statement fails, so the transaction rolls back
 // whole and nothing of it is written. A connection lost during COMMIT is
 // made again to ask the server whether the transaction committed.
+//
+// Where the transaction stands on the server is pg::TransactionState's to
+// say; the writes kept to go with a later exchange are pg::KeptWrites'.
 #include "db/pg/PgChangeLog.h"
 #include "db/pg/PgConnection.h"
+#include "db/pg/PgKeptWrites.h"
 #include "db/pg/PgSession.h"
+#include "db/pg/PgTransactionState.h"
 #include "db/store/Store.h"
 
 #include <memory>
@@ -63,7 +68,7 @@ public:
     bool maySendLater() const;
     void refuseWhenRolledBack() const;
     // Keeps such a write, `statement` with `values`, to go with the next
-    // exchange (the COMMIT's, at the latest); see Cursor::writeOne. An INSERT
+    // exchange (the COMMIT's, at the latest); see pg::KeptWrites. An INSERT
     // may write many rows (Cursor::insertRows); it has no `refused`.
     void sendLater(const QString& statement, const pg::Params& values, std::function<void(qint64 key)> written,
                    const std::function<void()>& refused);
@@ -124,30 +129,12 @@ private:
     // brought every change notice a catch-up needs.
     bool heardSinceStretchBegan();
 
-    // Sends the writes kept to go later, with COMMIT after them when
-    // `commit`, in one exchange, and returns COMMIT's answer. A write the
-    // server refused ends the transaction there: it is rolled back, and the
-    // refusal thrown.
-    pg::Result sendWaitingWrites(bool commit);
-
-    struct WaitingWrite {
-        pg::Prepared p;
-        pg::Params values;
-        std::function<void(qint64 key)> written;
-        std::function<void()> refused;
-    };
-    std::vector<WaitingWrite> waiting_;
-    bool writesLost_ = false;   // writes of the open transaction that may not have reached the server
-    bool callingBack_ = false;  // telling the windows of the writes the server took
-
     pg::Session session_;
     QString uri_;
     serverwait::Millis waitLimit_;
     QString missingRights_;  // of the connection made last
-    bool wroteInTransaction_ = false;
-    QByteArray xid_;             // of the transaction open, from its BEGIN
-    bool beginPending_ = false;  // a transaction begun whose BEGIN is not sent yet
-    quint64 transactionOn_ = 0;  // the session's connection the open transaction is on
+    pg::TransactionState transaction_;
+    pg::KeptWrites kept_{session_, transaction_};
     // The stretch of a command last caught up in, on which connection, and
     // the exchanges that connection had begun when it was first seen.
     struct Stretch {
