@@ -5,8 +5,6 @@
 #include "db/pg/PgSession.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <libpq-fe.h>
 
 namespace pg {
 
@@ -17,7 +15,8 @@ ResultStream::~ResultStream() {
     // A connection made since has none of these rows to read off.
     if (done_ || sentOn_ != session_.serial()) return;
     done_ = true;
-    while (PGresult* r = session_.connection().nextResultQuietly()) PQclear(r);
+    Connection& c = session_.connection();
+    for (Result r(c.nextResultQuietly()); r.get(); r = Result(c.nextResultQuietly())) {}
 }
 
 std::optional<Result> ResultStream::next() {
@@ -34,24 +33,25 @@ std::optional<Result> ResultStream::next() {
     }
     const lockwait::WaitEnd waited;
     vectorstate::clear();
-    while (PGresult* r = session_.connection().nextResult()) {
-        if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) return take(r);
-        keepFailure(r);
+    Connection& c = session_.connection();
+    for (Result r(c.nextResult()); r.get(); r = Result(c.nextResult())) {
+        if (r.singleRow()) return take(std::move(r));
+        keepFailure(std::move(r));
     }
     done_ = true;
     return end();
 }
 
 void ResultStream::putAside() {
-    while (PGresult* r = session_.connection().nextResult()) {
-        if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) aside_.push_back(take(r));
-        else keepFailure(r);
+    Connection& c = session_.connection();
+    for (Result r(c.nextResult()); r.get(); r = Result(c.nextResult())) {
+        if (r.singleRow()) aside_.push_back(take(std::move(r)));
+        else keepFailure(std::move(r));
     }
     done_ = true;
 }
 
-Result ResultStream::take(PGresult* r) {
-    Result row(r);
+Result ResultStream::take(Result row) {
     if (onWritten_) {
         lastKey_ = std::atoll(row.value(0, 0));
         ++written_;
@@ -62,17 +62,14 @@ Result ResultStream::take(PGresult* r) {
 
 // A result that ends the statement: its first failure is thrown at the end,
 // once the connection is free again.
-void ResultStream::keepFailure(PGresult* r) {
-    const ExecStatusType status = PQresultStatus(r);
-    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK || failed_.get()) PQclear(r);
-    else failed_ = Result(r);
+void ResultStream::keepFailure(Result r) {
+    if (!r.ok() && !failed_.get()) failed_ = std::move(r);
 }
 
 std::optional<Result> ResultStream::end() {
     if (failed_.get()) {
         const Result failed = std::move(failed_);
-        const char* state = PQresultErrorField(failed.get(), PG_DIAG_SQLSTATE);
-        if (state && std::strcmp(state, "55P03") == 0) lockwait::ranOut();
+        if (failed.sqlState() == "55P03") lockwait::ranOut();
         session_.connection().fail(failed.get());
     }
     return std::nullopt;

@@ -38,8 +38,8 @@ public:
     qint64 lastKey() const { return lastKey_; }
 
 private:
-    Result take(PGresult* row);
-    void keepFailure(PGresult* r);
+    Result take(Result row);
+    void keepFailure(Result r);
     std::optional<Result> end();
 
     Session& session_;

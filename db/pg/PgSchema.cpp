@@ -7,8 +7,6 @@
 #include "db/pg/PgKeptSums.h"
 #include "db/pg/PgTransaction.h"
 
-#include <libpq-fe.h>
-
 #include <algorithm>
 
 namespace pg {
@@ -658,7 +656,7 @@ StoreCheckResult checkServerStore(Connection& c, bool repair) {
     StoreCheckResult result;
     try {
         // One moment of the database; within a caller's transaction, that one.
-        if (PQtransactionStatus(c.get()) != PQTRANS_IDLE) {
+        if (!c.idle()) {
             result = checkIn(c, differ);
         } else {
             Transaction readOnly(c, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
@@ -668,7 +666,7 @@ StoreCheckResult checkServerStore(Connection& c, bool repair) {
         if (!result.ok || differ.isEmpty()) return result;
         const QString db = "“" + c.shownUri() + "”";
         if (!repair) return {false, db + "的数据有误：" + differ + "。可用 jxcdb check --repair 按各行重新计算。"};
-        if (PQtransactionStatus(c.get()) != PQTRANS_IDLE) {
+        if (!c.idle()) {
             c.execScript(keptSumsRefill().toUtf8());
         } else {
             Transaction refill(c);

@@ -3,8 +3,6 @@
 #include "core/Errors.h"
 #include "db/pg/PgConnection.h"
 
-#include <libpq-fe.h>
-
 namespace pg {
 
 Transaction::Transaction(Connection& c, const QByteArray& begin) : c_(c) { c_.execScript(begin); }
@@ -24,8 +22,7 @@ void Transaction::commit() {
     open_ = false;
     // A transaction an error ended "commits" as a rollback, without an error.
     const Result r = c_.exec("COMMIT");
-    if (qstrcmp(PQcmdStatus(r.get()), "COMMIT") != 0)
-        throw EDatabaseError(QStringLiteral("数据库服务器撤销了这一步，修改没有保存"));
+    if (r.commandStatus() != "COMMIT") throw EDatabaseError(QStringLiteral("数据库服务器撤销了这一步，修改没有保存"));
 }
 
 }  // namespace pg
