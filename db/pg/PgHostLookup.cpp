@@ -1,10 +1,10 @@
 #include "db/pg/PgHostLookup.h"
 
+#include "db/pg/PgUri.h"
 #include "db/pg/PgWait.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <libpq-fe.h>
 #include <memory>
 #include <mutex>
 #include <netdb.h>
@@ -45,15 +45,11 @@ bool isAddress(const QByteArray& host) {
 // The host to look up, or none: a socket folder, an address, several hosts,
 // or a hostaddr of the text's own are libpq's.
 QByteArray hostToLookUp(const QByteArray& conninfo) {
-    PQconninfoOption* options = PQconninfoParse(conninfo.constData(), nullptr);
-    if (!options) return {};
+    const auto settings = conninfoSettings(conninfo);
+    if (!settings) return {};
     QByteArray host, hostaddr;
-    for (PQconninfoOption* o = options; o->keyword; ++o) {
-        if (!o->val) continue;
-        if (qstrcmp(o->keyword, "host") == 0) host = o->val;
-        else if (qstrcmp(o->keyword, "hostaddr") == 0) hostaddr = o->val;
-    }
-    PQconninfoFree(options);
+    if (auto it = settings->find("host"); it != settings->end()) host = it->second;
+    if (auto it = settings->find("hostaddr"); it != settings->end()) hostaddr = it->second;
     // PGHOST and PGHOSTADDR count as the text's own.
     if (host.isEmpty()) host = qgetenv("PGHOST");
     if (hostaddr.isEmpty()) hostaddr = qgetenv("PGHOSTADDR");

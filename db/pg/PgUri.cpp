@@ -242,13 +242,20 @@ QString scrubPasswords(const QString& message, const QString& uri) {
     return out;
 }
 
+std::optional<std::map<QByteArray, QByteArray>> conninfoSettings(const QByteArray& conninfo) {
+    PQconninfoOption* options = PQconninfoParse(conninfo.constData(), nullptr);
+    if (!options) return std::nullopt;
+    std::map<QByteArray, QByteArray> settings;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (o->val) settings[o->keyword] = o->val;
+    PQconninfoFree(options);
+    return settings;
+}
+
 QString loginRole(const QString& uri) {
     QString role;
-    if (PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), nullptr)) {
-        for (PQconninfoOption* o = options; o->keyword; ++o)
-            if (qstrcmp(o->keyword, "user") == 0 && o->val) role = QString::fromUtf8(o->val);
-        PQconninfoFree(options);
-    }
+    if (const auto settings = conninfoSettings(uri.toUtf8()))
+        if (auto it = settings->find("user"); it != settings->end()) role = QString::fromUtf8(it->second);
     if (role.isEmpty()) role = qEnvironmentVariable("PGUSER");
     if (const passwd* pw = role.isEmpty() ? ::getpwuid(::geteuid()) : nullptr)
         role = QString::fromLocal8Bit(pw->pw_name);

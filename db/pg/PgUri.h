@@ -2,7 +2,11 @@
 // Telling a server's connection text from a file name, and keeping its
 // password out of sight. withoutPassword() itself is declared with the
 // connection (PgConnection.h).
+#include <QByteArray>
 #include <QString>
+
+#include <map>
+#include <optional>
 
 namespace pg {
 
@@ -24,6 +28,10 @@ QString elideLongWords(const QString& text, qsizetype most = 200);
 // Why libpq cannot read `uri` as connection settings (its own words, no
 // password in them); empty when it can.
 QString uriFault(const QString& uri);
+
+// The settings libpq reads in `conninfo` (a URI or key=value text) that
+// have a value of the text's own, by keyword; none when it cannot read it.
+std::optional<std::map<QByteArray, QByteArray>> conninfoSettings(const QByteArray& conninfo);
 
 // The role `uri` logs in as: its own, else PGUSER, else the system user, as
 // libpq chooses.
