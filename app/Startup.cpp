@@ -27,11 +27,12 @@ void CreateWindows() {
     XzspForm = new TXzspForm(main->ADOQuery1, rereadProducts);
     XsmxForm = new TXsmxForm;
     XsspForm = new TXsspForm(main->ADOQuery1, *XsmxForm, rereadProducts);
+    XsmxForm->correctWith(*XsspForm);
     XstjForm = new TXstjForm;
     KcglForm = new TKcglForm([main] { main->show(); });
     SphzForm = new TSphzForm;
     XpszForm = new TXpszForm;
-    ReceiptDesk = new TReceiptDesk(MainForm->ADOConnection1);
+    ReceiptDesk = new TReceiptDesk(MainForm->ADOConnection1, [detail = XsmxForm] { detail->forgetReceipts(); });
 }
 
 bool StartProgram() {

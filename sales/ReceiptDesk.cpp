@@ -7,7 +7,6 @@
 #include "platform/Platform.h"
 #include "platform/ReceiptPrinter.h"
 #include "sales/XpszUnit.h"
-#include "sales/XsmxUnit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,8 +99,8 @@ void TReceiptDesk::sold(QWidget* owner, const receiptbook::SoldLine& line) {
     // Whether or not this till prints: an old receipt never claims the line.
     // Should the books refuse, the sale stands all the same.
     try {
-        if (line.key > 0 && receiptbook::keyTaken(connection_.handle(), line.key) > 0 && XsmxForm)
-            XsmxForm->forgetReceipts();
+        if (line.key > 0 && receiptbook::keyTaken(connection_.handle(), line.key) > 0 && receiptsChanged_)
+            receiptsChanged_();
     } catch (const EJxcError&) {}
     // Without settings this till prints no receipts: nothing is kept for them.
     if (!QFileInfo::exists(TXpszForm::iniPath()) || line.key <= 0) return;
@@ -130,7 +129,7 @@ void TReceiptDesk::printPending(QWidget* owner) {
         pending_.clear();
         keepPending();
         // The sales detail shows the new receipt's number from now on.
-        if (XsmxForm) XsmxForm->forgetReceipts();
+        if (receiptsChanged_) receiptsChanged_();
     }
     const std::vector<qint64> unprinted = receiptbook::unprintedReceipts(*store, till);
     if (unprinted.empty()) {

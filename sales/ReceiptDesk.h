@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <vector>
 
 class QWidget;
@@ -17,7 +19,10 @@ class TADOConnection;
 
 class TReceiptDesk {
 public:
-    explicit TReceiptDesk(TADOConnection& connection) : connection_(connection) {}
+    // `receiptsChanged`: a receipt now holds lines it did not (the sales
+    // detail asks for the numbers it shows again).
+    TReceiptDesk(TADOConnection& connection, std::function<void()> receiptsChanged)
+        : connection_(connection), receiptsChanged_(std::move(receiptsChanged)) {}
 
     // A sale was saved: its line goes on the next receipt, which prints at
     // once when the settings print after every sale. No settings: nothing.
@@ -47,6 +52,7 @@ private:
     void keepPending() const;
 
     TADOConnection& connection_;
+    std::function<void()> receiptsChanged_;
     std::vector<receiptbook::SoldLine> pending_;
     bool pendingRead_ = false;
 };

@@ -44,7 +44,7 @@ void TXsmxForm::correctCurrentLine() {
     // correction keeps the rows exact and the grid's sums follow.
     lookUpProduct(text(ADOQuery1, "商品编号"));
     ADOQuery1.CatchUp(true);
-    TXsspForm* sale = XsspForm;
+    TXsspForm* sale = sale_;
     sale->setCorrectionMode();
     TADOQuery& line = ADOQuery1;
     sale->Label18->setText(text(line, "商品编号"));

@@ -22,6 +22,7 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 class TStatusBar;
+class TXsspForm;
 
 class TXsmxForm : public TForm {
     Q_OBJECT
@@ -59,6 +60,9 @@ public:
     QPoint menuPoint() const;
     // Points the product lookup query at the products whose code is `code`.
     void lookUpProduct(const QString& code);
+    // The sale window that 修改 opens on the current line; it is made after
+    // this window, with it.
+    void correctWith(TXsspForm& sale) { sale_ = &sale; }
 
     // Handlers, named after their controls.
     void FormShow() override;
@@ -86,6 +90,7 @@ public:
 
 private:
     bool shownBefore_ = false;
+    TXsspForm* sale_ = nullptr;
     std::map<qint64, qint64> receipts_;  // by line key; 0: on none
     void buildTopPanel();
     void buildSearchGroup();

@@ -298,7 +298,7 @@ TEST_F(Counter, ThreeSalesByKeyboardThenOneReceiptWithAllThree) {
     // The program closed (or killed) before 打印小票: after its restart the
     // receipt still holds the three sales.
     delete ReceiptDesk;
-    ReceiptDesk = new TReceiptDesk(MainForm->ADOConnection1);
+    ReceiptDesk = new TReceiptDesk(MainForm->ADOConnection1, [detail = XsmxForm] { detail->forgetReceipts(); });
     EXPECT_EQ(ReceiptDesk->pending().size(), 3u);
 
     const size_t told = user.messages.size();
