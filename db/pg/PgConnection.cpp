@@ -10,13 +10,50 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <utility>
 
 namespace pg {
+
+namespace {
+
+// What the server says besides its answers is logged, not printed. The last
+// words of a session the server ends (FATAL), received while the connection
+// was idle, also set `ended`: the connection is gone even before its socket
+// closes.
+void logNotice(void* ended, const PGresult* notice) {
+    const char* severity = PQresultErrorField(notice, PG_DIAG_SEVERITY_NONLOCALIZED);
+    const QByteArray text = QByteArray(PQresultErrorMessage(notice)).trimmed();
+    const auto is = [severity](const char* s) { return severity && std::strcmp(severity, s) == 0; };
+    if (ended && (is("FATAL") || is("PANIC"))) *static_cast<bool*>(ended) = true;
+    if (is("DEBUG") || is("LOG")) qCDebug(lcServer, "%s", text.constData());
+    else if (is("NOTICE") || is("INFO")) qCInfo(lcServer, "%s", text.constData());
+    else qCWarning(lcServer, "%s", text.constData());  // WARNING, and a session's FATAL end
+}
+
+// Asks the server to cancel what `conn` runs now, from a thread of its own:
+// the request may itself hang on a dead network, and nobody waits for it.
+// What it returns turns true once the request has been delivered (or has
+// failed); null when none could be made.
+std::shared_ptr<std::atomic<bool>> cancelInBackground(pg_conn* conn) {
+    PGcancel* cancel = PQgetCancel(conn);
+    if (!cancel) return nullptr;
+    auto delivered = std::make_shared<std::atomic<bool>>(false);
+    std::thread([cancel, delivered] {
+        char error[256];
+        PQcancel(cancel, error, sizeof error);
+        PQfreeCancel(cancel);
+        *delivered = true;
+    }).detach();
+    return delivered;
+}
+
+}  // namespace
 
 Result::Result(PGresult* r) : r_(r) {}
 
@@ -127,7 +164,7 @@ Connection::Connection(const QString& uri, serverwait::Millis waitLimit, const s
         if (conn_ && PQstatus(conn_) != CONNECTION_BAD) {
             // libpq keeps no SQLSTATE of a refused login; a verbose message shows it.
             PQsetErrorVerbosity(conn_, PQERRORS_VERBOSE);
-            logNotices(conn_, &endedByServer_);
+            PQsetNoticeReceiver(conn_, logNotice, &endedByServer_);
             finishConnecting(conn_, wait, gaveUp, roundTrips_);
         }
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <libpq-fe.h>
 #include <poll.h>
 #include <thread>
 
@@ -75,19 +74,6 @@ bool SocketWait::pause(serverwait::Millis ms) {
         }
     }
     return true;
-}
-
-std::shared_ptr<std::atomic<bool>> cancelInBackground(pg_conn* conn) {
-    PGcancel* cancel = PQgetCancel(conn);
-    if (!cancel) return nullptr;
-    auto delivered = std::make_shared<std::atomic<bool>>(false);
-    std::thread([cancel, delivered] {
-        char error[256];
-        PQcancel(cancel, error, sizeof error);
-        PQfreeCancel(cancel);
-        *delivered = true;
-    }).detach();
-    return delivered;
 }
 
 }  // namespace pg

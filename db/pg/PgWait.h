@@ -7,11 +7,7 @@
 // goes on past the end a serverwait::Deadline sets.
 #include "db/store/ServerWait.h"
 
-#include <atomic>
 #include <chrono>
-#include <memory>
-
-struct pg_conn;
 
 namespace pg {
 
@@ -47,11 +43,5 @@ private:
     bool watched_ = false;
     bool userMayGiveUp_;
 };
-
-// Asks the server to cancel what `conn` runs now, from a thread of its own:
-// the request may itself hang on a dead network, and nobody waits for it.
-// What it returns turns true once the request has been delivered (or has
-// failed); null when none could be made.
-std::shared_ptr<std::atomic<bool>> cancelInBackground(pg_conn* conn);
 
 }  // namespace pg
