@@ -101,6 +101,8 @@ public:
     void releaseAnswer() { letGoUpTo(held_); }
     // Answers that went on after kHeldAtMost, nobody having let them go.
     int releasedByTime() const { return releasedByTime_; }
+    // The commit notices (NOTIFY) passed on whole to the tills so far.
+    quint64 noticesPassedOn() const { return noticesPassedOn_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -153,6 +155,7 @@ private:
         Clock::time_point due;
         QByteArray data;
         qint64 sent = 0;
+        int notices = 0;  // of the server's, those that end in it
     };
     struct Way {
         int to = -1;
@@ -246,10 +249,13 @@ private:
     }
 
     // The server's messages.
-    void fromServer(Pair& p, const char* data, qint64 n) {
+    // Returns how many notices end in this piece.
+    int fromServer(Pair& p, const char* data, qint64 n) {
+        int notices = 0;
         p.down.framing.take(
             data, n, [](char) {},
             [&](char type, const QByteArray& body) {
+                if (type == 'A') ++notices;
                 if (type == 'Z' && p.owed > 0 && --p.owed == 0) p.open = false;
                 if (type == 'G' || type == 'W') p.asked = true;
                 if (type == 'R' && body.size() >= 4) {
@@ -259,10 +265,11 @@ private:
                     if (code != 0 && code != 12) p.asked = true;
                 }
             });
+        return notices;
     }
 
     // Sends what is due; false when the receiver is gone.
-    static bool flush(Way& w, bool gated, Clock::time_point now) {
+    bool flush(Way& w, bool gated, Clock::time_point now) {
         w.blocked = false;
         while (!w.pieces.empty() && !gated && w.pieces.front().due <= now) {
             Piece& piece = w.pieces.front();
@@ -273,7 +280,10 @@ private:
                 return w.blocked;
             }
             piece.sent += n;
-            if (piece.sent == piece.data.size()) w.pieces.pop_front();
+            if (piece.sent == piece.data.size()) {
+                noticesPassedOn_ += quint64(piece.notices);
+                w.pieces.pop_front();
+            }
         }
         if (w.pieces.empty() && w.ended) ::shutdown(w.to, SHUT_WR);
         return true;
@@ -289,6 +299,7 @@ private:
             w.ended = true;
             return false;
         }
+        int notices = 0;
         if (tillSide) {
             fromTill(p, buffer.data(), n);
         } else {
@@ -298,9 +309,10 @@ private:
                 p.hold = ++holds_;
                 held_ = p.hold;
             }
-            fromServer(p, buffer.data(), n);
+            notices = fromServer(p, buffer.data(), n);
         }
-        w.pieces.push_back({now + (tillSide ? delay_.toServer : delay_.toTill), QByteArray(buffer.data(), n)});
+        w.pieces.push_back(
+            {now + (tillSide ? delay_.toServer : delay_.toTill), QByteArray(buffer.data(), n), 0, notices});
         return true;
     }
 
@@ -390,6 +402,7 @@ private:
     std::atomic<quint64> holds_{0}, held_{0}, releasedUpTo_{0};
     std::atomic<quint64> exchanges_{0};
     std::atomic<int> releasedByTime_{0};
+    std::atomic<quint64> noticesPassedOn_{0};
     std::vector<std::unique_ptr<Pair>> pairs_;
     mutable std::mutex traceMutex_;
     QStringList trace_;

@@ -24,8 +24,10 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <chrono>
 #include <functional>
 #include <ostream>
+#include <thread>
 
 namespace {
 
@@ -165,6 +167,17 @@ protected:
         return cells(q);
     }
 
+    // The other till's sale (otherTillSells), heard by this till as it is
+    // long before a cashier's next click: its notice has come through. False
+    // when it never came.
+    bool otherTillSellsAndIsHeard(int n, int first) {
+        const quint64 before = proxy->noticesPassedOn();
+        store->exec(otherTillSells(n, first));
+        for (int i = 0; i < 3000 && proxy->noticesPassedOn() == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return proxy->noticesPassedOn() > before;
+    }
+
     // The exchanges `command` made through the proxy; the statements of
     // each, for a failure message, in `trace`.
     quint64 exchangesOf(const std::function<void()>& command, QString& trace) {
@@ -204,7 +217,7 @@ TEST_F(DistantServer, RefreshAfterTheOtherTillsSalesTakesAFewExchangesAndKeepsTh
         SCOPED_TRACE(c.what);
         // Each window has looked at its rows since the last case.
         c.refresh->click();
-        store->exec(otherTillSells(c.sold, first));
+        ASSERT_TRUE(otherTillSellsAndIsHeard(c.sold, first));
         first += 37;
         const Shown before = shown(c.grid);
         ASSERT_GT(before.rows, 0);
@@ -254,7 +267,7 @@ TEST_F(DistantServer, ACorrectionRightAfterTheOtherTillsSaleTakesAtMostFourExcha
             };
             XsmxForm->SpeedButton4->click();
         }
-        store->exec(otherTillSells(1, c.product));
+        ASSERT_TRUE(otherTillSellsAndIsHeard(1, c.product));
         XsmxForm->ADOQuery1.SetRecNo(c.line);
         ASSERT_EQ(XsmxForm->ADOQuery1.FieldByName(QStringLiteral("商品编号")).AsString(),
                   QStringLiteral("P%1").arg(c.line % kProducts + 1, 4, 10, QLatin1Char('0')));
