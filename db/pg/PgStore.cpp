@@ -42,7 +42,7 @@ PgStore::Connected PgStore::connect(const QString& uri, serverwait::Millis waitL
     std::vector<pg::Statement> ahead{{"BEGIN", {}}, {listen, {}}, {"COMMIT", {}}, {lockWait, {}}, {snapshot, {}}};
     const std::vector<pg::Statement> questions = pg::connectQuestions();
     ahead.insert(ahead.end(), questions.begin(), questions.end());
-    Connected made{std::make_unique<pg::Connection>(uri, waitLimit, ahead), lockTimeout, {}};
+    Connected made{std::make_unique<pg::Connection>(uri, waitLimit, ahead), lockTimeout, {}, {}};
     pg::Connection& c = *made.conn;
     // Each taken from its answer there, or run now when one failed there.
     c.exec(listen);
