@@ -358,7 +358,20 @@ void PgStore::rollbackTransaction() {
     kept_.drop();  // never sent
     const pg::TransactionState was = transaction_;
     transaction_.rolledBack();
-    if (was.beginGoesWithStatement()) return;  // nothing of it was sent
+    if (was.beginGoesWithStatement()) {
+        // Nothing of it was sent, unless its first statement, sent again
+        // with BEGIN on a connection made anew, failed there: the server then
+        // holds the transaction, and every later read would fail in it.
+        try {
+            if (connection().ok() && connection().transactionOpen()) {
+                session_.putResultAside();
+                connection().exec("ROLLBACK");
+            }
+        } catch (const EDatabaseError&) {
+            // Then the connection is not fit to use; the next command makes it again.
+        }
+        return;
+    }
     session_.lockTimeoutUndone();
     try {
         session_.putResultAside();

@@ -340,6 +340,26 @@ TEST_F(ServerWaits, ABreakAtATransactionsBeginIsMadeGoodOnANewConnection) {
     EXPECT_EQ(Store::committedWrites() - before, 1u);
 }
 
+// When the statement sent again there is refused, the transaction the server
+// began with it is rolled back with the command: the next read goes through.
+TEST_F(ServerWaits, AStatementThatFailsOnTheNewConnectionLeavesNoTransactionBehind) {
+    SocketProxy proxy(folder("proxy-begin-fails"));
+    ASSERT_TRUE(proxy.listening());
+    std::shared_ptr<PgStore> till = PgStore::open(proxy.uri(name));
+    const int backend = till->connection().backendPid();
+    proxy.cutAtNextBegin();
+    const QString said = refusal([&] {
+        StoreTransaction t(till);
+        // Refused as it is prepared, with the transaction's BEGIN.
+        till->prepare(QStringLiteral("SELECT no_such_column FROM jxc"))->step();
+    });
+    EXPECT_FALSE(said.isEmpty());
+    EXPECT_TRUE(proxy.cutDone());
+    EXPECT_NE(till->connection().backendPid(), backend);
+    EXPECT_EQ(refusal([&] { till->prepare(QStringLiteral("SELECT count(*) FROM jxc"))->step(); }), QString());
+    EXPECT_FALSE(till->connection().transactionOpen());
+}
+
 TEST_F(ServerWaits, ABackupOfAServerThatStallsIsGivenUpToo) {
     // Another session holds the table, so the copy's statement waits.
     auto other = connect();
