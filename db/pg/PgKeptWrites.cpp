@@ -6,6 +6,8 @@
 #include "db/store/LockWait.h"
 #include "db/store/TableVersions.h"
 
+#include <QScopeGuard>
+
 #include <cstdlib>
 #include <set>
 #include <utility>
@@ -118,6 +120,7 @@ Result KeptWrites::send(bool commit, TableVersions& versions) {
     // What the windows make of the rows written cannot undo a write the
     // server took, nor send one of its own into the transaction now.
     callingBack_ = true;
+    const auto calledBack = qScopeGuard([this] { callingBack_ = false; });
     for (size_t i = 0; i < writes.size(); ++i) {
         if (!writes[i].written) continue;
         try {
@@ -126,7 +129,6 @@ Result KeptWrites::send(bool commit, TableVersions& versions) {
             qCWarning(lcServer, "%s", qPrintable(e.message()));
         }
     }
-    callingBack_ = false;
     return committed;
 }
 
