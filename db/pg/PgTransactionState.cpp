@@ -32,15 +32,10 @@ void TransactionState::commitStarted() {
     if (state_ == State::Open) state_ = State::Committing;
 }
 
-void TransactionState::committed() {
-    state_ = State::Idle;
-    wrote_ = false;
-}
+// An ended transaction is on no connection, and has no id.
+void TransactionState::committed() { *this = TransactionState(); }
 
-void TransactionState::rolledBack() {
-    state_ = State::Idle;
-    wrote_ = false;
-}
+void TransactionState::rolledBack() { *this = TransactionState(); }
 
 void TransactionState::connectionMadeAgain() {
     if (state_ == State::Idle || state_ == State::BeginPending) return;
