@@ -238,7 +238,9 @@ void TADOQuery::openRows(bool withRows, bool anew) {
         opened();
         return;
     }
-    const quint64 now = readAnyway ? versionIn(store.catchUpHeard()) : versionNow();
+    // Rows held already catch up by reading again the rows written since.
+    const quint64 now = readAnyway ? versionIn(store.catchUpHeard())
+                                   : versionNow(!shareKey.isEmpty() && store.snapshots().versionOf(shareKey));
     if (withRows && !shareKey.isEmpty() && adoptLoaded(shareKey, now)) return;
     // Inside a transaction, rows loaded before it at this very version are
     // still what a read shows (a deferred query read before a write, say).
@@ -405,7 +407,10 @@ void TADOQuery::keepForReopen(bool copy) {
 
 // ---- Versions and catching up ---------------------------------------------
 
-quint64 TADOQuery::versionNow() { return versionIn(store().catchUp()); }
+quint64 TADOQuery::versionNow(bool rereading) {
+    const bool whole = rereading && statement_.wholeTable;
+    return versionIn(store().catchUp(whole ? statement_.onlyTable() : QString()));
+}
 
 quint64 TADOQuery::versionKnown() { return versionIn(store().versions()); }
 
@@ -432,7 +437,7 @@ void TADOQuery::CatchUp(bool aroundCurrentRow) {
     if (!Active() || unread_ || state_ != State::Browse) return;
     Store& store = this->store();
     if (store.inTransaction()) return;
-    const quint64 now = versionNow();
+    const quint64 now = versionNow(true);
     // Rows known to be exact since this query's own writes need only what came after.
     const quint64 since = content_.exactAt != 0 ? content_.exactAt : content_.version;
     if (since == now) return;

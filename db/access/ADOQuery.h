@@ -272,8 +272,10 @@ private:
     void dropRows();
 
     // Versions and exactness. Now: after catching up with other tills;
-    // known: as this handle knows them already, asking no one.
-    quint64 versionNow();
+    // known: as this handle knows them already, asking no one. `rereading`:
+    // rows of the statement's whole table catch up next, and the rows
+    // written since may come with the catch-up.
+    quint64 versionNow(bool rereading = false);
     quint64 versionKnown();
     quint64 versionIn(const TableVersions& versions) const;
     // Whether the rows of a whole table equal the store as it is now; after

@@ -44,8 +44,16 @@ void bindParameters(Cursor& st, const Parameters& params) {
 std::optional<double> numberIn(const CellRef& r) {
     if (r.type == CellType::Real) return r.real;
     if (r.type == CellType::Int) return double(r.integer);
+    if (!r.isText()) return std::nullopt;
+    // A number's text starts, after spaces, with a sign, a digit or a point:
+    // most texts (names, dates, a phone's) are told apart without a copy.
+    uint32_t i = 0;
+    while (i < r.length && r.text[i] == ' ') ++i;
+    if (i == r.length) return std::nullopt;
+    const char first = r.text[i];
+    if (first != '+' && first != '-' && first != '.' && (first < '0' || first > '9')) return std::nullopt;
     long double v = 0;
-    if (r.isText() && TryTextToFloat(QString::fromUtf8(r.text, qsizetype(r.length)), v)) return double(v);
+    if (TryTextToFloat(QString::fromUtf8(r.text, qsizetype(r.length)), v)) return double(v);
     return std::nullopt;
 }
 
@@ -101,6 +109,8 @@ int keyPlace(const RowStore& rows, qint64 key) {
         if (key <= rows.unknownAfter()) hi = from;
         else if (key >= rows.unknownBefore()) lo = from + count;
     }
+    // Rows added after every other (another till's sales) go last at once.
+    if (lo < hi && rows.key(hi - 1) < key) return hi;
     while (lo < hi) {
         const int mid = lo + (hi - lo) / 2;
         if (rows.key(mid) < key) lo = mid + 1;
@@ -525,13 +535,18 @@ std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, 
     // keys to a statement: a distant server is asked once for them all, not
     // once for each, and a grid painting while it is waited for shows the
     // rows as they were.
+    // Rows the catch-up brought are not read again either.
+    const TableVersions& versions = store.versions();
+    const TableVersions::Brought* brought = versions.broughtOf(table, names);
     std::vector<qint64> wanted;
     for (const qint64 key : keys)
-        if (!store.versions().rowAsWritten(table, key, names)) wanted.push_back(key);
+        if (!versions.rowAsWritten(table, key, names) && !(brought && brought->rowOf(key))) wanted.push_back(key);
     const RowStore read = readKeys(store, table, wanted, rows.columns());
 
     std::vector<ChangedRow> changes;
+    changes.reserve(keys.size());
     bool known = true;
+    std::vector<CellRef> cells(size_t(rows.columns()));
     for (const qint64 key : keys) {
         const int at = keyPlace(rows, key);
         // A key outside the bounds of the rows whose keys are not known yet
@@ -545,24 +560,29 @@ std::optional<std::vector<ChangedRow>> rereadRows(Store& store, RowStore& rows, 
         if (before) {
             change.before = numbersOf(rows, at);
         } else if (held) {
-            if (const auto* numbers = store.versions().numbersBefore(table, key, names, since))
-                change.before = *numbers;
+            if (const auto* numbers = versions.numbersBefore(table, key, names, since)) change.before = *numbers;
             else known = false;
         }
-        std::optional<std::vector<CellValue>> now;
-        if (const std::vector<CellValue>* written = store.versions().rowAsWritten(table, key, names)) {
-            now = *written;
-        } else if (const int r = keyPlace(read, key); r < read.rows() && read.key(r) == key) {
-            now = read.rowValues(r);
+        // The row now: as written, or the cells of a row brought or read.
+        const std::vector<CellValue>* written = versions.rowAsWritten(table, key, names);
+        const RowStore* from = nullptr;
+        int fromRow = -1;
+        if (const std::optional<int> r = written || !brought ? std::nullopt : brought->rowOf(key)) {
+            if (*r >= 0) from = &brought->rows, fromRow = *r;
+        } else if (const int r = written ? -1 : keyPlace(read, key); r >= 0 && r < read.rows() && read.key(r) == key) {
+            from = &read, fromRow = r;
         }
-        if (now) {
-            const std::vector<CellValue>& values = *now;
-            if (held) rows.replaceRow(at, key, values);
-            else rows.insertRow(at, key, values);
-            change.after = numbersOf(rows, at);
+        if (written) {
+            if (held) rows.replaceRow(at, key, *written);
+            else rows.insertRow(at, key, *written);
+        } else if (from) {
+            for (int c = 0; c < int(cells.size()); ++c) cells[size_t(c)] = from->cell(fromRow, c);
+            if (held) rows.replaceCells(at, key, cells.data());
+            else rows.insertCells(at, key, cells.data());
         } else if (held) {
             rows.removeRow(at);
         }
+        if (written || from) change.after = numbersOf(rows, at);
         if (!change.before.empty() || !change.after.empty()) changes.push_back(std::move(change));
     }
     if (!known) return std::nullopt;

@@ -109,11 +109,13 @@ QString PgCursor::columnName(int col) const { return QString::fromUtf8(PQfname(d
 std::optional<FieldKind> PgCursor::declaredKind(int col) const { return fieldKind(PQftype(description(), col)); }
 
 CellRef PgCursor::cell(int col) const {
+    if (!row_ || PQgetisnull(row_->get(), 0, col)) return {};
+    return pg::cellOf(PQgetvalue(row_->get(), 0, col), PQgetlength(row_->get(), 0, col), PQftype(description(), col));
+}
+
+CellRef pg::cellOf(const char* text, int length, unsigned type) {
     CellRef r;
-    if (!row_ || PQgetisnull(row_->get(), 0, col)) return r;
-    const char* text = PQgetvalue(row_->get(), 0, col);
-    const int length = PQgetlength(row_->get(), 0, col);
-    switch (valueKind(PQftype(description(), col))) {
+    switch (valueKind(type)) {
         case ValueKind::Int:
             r.type = CellType::Int;
             std::from_chars(text, text + length, r.integer);

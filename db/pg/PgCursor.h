@@ -10,6 +10,12 @@
 class PgStore;
 
 namespace pg {
+// A value of a result, in the text format, as the store's cursors read it:
+// `text` of `length` bytes, of the type `type` (an Oid), not null.
+CellRef cellOf(const char* text, int length, unsigned type);
+}  // namespace pg
+
+namespace pg {
 class ResultStream;
 }
 

@@ -269,6 +269,19 @@ void RowStore::insertRow(int row, qint64 key, const std::vector<CellValue>& valu
     ++rows_;
 }
 
+void RowStore::replaceCells(int row, qint64 key, const CellRef* cells) {
+    ownOffsets();
+    if (keyUnknown(row)) unknownKey(row);
+    offsets_->at[size_t(row)] = encodeCells(key, cells, columns_);
+}
+
+void RowStore::insertCells(int row, qint64 key, const CellRef* cells) {
+    ownOffsets();
+    beforeMoving(row, true);
+    offsets_->at.insert(offsets_->at.begin() + row, encodeCells(key, cells, columns_));
+    ++rows_;
+}
+
 void RowStore::removeRow(int row) {
     ownOffsets();
     beforeMoving(row, false);

@@ -157,6 +157,9 @@ public:
     void replaceRow(int row, qint64 key, const std::vector<CellValue>& values);
     void appendRow(qint64 key, const std::vector<CellValue>& values);
     void insertRow(int row, qint64 key, const std::vector<CellValue>& values);
+    // As replaceRow and insertRow, from columns() cells, copied.
+    void replaceCells(int row, qint64 key, const CellRef* cells);
+    void insertCells(int row, qint64 key, const CellRef* cells);
     void removeRow(int row);
     std::vector<CellValue> rowValues(int row) const;
 

@@ -62,8 +62,15 @@ Store::~Store() = default;
 
 std::optional<Store::KeptSums> Store::keptSums(const QString&) { return std::nullopt; }
 
-const TableVersions& Store::catchUp() {
-    syncVersions();
+const TableVersions& Store::catchUp(const QString& rowsOf) {
+    versions_.wantRowsOf(rowsOf);
+    try {
+        syncVersions();
+    } catch (...) {
+        versions_.wantRowsOf({});
+        throw;
+    }
+    versions_.wantRowsOf({});
     return versions_;
 }
 

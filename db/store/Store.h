@@ -128,8 +128,10 @@ public:
         versions_.rowIs(table, key, names, std::move(values), std::move(numbersBefore));
     }
     // Takes into versions() what other connections committed since the last
-    // catch-up (on a server a round trip), and returns them.
-    const TableVersions& catchUp();
+    // catch-up (on a server a round trip), and returns them. `rowsOf`: the
+    // table whose rows written since the caller reads next; a server brings
+    // them along in the same round trip (TableVersions::broughtOf).
+    const TableVersions& catchUp(const QString& rowsOf = {});
     // As catchUp, with the commits this handle has heard of so far: on a
     // server no round trip only to hear more (the change log is read when
     // there is news). For a read about to go to the server anyway, whose

@@ -49,7 +49,8 @@ bool TableVersions::rowsAddedSince(const QString& table, quint64 since, std::vec
 }
 
 void TableVersions::rowWritten(const QString& table, qint64 key, bool added) {
-    Log& log = tables_[keyOf(table)];
+    const QString at = keyOf(table);
+    Log& log = tables_[at];
     log.version = ++clock_;
     if (log.writes.size() >= kLogLimit) {
         // Older snapshots of this table are read whole again.
@@ -60,7 +61,8 @@ void TableVersions::rowWritten(const QString& table, qint64 key, bool added) {
     log.writes.emplace_back(clock_, key);
     if (added) log.adds.push_back(clock_);
     if (open_) inTransaction_.emplace_back(table, key);
-    written_.erase({keyOf(table), key});
+    written_.erase({at, key});
+    if (!brought_.at.empty() && broughtTable_ == at) brought_.at.erase(key);
 }
 
 void TableVersions::unknownChange() {
@@ -68,6 +70,29 @@ void TableVersions::unknownChange() {
     tables_.clear();
     written_.clear();
     writtenOrder_.clear();
+    forgetBrought();
+}
+
+void TableVersions::rowsBrought(const QString& table, const QStringList& names, RowStore rows,
+                                const std::vector<qint64>& gone) {
+    forgetBrought();
+    broughtTable_ = keyOf(table);
+    broughtNames_ = names;
+    brought_.at.reserve(size_t(rows.rows()) + gone.size());
+    for (int r = 0; r < rows.rows(); ++r) brought_.at[rows.key(r)] = r;
+    for (const qint64 key : gone) brought_.at[key] = -1;
+    brought_.rows = std::move(rows);
+}
+
+void TableVersions::forgetBrought() {
+    broughtTable_.clear();
+    broughtNames_.clear();
+    brought_ = {};
+}
+
+const TableVersions::Brought* TableVersions::broughtOf(const QString& table, const QStringList& names) const {
+    if (brought_.at.empty() || broughtTable_ != keyOf(table) || broughtNames_ != names) return nullptr;
+    return &brought_;
 }
 
 void TableVersions::rowIs(const QString& table, qint64 key, const QStringList& names, std::vector<CellValue> values,

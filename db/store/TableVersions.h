@@ -13,6 +13,8 @@
 
 #include <deque>
 #include <map>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 class TableVersions {
@@ -51,6 +53,31 @@ public:
     const std::vector<std::optional<double>>* numbersBefore(const QString& table, qint64 key, const QStringList& names,
                                                             quint64 since) const;
 
+    // The table whose rows the catch-up being made is for: a store that
+    // reads other tills' news brings the rows it names of this table along,
+    // many of them, to be taken with rowBrought. Empty: none.
+    void wantRowsOf(const QString& table) { wanted_ = table; }
+    const QString& rowsWanted() const { return wanted_; }
+    // The rows of `table` the last read of other tills' news brought, as
+    // they are stored as of that read: `rows` (every column `names` names)
+    // for the keys they hold, and `gone` for keys the read named whose row
+    // is no more. What an earlier read brought is let go of. Any later write
+    // of a row, by anyone, and any change the log cannot name, drop it.
+    void rowsBrought(const QString& table, const QStringList& names, RowStore rows, const std::vector<qint64>& gone);
+    void forgetBrought();
+    struct Brought {
+        RowStore rows;
+        std::unordered_map<qint64, int> at;  // key -> row in rows; -1: gone
+        // The row of `key` in rows, -1 when it is gone; none when not brought.
+        std::optional<int> rowOf(qint64 key) const {
+            const auto it = at.find(key);
+            return it == at.end() ? std::nullopt : std::optional<int>(it->second);
+        }
+    };
+    // What the last read brought of `table`, with these very columns; none
+    // when nothing.
+    const Brought* broughtOf(const QString& table, const QStringList& names) const;
+
     // Rows written inside a transaction that rolls back change back: each is
     // logged again, after everything that read it.
     void transactionBegun() {
@@ -80,4 +107,8 @@ private:
     std::deque<std::pair<QString, qint64>> writtenOrder_;  // oldest first, to let go of
     std::vector<std::pair<QString, qint64>> inTransaction_;
     bool open_ = false;
+    QString wanted_;
+    QString broughtTable_;  // keyOf
+    QStringList broughtNames_;
+    Brought brought_;
 };

@@ -1,6 +1,6 @@
 // A till catching up with another till's commits through the program's own
-// queries: a reopen takes in just the rows the change log names, a few of
-// them brought by the log's read itself, and reads the whole table only
+// queries: a reopen takes in just the rows the change log names, brought by
+// the log's read itself up to a bound, and reads the whole table only
 // where the log cannot tell (a new connection, a log pruned past what the
 // till saw). The rows read are counted with the queries' read hook.
 #include "ServerDatabase.h"
@@ -90,6 +90,20 @@ protected:
     }
     int serverCount() { return db->exec("SELECT count(*) FROM xsmx").text(0, 0).toInt(); }
 
+    // Every cell of `mine` as `fresh`, a read of the same rows, holds it.
+    static void expectSameCells(TADOQuery& mine, TADOQuery& fresh) {
+        ASSERT_EQ(mine.RecordCount(), fresh.RecordCount());
+        for (int row = 0; row < fresh.RecordCount(); ++row)
+            for (int col = 0; col < fresh.fieldCount(); ++col) {
+                SCOPED_TRACE(fresh.cellText(row, col).toStdString());
+                EXPECT_EQ(mine.cellIsNull(row, col), fresh.cellIsNull(row, col));
+                EXPECT_EQ(mine.cellText(row, col), fresh.cellText(row, col));
+                bool mineOk = false, freshOk = false;
+                EXPECT_EQ(mine.cellNumber(row, col, &mineOk), fresh.cellNumber(row, col, &freshOk));
+                EXPECT_EQ(mineOk, freshOk);
+            }
+    }
+
     // The server ends this till's session; its next statement connects again.
     void cutOff(TADOQuery& q) {
         auto* server = dynamic_cast<PgStore*>(q.connection()->handle().get());
@@ -131,11 +145,10 @@ TEST_F(ServerCatchUp, AReopenReadsJustTheRowsAnotherTillChangedAndTheWholeTableO
         std::function<void(TADOQuery& mine)> between;  // may be empty
         int read;
     } cases[] = {
-        // The rows came with the log's read.
+        // The rows came with the log's read; a row gone is named and did not.
         {"a sale", sell, {}, kNothingRead},
         {"a correction", correct, {}, kNothingRead},
-        // A row gone is not among them: its key is read again, to no row.
-        {"a deletion (the row read again is gone)", removeLine, {}, 0},
+        {"a deletion", removeLine, {}, kNothingRead},
         {"three commits",
          [](TADOQuery& o) {
              sell(o);
@@ -143,14 +156,23 @@ TEST_F(ServerCatchUp, AReopenReadsJustTheRowsAnotherTillChangedAndTheWholeTableO
              removeLine(o);
          },
          {},
-         0},
-        // Too many for the log's read to bring: read by their keys.
+         kNothingRead},
         {"twenty sales",
          [](TADOQuery& o) {
              for (int i = 0; i < 20; ++i) sell(o);
          },
          {},
-         20},
+         kNothingRead},
+        // More entries than the log's read brings rows for (one line sold
+        // and then corrected is two): the rows are read by their keys.
+        {"10,000 sales, one corrected after",
+         [this](TADOQuery&) {
+             db->execScript(
+                 "INSERT INTO xsmx (商品编号, 销售数量) SELECT 'S' || g, g FROM generate_series(1, 10000) g");
+             db->execScript("UPDATE xsmx SET 销售数量 = 3 WHERE rowid = (SELECT max(rowid) FROM xsmx)");
+         },
+         {},
+         10000},
         {"a reconnect in between", sell, [this](TADOQuery& mine) { cutOff(mine); }, kWholeTable},
         {"a log pruned past what this till saw", sell,
          [this](TADOQuery&) { db->execScript("UPDATE jxc_change_pruned SET horizon = pg_current_xact_id()"); },
@@ -183,16 +205,26 @@ TEST_F(ServerCatchUp, RowsThatComeWithTheLogHoldEveryCellAsARead) {
         "INSERT INTO xsmx (商品编号, 商品名称) VALUES ('新', ' 前后有空格 ')");
     EXPECT_EQ(linesReadBy([&] { reopen(mine.q); }), kNothingRead);
     Window fresh(file("other.mdb"), QStringLiteral("select * from xsmx"));
-    ASSERT_EQ(mine.q.RecordCount(), fresh.q.RecordCount());
-    for (int row = 0; row < fresh.q.RecordCount(); ++row)
-        for (int col = 0; col < fresh.q.fieldCount(); ++col) {
-            SCOPED_TRACE(fresh.q.cellText(row, col).toStdString());
-            EXPECT_EQ(mine.q.cellIsNull(row, col), fresh.q.cellIsNull(row, col));
-            EXPECT_EQ(mine.q.cellText(row, col), fresh.q.cellText(row, col));
-            bool mineOk = false, freshOk = false;
-            EXPECT_EQ(mine.q.cellNumber(row, col, &mineOk), fresh.q.cellNumber(row, col, &freshOk));
-            EXPECT_EQ(mineOk, freshOk);
-        }
+    expectSameCells(mine.q, fresh.q);
+}
+
+// A few rows of another table come with the log's read too, each as an
+// array of texts; a window on that table takes them without a read, every
+// cell as a read of it would hold it.
+TEST_F(ServerCatchUp, RowsOfAnotherTableThatComeWithTheLogHoldEveryCellAsARead) {
+    Window lines = thisTill();
+    Window products = thisTill(QStringLiteral("select * from jxc"));
+    db->execScript(
+        "INSERT INTO jxc (商品编号, 商品名称, 供货厂商, 供货电话, 备注, 进货单价, 库存金额, 进货日期) VALUES "
+        "('a \"q\" \\ b,{c} d', ' 前后有空格 ', 'NULL', '', NULL, 0.1234567890123, -1e21, '2015-06-30 00:00:00')");
+    EXPECT_EQ(linesReadBy([&] { reopen(lines.q); }), kNothingRead);
+    int productsRead = 0;
+    TADOQuery::setReadHook([&](const QString& sql, int) { productsRead += sql.contains(QStringLiteral("jxc")); });
+    reopen(products.q);
+    TADOQuery::setReadHook({});
+    EXPECT_EQ(productsRead, 0);
+    Window fresh(file("other.mdb"), QStringLiteral("select * from jxc"));
+    expectSameCells(products.q, fresh.q);
 }
 
 // Tills that may only read and write the three tables, as the README has
@@ -330,8 +362,8 @@ TEST_F(ServerCatchUp, DeferredLinesAfterAReconnectAreReadWholeAtCatchUp) {
 
 // The log keeps the last 100,000 entries or so: older transactions' entries
 // go, and a till that saw the books before them reads whole tables.
-// 刷新 after another till's busy hour: the rows the log names are read in a
-// statement or two, not one each, so the wait does not grow with them; and
+// 刷新 after another till's busy hour: the rows the log names come with its
+// read, not one statement each, so the wait does not grow with them; and
 // the rows shown stay until the new ones are there, never none in between.
 TEST_F(ServerCatchUp, ShowingAllAfterManyOtherTillsSalesTakesAFewRoundTripsAndNeverShowsNoRows) {
     for (const int n : {100, 1000}) {
@@ -356,9 +388,9 @@ TEST_F(ServerCatchUp, ShowingAllAfterManyOtherTillsSalesTakesAFewRoundTripsAndNe
         const quint64 trips = till.roundTrips() - before;
         mine.q.unsubscribe(listening);
 
-        // Reading the log, then the rows it names.
-        EXPECT_LE(trips, 2u);
-        EXPECT_EQ(read, n + 1) << "the lines sold and the one corrected, not the whole table";
+        // Reading the log, which brings the rows it names.
+        EXPECT_EQ(trips, 1u);
+        EXPECT_EQ(read, kNothingRead) << "the lines sold and the one corrected came with the log";
         ASSERT_FALSE(told.empty());
         for (const auto& [event, rows] : told) {
             EXPECT_NE(event, DataSetEvent::Closed);
