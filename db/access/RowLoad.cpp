@@ -44,14 +44,14 @@ void bindParameters(Cursor& st, const Parameters& params) {
 std::optional<double> numberIn(const CellRef& r) {
     if (r.type == CellType::Real) return r.real;
     if (r.type == CellType::Int) return double(r.integer);
-    if (!r.isText()) return std::nullopt;
-    // A number's text starts, after spaces, with a sign, a digit or a point:
-    // most texts (names, dates, a phone's) are told apart without a copy.
-    uint32_t i = 0;
-    while (i < r.length && r.text[i] == ' ') ++i;
-    if (i == r.length) return std::nullopt;
-    const char first = r.text[i];
-    if (first != '+' && first != '-' && first != '.' && (first < '0' || first > '9')) return std::nullopt;
+    if (!r.isText() || r.length == 0) return std::nullopt;
+    // A number's text holds nothing but spaces, signs, digits, a point and
+    // an exponent's e: most texts (names, dates) are told apart without a copy.
+    for (uint32_t i = 0; i < r.length; ++i) {
+        const char c = r.text[i];
+        if ((c < '0' || c > '9') && c != ' ' && c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E')
+            return std::nullopt;
+    }
     long double v = 0;
     if (TryTextToFloat(QString::fromUtf8(r.text, qsizetype(r.length)), v)) return double(v);
     return std::nullopt;
